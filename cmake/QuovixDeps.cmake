@@ -1,0 +1,21 @@
+# Third-party libraries, all from Debian packages (scripts/install-deps.sh).
+find_package(PkgConfig REQUIRED)
+find_package(Threads REQUIRED)
+find_package(OpenGL REQUIRED COMPONENTS OpenGL EGL)
+pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
+pkg_check_modules(OPENAL REQUIRED IMPORTED_TARGET openal)
+pkg_check_modules(VORBISFILE REQUIRED IMPORTED_TARGET vorbisfile vorbis ogg)
+pkg_check_modules(THEORA REQUIRED IMPORTED_TARGET theoradec)
+pkg_check_modules(LUA REQUIRED IMPORTED_TARGET lua5.3)
+pkg_check_modules(TINYXML2 REQUIRED IMPORTED_TARGET tinyxml2)
+pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
+pkg_check_modules(ZLIB REQUIRED IMPORTED_TARGET zlib)
+pkg_check_modules(PNG REQUIRED IMPORTED_TARGET libpng)
+pkg_check_modules(FREETYPE REQUIRED IMPORTED_TARGET freetype2)
+find_package(JPEG REQUIRED)
+
+add_library(quovix_deps INTERFACE)
+target_link_libraries(quovix_deps INTERFACE
+    PkgConfig::SDL2 OpenGL::OpenGL OpenGL::EGL PkgConfig::OPENAL PkgConfig::VORBISFILE
+    PkgConfig::THEORA PkgConfig::LUA PkgConfig::TINYXML2 PkgConfig::LIBZIP PkgConfig::ZLIB
+    PkgConfig::PNG PkgConfig::FREETYPE JPEG::JPEG Threads::Threads ${CMAKE_DL_LIBS})

@@ -1,0 +1,249 @@
+#include "engine/data/qV_Data.h"
+
+#include "engine/core/Log.h"
+
+#include <charconv>
+#include <cinttypes>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+namespace {
+
+// Truncation toward zero that stays defined for NaN and out-of-range values:
+// those saturate (NaN reads as 0) instead of being undefined behaviour.
+template <typename Int> Int TruncateToInt(double v) {
+    if (std::isnan(v)) return 0;
+    constexpr double lo = static_cast<double>(std::numeric_limits<Int>::min());
+    constexpr double hi = static_cast<double>(std::numeric_limits<Int>::max());
+    if (v <= lo) return std::numeric_limits<Int>::min();
+    if (v >= hi) return std::numeric_limits<Int>::max();
+    return static_cast<Int>(v);
+}
+
+bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Leading integer: white space, optional sign, decimal digits; 0 without
+// digits. Saturates at the 32-bit range.
+int32_t LeadingInt(const std::string& text) {
+    size_t i = 0;
+    while (i < text.size() && IsSpace(text[i])) ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+    int64_t value = 0;
+    for (; i < text.size() && IsDigit(text[i]); ++i) {
+        value = value * 10 + (text[i] - '0');
+        if (value > int64_t{1} << 32) value = int64_t{1} << 32; // keep it bounded
+    }
+    if (negative) value = -value;
+    if (value < std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
+    if (value > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
+    return static_cast<int32_t>(value);
+}
+
+// Leading number: like the integer, plus a fraction and an exponent. No hex,
+// no "inf" or "nan" spellings; independent of the C locale.
+double LeadingNumber(const std::string& text) {
+    size_t i = 0;
+    while (i < text.size() && IsSpace(text[i])) ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+    const bool startsWell =
+        i < text.size() && (IsDigit(text[i]) || (text[i] == '.' && i + 1 < text.size() && IsDigit(text[i + 1])));
+    if (!startsWell) return 0;
+    double value = 0;
+    const char* first = text.data() + i;
+    const auto result = std::from_chars(first, text.data() + text.size(), value, std::chars_format::general);
+    if (result.ec == std::errc::result_out_of_range) {
+        // from_chars leaves the value alone on overflow; read it as infinity or zero.
+        value = 0;
+        const char* e = first;
+        while (e < result.ptr && *e != 'e' && *e != 'E') ++e;
+        const bool negativeExponent = e + 1 < result.ptr && e[1] == '-';
+        value = negativeExponent ? 0.0 : std::numeric_limits<double>::infinity();
+    } else if (result.ec != std::errc()) {
+        return 0;
+    }
+    return negative ? -value : value;
+}
+
+template <typename... Args> std::string Format(const char* format, Args... args) {
+    char buffer[512];
+    const int n = std::snprintf(buffer, sizeof buffer, format, args...);
+    if (n < 0) return {};
+    if (static_cast<size_t>(n) < sizeof buffer) return std::string(buffer, static_cast<size_t>(n));
+    std::string out(static_cast<size_t>(n), '\0');
+    std::snprintf(out.data(), out.size() + 1, format, args...);
+    return out;
+}
+
+} // namespace
+
+const char* KindName(int32_t kind) {
+    switch (kind) {
+    case Data_Null: return "Data_Null";
+    case Data_ScriptFunction: return "Data_ScriptFunction";
+    case Data_Int: return "Data_Int";
+    case Data_Long: return "Data_Long";
+    case Data_Float: return "Data_Float";
+    case Data_Double: return "Data_Double";
+    case Data_Bool: return "Data_Bool";
+    case Data_String: return "Data_String";
+    case Data_Array: return "Data_Array";
+    case Data_Table: return "Data_Table";
+    default: return "unknown";
+    }
+}
+
+// --- base ------------------------------------------------------------------
+
+bool qV_Data::Has(const std::string&) const { return false; }
+bool qV_Data::HasIndex(uint32_t) const { return false; }
+qV_Data* qV_Data::GetAt(uint32_t) const { return nullptr; }
+qV_Data* qV_Data::Get(const std::string&) const { return nullptr; }
+qV_DataPtr qV_Data::Clone() const { return std::make_unique<qV_Data>(); }
+
+// --- scalars ----------------------------------------------------------------
+
+std::string qV_DataScriptFunction::GetString() const { return handle_ ? handle_->GetSource() : std::string(); }
+qV_DataPtr qV_DataScriptFunction::Clone() const { return std::make_unique<qV_DataScriptFunction>(handle_); }
+
+std::string qV_DataInt::GetString() const { return Format("%d", value); }
+std::string qV_DataLong::GetString() const { return Format("%lld", static_cast<long long>(value)); }
+
+int32_t qV_DataFloat::GetInt() const { return TruncateToInt<int32_t>(value); }
+int64_t qV_DataFloat::GetLong() const { return TruncateToInt<int64_t>(value); }
+std::string qV_DataFloat::GetString() const { return Format("%g", static_cast<double>(value)); }
+
+int32_t qV_DataDouble::GetInt() const { return TruncateToInt<int32_t>(value); }
+int64_t qV_DataDouble::GetLong() const { return TruncateToInt<int64_t>(value); }
+std::string qV_DataDouble::GetString() const { return Format("%f", value); }
+
+int32_t qV_DataString::GetInt() const { return LeadingInt(value); }
+int64_t qV_DataString::GetLong() const { return LeadingInt(value); }
+float qV_DataString::GetFloat() const { return static_cast<float>(LeadingNumber(value)); }
+double qV_DataString::GetDouble() const { return LeadingNumber(value); }
+
+// --- array -------------------------------------------------------------------
+
+qV_DataArray::qV_DataArray(const qV_DataArray& other) : qV_Data(Data_Array) {
+    elements.reserve(other.elements.size());
+    for (const auto& e : other.elements) elements.push_back(e ? e->Clone() : nullptr);
+}
+
+qV_Data* qV_DataArray::GetAt(uint32_t index) const {
+    return index < elements.size() ? elements[index].get() : nullptr;
+}
+
+void qV_DataArray::PushInt(int32_t v) { elements.push_back(std::make_unique<qV_DataInt>(v)); }
+void qV_DataArray::PushBool(bool v) { elements.push_back(std::make_unique<qV_DataBool>(v)); }
+void qV_DataArray::PushString(const std::string& v) { elements.push_back(std::make_unique<qV_DataString>(v)); }
+void qV_DataArray::PushString(const char* v) { elements.push_back(std::make_unique<qV_DataString>(v)); }
+qV_DataTable* qV_DataArray::PushTable() {
+    auto table = std::make_unique<qV_DataTable>();
+    qV_DataTable* raw = table.get();
+    elements.push_back(std::move(table));
+    return raw;
+}
+
+// --- table -------------------------------------------------------------------
+
+qV_DataTable::qV_DataTable(const qV_DataTable& other) : qV_Data(Data_Table) {
+    for (const auto& [key, value] : other.entries) entries[key] = value ? value->Clone() : nullptr;
+}
+
+qV_Data* qV_DataTable::Get(const std::string& key) const {
+    auto it = entries.find(key);
+    return it == entries.end() ? nullptr : it->second.get();
+}
+
+void qV_DataTable::Set(const std::string& key, qV_DataPtr value) {
+    // The old value is destroyed and its entry removed before the new one goes in.
+    entries.erase(key);
+    entries.emplace(key, std::move(value));
+}
+
+void qV_DataTable::SetInt(const std::string& key, int32_t v) { Set(key, std::make_unique<qV_DataInt>(v)); }
+void qV_DataTable::SetLong(const std::string& key, int64_t v) { Set(key, std::make_unique<qV_DataLong>(v)); }
+void qV_DataTable::SetFloat(const std::string& key, float v) { Set(key, std::make_unique<qV_DataFloat>(v)); }
+void qV_DataTable::SetBool(const std::string& key, bool v) { Set(key, std::make_unique<qV_DataBool>(v)); }
+void qV_DataTable::SetString(const std::string& key, const std::string& v) {
+    Set(key, std::make_unique<qV_DataString>(v));
+}
+void qV_DataTable::SetString(const std::string& key, const char* v) { Set(key, std::make_unique<qV_DataString>(v)); }
+qV_DataArray* qV_DataTable::AddArray(const std::string& key) {
+    auto array = std::make_unique<qV_DataArray>();
+    qV_DataArray* raw = array.get();
+    Set(key, std::move(array));
+    return raw;
+}
+void qV_DataTable::SetData(const std::string& key, const qV_Data& value) { Set(key, value.Clone()); }
+
+namespace {
+// The scalar kinds that typed reads convert: Int through String.
+bool IsConvertible(const qV_Data& value) {
+    return value.GetKind() >= Data_Int && value.GetKind() <= Data_String;
+}
+
+const qV_Data* ReadableValue(const qV_DataTable& table, const std::string& key, const char* target) {
+    const qV_Data* value = table.Get(key);
+    if (!table.Has(key)) return nullptr;
+    if (value && IsConvertible(*value)) return value;
+    Log("Error: Can not convert a value of '%s' (%s) to %s", key.c_str(),
+        KindName(value ? value->GetKind() : Data_Null), target);
+    return nullptr;
+}
+} // namespace
+
+bool qV_DataTable::ReadBool(const std::string& key, bool& out) const {
+    const qV_Data* v = ReadableValue(*this, key, "Data_Bool");
+    if (v) out = v->GetBool();
+    return v != nullptr;
+}
+bool qV_DataTable::ReadInt(const std::string& key, int32_t& out) const {
+    const qV_Data* v = ReadableValue(*this, key, "Data_Int");
+    if (v) out = v->GetInt();
+    return v != nullptr;
+}
+bool qV_DataTable::ReadFloat(const std::string& key, float& out) const {
+    const qV_Data* v = ReadableValue(*this, key, "Data_Float");
+    if (v) out = v->GetFloat();
+    return v != nullptr;
+}
+bool qV_DataTable::ReadString(const std::string& key, std::string& out) const {
+    const qV_Data* v = ReadableValue(*this, key, "Data_String");
+    if (v) out = v->GetString();
+    return v != nullptr;
+}
+
+bool qV_DataTable::ReadScriptFunction(const std::string& key, qV_DataScriptFunction& out) const {
+    if (!Has(key)) return false;
+    const qV_Data* value = Get(key);
+    const int32_t kind = value ? value->GetKind() : Data_Null;
+    if (kind == Data_String) {
+        out.SetHandle(CompileScript(value->GetString()));
+        return true;
+    }
+    if (kind == Data_ScriptFunction) {
+        out.SetHandle(static_cast<const qV_DataScriptFunction*>(value)->GetHandle());
+        return true;
+    }
+    Log("Error: Can not convert a value of '%s' (%s) to Data_ScriptFunction", key.c_str(), KindName(kind));
+    return false;
+}
+
+// --- script compiler hook ------------------------------------------------------
+
+namespace {
+qV_ScriptCompiler& Compiler() {
+    static qV_ScriptCompiler compiler;
+    return compiler;
+}
+} // namespace
+
+void SetScriptCompiler(qV_ScriptCompiler compiler) { Compiler() = std::move(compiler); }
+
+std::shared_ptr<qV_ScriptInterface> CompileScript(const std::string& source) {
+    return Compiler() ? Compiler()(source) : nullptr;
+}

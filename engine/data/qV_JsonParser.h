@@ -1,0 +1,18 @@
+#pragma once
+
+#include "engine/data/qV_Data.h"
+
+#include <string>
+#include <string_view>
+
+// Reads one JSON value from the start of a text into a qV_Data tree. Every
+// error is one log line; the first error ends the parse with a null result.
+class qV_JsonParser {
+public:
+    // The root value, or null after an error. Text after the value is ignored.
+    [[nodiscard]] qV_DataPtr Parse(std::string_view text);
+
+    // Reads the whole file through the file manager and parses it; null when
+    // the file cannot be read or does not parse.
+    [[nodiscard]] static qV_DataPtr LoadJson(const std::string& path);
+};

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+// Handle of one compiled script value, shared between the data values that
+// carry it. The script host provides the Lua implementation.
+class qV_ScriptInterface {
+public:
+    virtual std::string GetSource() const = 0;
+    virtual bool IsInvalid() const = 0;
+    virtual ~qV_ScriptInterface() = default;
+};
+
+// Compiles a line of script code into a handle. The script host installs it
+// when it starts; without a host, strings do not become functions.
+using qV_ScriptCompiler = std::function<std::shared_ptr<qV_ScriptInterface>(const std::string& source)>;
+void SetScriptCompiler(qV_ScriptCompiler compiler);
+std::shared_ptr<qV_ScriptInterface> CompileScript(const std::string& source);
