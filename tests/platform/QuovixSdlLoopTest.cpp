@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <string>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -63,6 +65,45 @@ TEST(QuovixSaverProgramTest, ExitCodes) {
                           Case{"/p", 0}, Case{"/c", 0}, Case{"--help", 0}, Case{"--version", 0},
                           Case{"--no-such-option", 2}, Case{"--frames", 2}}) {
         EXPECT_EQ(RunSaver(c.arguments), c.exitCode) << c.arguments;
+    }
+}
+
+// Screen-saver hosts stop their savers with SIGTERM; a terminal sends SIGINT.
+// Either must end the loop through Quit() and exit normally.
+TEST(QuovixSaverProgramTest, TerminationSignalsQuitCleanly) {
+    for (int signalNumber : {SIGTERM, SIGINT}) {
+        int pipeFds[2];
+        ASSERT_EQ(pipe(pipeFds), 0);
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            dup2(pipeFds[1], STDERR_FILENO);
+            close(pipeFds[0]);
+            const char* program = QV_BINARY_DIR "/app/quovix-saver";
+            execl(program, program, "--headless", "--log-stderr", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(pipeFds[1]);
+        std::string output;
+        char buffer[256];
+        // Signal once the loop runs, then read everything until the program ends.
+        bool signalled = false;
+        for (;;) {
+            const ssize_t n = read(pipeFds[0], buffer, sizeof(buffer));
+            if (n <= 0) break;
+            output.append(buffer, static_cast<size_t>(n));
+            if (!signalled && output.find("RunEventLoop") != std::string::npos) {
+                kill(pid, signalNumber);
+                signalled = true;
+            }
+        }
+        close(pipeFds[0]);
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(signalled) << output;
+        ASSERT_TRUE(WIFEXITED(status)) << "signal " << signalNumber;
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        EXPECT_NE(output.find("Quovix: quitting on a termination signal."), std::string::npos) << output;
     }
 }
 
