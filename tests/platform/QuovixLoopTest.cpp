@@ -165,6 +165,15 @@ protected:
     RecordingListener listener{"L", journal};
 
     void SetUp() override { loop.AddInputListener(&listener); }
+
+    void Frame(double elapsedMs) {
+        clockMs += elapsedMs;
+        ASSERT_EQ(loop.RunLoopPass(), qV_LoopStep::Frame);
+    }
+    // Frames until the running time has passed the focus-polling period.
+    void RunPastFocusPolling() {
+        while (loop.GetRunningTime() <= 2000.0) Frame(100.0);
+    }
 };
 
 TEST_F(FirstFrameTest, ForegroundStartBecomesActiveWithoutNotifications) {
@@ -210,11 +219,10 @@ TEST_F(FirstFrameTest, DeactivationCapturesThePictureOnlyInFullScreenWhenAllowed
 }
 
 TEST_F(FirstFrameTest, FocusLossIsPolledOnlyBetweenAQuarterAndTwoSecondsOfRunning) {
-    ASSERT_EQ(loop.RunLoopPass(), qV_LoopStep::Frame); // running time 250 after this frame
+    Frame(0.0); // the first frame: running time 250 after it
     ASSERT_TRUE(loop.IsActive());
     loop.foreground = false;
-    clockMs += 20.0;
-    ASSERT_EQ(loop.RunLoopPass(), qV_LoopStep::Frame);
+    Frame(20.0);
     EXPECT_FALSE(loop.HasFocus());
     EXPECT_FALSE(loop.IsActive());
     EXPECT_EQ(journal, (Journal{"sounds:pause", "preinput:9 L", "postinput:9 L", "deactivate L",
@@ -222,40 +230,30 @@ TEST_F(FirstFrameTest, FocusLossIsPolledOnlyBetweenAQuarterAndTwoSecondsOfRunnin
 
     journal.clear();
     loop.foreground = true;
-    clockMs += 20.0;
-    ASSERT_EQ(loop.RunLoopPass(), qV_LoopStep::Frame);
+    Frame(20.0);
     EXPECT_TRUE(loop.HasFocus());
     EXPECT_TRUE(loop.IsActive());
     EXPECT_EQ(journal, (Journal{"activate L", "preinput:8 L", "postinput:8 L", "sounds:resume"}));
 
     // Past two seconds of running time the window messages report focus.
-    while (loop.GetRunningTime() <= 2000.0) {
-        clockMs += 100.0;
-        ASSERT_EQ(loop.RunLoopPass(), qV_LoopStep::Frame);
-    }
+    RunPastFocusPolling();
     loop.foreground = false;
     journal.clear();
-    clockMs += 20.0;
-    ASSERT_EQ(loop.RunLoopPass(), qV_LoopStep::Frame);
+    Frame(20.0);
     EXPECT_TRUE(loop.HasFocus());
     EXPECT_TRUE(loop.IsActive());
     EXPECT_TRUE(journal.empty());
 }
 
 TEST_F(FirstFrameTest, FocusRegainedLateStillActivates) {
-    ASSERT_EQ(loop.RunLoopPass(), qV_LoopStep::Frame);
+    Frame(0.0);
     loop.foreground = false;
-    clockMs += 20.0;
-    ASSERT_EQ(loop.RunLoopPass(), qV_LoopStep::Frame);
+    Frame(20.0);
     ASSERT_FALSE(loop.HasFocus());
-    while (loop.GetRunningTime() <= 2000.0) {
-        clockMs += 100.0;
-        ASSERT_EQ(loop.RunLoopPass(), qV_LoopStep::Frame);
-    }
+    RunPastFocusPolling();
     loop.foreground = true;
     journal.clear();
-    clockMs += 20.0;
-    ASSERT_EQ(loop.RunLoopPass(), qV_LoopStep::Frame);
+    Frame(20.0);
     EXPECT_TRUE(loop.HasFocus());
     EXPECT_TRUE(loop.IsActive());
     EXPECT_EQ(journal.back(), "sounds:resume");
