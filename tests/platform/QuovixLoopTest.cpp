@@ -41,26 +41,30 @@ private:
     Journal& journal_;
 };
 
-class LoopTest : public testing::Test {
+// A loop on a clock at 10 s with one recording listener.
+class LoopFixture : public testing::Test {
 protected:
     double clockMs = 10000.0;
     Journal journal;
     LoopFacade loop{clockMs, journal};
     RecordingListener listener{"L", journal};
 
+    // Advances the clock and runs one pass, which must be a frame.
+    qV_FrameTime Frame(double elapsedMs) {
+        clockMs += elapsedMs;
+        EXPECT_EQ(loop.RunLoopPass(), qV_LoopStep::Frame);
+        return listener.lastFrameTime;
+    }
+};
+
+class LoopTest : public LoopFixture {
+protected:
     void SetUp() override {
         loop.AddProcessListener(&listener);
         loop.AddInputListener(&listener);
         // A first frame so that later frames have a predecessor.
         Frame(20.0);
         journal.clear();
-    }
-
-    // Advances the clock and runs one pass, which must be a frame.
-    qV_FrameTime Frame(double elapsedMs) {
-        clockMs += elapsedMs;
-        EXPECT_EQ(loop.RunLoopPass(), qV_LoopStep::Frame);
-        return listener.lastFrameTime;
     }
 };
 
@@ -157,19 +161,10 @@ TEST(LoopMeasureTest, FrameRateIsMeasuredOverWindowsOfMoreThanAQuarterSecond) {
     EXPECT_FLOAT_EQ(loop.GetFPS(), 3.0f * 1000.0f / 270.0f);
 }
 
-class FirstFrameTest : public testing::Test {
+class FirstFrameTest : public LoopFixture {
 protected:
-    double clockMs = 10000.0;
-    Journal journal;
-    LoopFacade loop{clockMs, journal};
-    RecordingListener listener{"L", journal};
-
     void SetUp() override { loop.AddInputListener(&listener); }
 
-    void Frame(double elapsedMs) {
-        clockMs += elapsedMs;
-        ASSERT_EQ(loop.RunLoopPass(), qV_LoopStep::Frame);
-    }
     // Frames until the running time has passed the focus-polling period.
     void RunPastFocusPolling() {
         while (loop.GetRunningTime() <= 2000.0) Frame(100.0);
