@@ -11,7 +11,6 @@
 
 #include <csignal>
 #include <cstdio>
-#include <cstdlib>
 #include <unistd.h>
 
 namespace {
@@ -36,11 +35,7 @@ void EnterExecutableFolder() {
 }
 
 int RunSaver(const qG_Options& options) {
-    if (options.headless) {
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        setenv("SDL_AUDIODRIVER", "dummy", 0);
-        setenv("ALSOFT_DRIVERS", "null", 0);
-    }
+    if (options.headless) SelectHeadlessDrivers();
     InstallTerminationHandlers();
     if (!CreateEngineCore()) return 1;
     Quovix_Impl& engine = *qV_Engine().facade;
