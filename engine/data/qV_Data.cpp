@@ -104,9 +104,9 @@ void qV_DataTable::Set(const std::string& key, qV_DataPtr value) {
     // The old value is destroyed before the new one goes in. The entry itself
     // is reused: `key` may be the very key string of that entry (a caller
     // writing back while iterating), which erasing the node would free.
-    auto it = entries.find(key);
-    if (it == entries.end()) {
-        entries.emplace(key, std::move(value));
+    auto it = entries.lower_bound(key);
+    if (it == entries.end() || it->first != key) {
+        entries.emplace_hint(it, key, std::move(value));
         return;
     }
     it->second.reset();

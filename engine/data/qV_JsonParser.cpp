@@ -262,11 +262,12 @@ private:
         out.clear();
         out.reserve(static_cast<size_t>(last - p));
         while (p < last) {
-            const char c = *p++;
-            if (c != '\\') {
-                out += c;
-                continue;
-            }
+            // Copy the run up to the next escape in one go.
+            const char* run = p;
+            while (p < last && *p != '\\') ++p;
+            out.append(run, static_cast<size_t>(p - run));
+            if (p == last) break;
+            ++p; // the backslash
             if (p == last) {
                 Report("Error. qV_JsonParser : Empty escape sequence in string", token);
                 return false;
