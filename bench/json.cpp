@@ -14,11 +14,12 @@ std::string MakeDocument(size_t targetBytes) {
     for (int i = 0; doc.size() < targetBytes; ++i) {
         if (i > 0) doc += ",\n";
         const std::string n = std::to_string(i);
-        doc += "{\"id\": " + n + ", \"name\": \"item " + n + " \\u00e9\\\"quoted\\\"\", \"visible\": " +
-               (i % 2 ? "true" : "false") + ", \"alpha\": 0." + std::to_string(i % 1000) +
-               ", \"pos\": [" + std::to_string(i * 3 % 1024) + ", " + std::to_string(i * 7 % 768) +
-               ", -1.25e2], \"big\": " + std::to_string(5000000000LL + i) +
-               ", \"tags\": {\"layer\": \"front\", \"group\": " + std::to_string(i % 16) + ", \"none\": null}}";
+        doc += "{\"id\": " + n + ", \"name\": \"item " + n +
+               " \\u00e9\\\"quoted\\\"\", \"visible\": " + (i % 2 ? "true" : "false") + ", \"alpha\": 0." +
+               std::to_string(i % 1000) + ", \"pos\": [" + std::to_string(i * 3 % 1024) + ", " +
+               std::to_string(i * 7 % 768) + ", -1.25e2], \"big\": " + std::to_string(5000000000LL + i) +
+               ", \"tags\": {\"layer\": \"front\", \"group\": " + std::to_string(i % 16) +
+               ", \"none\": null}}";
     }
     doc += "]}";
     return doc;

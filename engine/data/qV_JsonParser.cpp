@@ -36,7 +36,9 @@ struct Token {
     const char* end = nullptr;
 };
 
-bool IsNumberByte(char c) { return (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.' || c == 'e' || c == 'E'; }
+bool IsNumberByte(char c) {
+    return (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.' || c == 'e' || c == 'E';
+}
 
 int HexValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -66,36 +68,43 @@ void AppendUtf8(std::string& out, uint32_t cp) {
 // One parse of one text. Every failing step logs at most its own line and
 // returns null / false; callers above it stay silent.
 class JsonReader {
-public:
+  public:
     explicit JsonReader(std::string_view text)
         : begin_(text.data()), end_(text.data() + text.size()), current_(begin_) {}
 
     qV_DataPtr ReadValue() {
         Token token = ReadToken();
         switch (token.type) {
-        case Token_ObjectBegin: return ReadNested(token, &JsonReader::ReadObject);
-        case Token_ArrayBegin: return ReadNested(token, &JsonReader::ReadArray);
+        case Token_ObjectBegin:
+            return ReadNested(token, &JsonReader::ReadObject);
+        case Token_ArrayBegin:
+            return ReadNested(token, &JsonReader::ReadArray);
         case Token_String: {
             std::string text;
             if (!DecodeString(token, text)) return nullptr;
             return std::make_unique<qV_DataString>(std::move(text));
         }
-        case Token_Number: return DecodeNumber(token);
-        case Token_True: return std::make_unique<qV_DataBool>(true);
-        case Token_False: return std::make_unique<qV_DataBool>(false);
-        case Token_Null: return std::make_unique<qV_Data>();
+        case Token_Number:
+            return DecodeNumber(token);
+        case Token_True:
+            return std::make_unique<qV_DataBool>(true);
+        case Token_False:
+            return std::make_unique<qV_DataBool>(false);
+        case Token_Null:
+            return std::make_unique<qV_Data>();
         default:
             Report("Error. qV_JsonParser : Syntax error: value, object or array expected", token);
             return nullptr;
         }
     }
 
-private:
+  private:
     using NestedReader = qV_DataPtr (JsonReader::*)();
 
     qV_DataPtr ReadNested(const Token& opening, NestedReader read) {
         if (depth_ >= kMaxNesting) {
-            Report("Error. qV_JsonParser : Nesting too deep: more than 512 levels of objects and arrays", opening);
+            Report("Error. qV_JsonParser : Nesting too deep: more than 512 levels of objects and arrays",
+                   opening);
             return nullptr;
         }
         ++depth_;
@@ -156,7 +165,8 @@ private:
     }
 
     void SkipSpace() {
-        while (current_ != end_ && (*current_ == ' ' || *current_ == '\t' || *current_ == '\n' || *current_ == '\r'))
+        while (current_ != end_ &&
+               (*current_ == ' ' || *current_ == '\t' || *current_ == '\n' || *current_ == '\r'))
             ++current_;
     }
 
@@ -171,16 +181,36 @@ private:
         }
         const char c = *current_++;
         switch (c) {
-        case '{': token.type = Token_ObjectBegin; break;
-        case '}': token.type = Token_ObjectEnd; break;
-        case '[': token.type = Token_ArrayBegin; break;
-        case ']': token.type = Token_ArrayEnd; break;
-        case ',': token.type = Token_Comma; break;
-        case ':': token.type = Token_Colon; break;
-        case '"': token.type = ScanString() ? Token_String : Token_Error; break;
-        case 't': token.type = Match("rue") ? Token_True : Token_Error; break;
-        case 'f': token.type = Match("alse") ? Token_False : Token_Error; break;
-        case 'n': token.type = Match("ull") ? Token_Null : Token_Error; break;
+        case '{':
+            token.type = Token_ObjectBegin;
+            break;
+        case '}':
+            token.type = Token_ObjectEnd;
+            break;
+        case '[':
+            token.type = Token_ArrayBegin;
+            break;
+        case ']':
+            token.type = Token_ArrayEnd;
+            break;
+        case ',':
+            token.type = Token_Comma;
+            break;
+        case ':':
+            token.type = Token_Colon;
+            break;
+        case '"':
+            token.type = ScanString() ? Token_String : Token_Error;
+            break;
+        case 't':
+            token.type = Match("rue") ? Token_True : Token_Error;
+            break;
+        case 'f':
+            token.type = Match("alse") ? Token_False : Token_Error;
+            break;
+        case 'n':
+            token.type = Match("ull") ? Token_Null : Token_Error;
+            break;
         case '/':
             token.type = Token_Error;
             token.end = current_;
@@ -188,7 +218,8 @@ private:
             break;
         default:
             if (c == '-' || (c >= '0' && c <= '9')) {
-                while (current_ != end_ && IsNumberByte(*current_)) ++current_;
+                while (current_ != end_ && IsNumberByte(*current_))
+                    ++current_;
                 token.type = Token_Number;
             } else {
                 token.type = Token_Error;
@@ -232,7 +263,8 @@ private:
             }
             constexpr double kFloatMin = 1.1754943508222875e-38;
             constexpr double kFloatMax = 3.4028234663852886e38;
-            if (value >= kFloatMin && value <= kFloatMax) return std::make_unique<qV_DataFloat>(static_cast<float>(value));
+            if (value >= kFloatMin && value <= kFloatMax)
+                return std::make_unique<qV_DataFloat>(static_cast<float>(value));
             return std::make_unique<qV_DataDouble>(value);
         }
         // Unsigned accumulation: overlong integers wrap instead of overflowing.
@@ -264,7 +296,8 @@ private:
         while (p < last) {
             // Copy the run up to the next escape in one go.
             const char* run = p;
-            while (p < last && *p != '\\') ++p;
+            while (p < last && *p != '\\')
+                ++p;
             out.append(run, static_cast<size_t>(p - run));
             if (p == last) break;
             ++p; // the backslash
@@ -274,14 +307,30 @@ private:
             }
             const char escape = *p++;
             switch (escape) {
-            case '"': out += '"'; break;
-            case '/': out += '/'; break;
-            case '\\': out += '\\'; break;
-            case 'b': out += '\b'; break;
-            case 'f': out += '\f'; break;
-            case 'n': out += '\n'; break;
-            case 'r': out += '\r'; break;
-            case 't': out += '\t'; break;
+            case '"':
+                out += '"';
+                break;
+            case '/':
+                out += '/';
+                break;
+            case '\\':
+                out += '\\';
+                break;
+            case 'b':
+                out += '\b';
+                break;
+            case 'f':
+                out += '\f';
+                break;
+            case 'n':
+                out += '\n';
+                break;
+            case 'r':
+                out += '\r';
+                break;
+            case 't':
+                out += '\t';
+                break;
             case 'u': {
                 uint32_t codePoint = 0;
                 if (!DecodeCodePoint(token, p, last, codePoint)) {
@@ -304,7 +353,9 @@ private:
         if (!DecodeHex4(token, p, last, codePoint)) return false;
         if (codePoint < 0xD800 || codePoint > 0xDBFF) return true;
         if (last - p < 6) {
-            Report("Error. qV_JsonParser : additional six characters expected to parse unicode surrogate pair", token);
+            Report(
+                "Error. qV_JsonParser : additional six characters expected to parse unicode surrogate pair",
+                token);
             return false;
         }
         if (p[0] != '\\' || p[1] != 'u') {
@@ -322,14 +373,16 @@ private:
 
     bool DecodeHex4(const Token& token, const char*& p, const char* last, uint32_t& value) {
         if (last - p < 4) {
-            Report("Error. qV_JsonParser : Bad unicode escape sequence in string: four digits expected", token);
+            Report("Error. qV_JsonParser : Bad unicode escape sequence in string: four digits expected",
+                   token);
             return false;
         }
         value = 0;
         for (int i = 0; i < 4; ++i) {
             const int digit = HexValue(*p++);
             if (digit < 0) {
-                Report("Error. qV_JsonParser : Bad unicode escape sequence in string: hexadecimal digit expected",
+                Report("Error. qV_JsonParser : Bad unicode escape sequence in string: hexadecimal digit "
+                       "expected",
                        token);
                 return false;
             }

@@ -5,12 +5,17 @@
 
 namespace {
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+bool IsSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
 
 std::string_view SkipSpace(std::string_view text) {
     size_t i = 0;
-    while (i < text.size() && IsSpace(text[i])) ++i;
+    while (i < text.size() && IsSpace(text[i]))
+        ++i;
     return text.substr(i);
 }
 
@@ -30,7 +35,8 @@ bool IsOverflow(std::string_view number) {
             --magnitude;
             if (number[i] != '0') seenNonZero = true;
         }
-        while (i < number.size() && IsDigit(number[i])) ++i;
+        while (i < number.size() && IsDigit(number[i]))
+            ++i;
     }
     if (i < number.size() && (number[i] == 'e' || number[i] == 'E')) {
         ++i;
@@ -53,24 +59,27 @@ size_t ParseLeadingReal(std::string_view text, double& out) {
     if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
     const size_t mantissaStart = i;
     size_t digits = 0;
-    while (i < text.size() && IsDigit(text[i])) ++i, ++digits;
+    while (i < text.size() && IsDigit(text[i]))
+        ++i, ++digits;
     if (i < text.size() && text[i] == '.') {
         ++i;
-        while (i < text.size() && IsDigit(text[i])) ++i, ++digits;
+        while (i < text.size() && IsDigit(text[i]))
+            ++i, ++digits;
     }
     if (digits == 0) return 0;
     if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
         size_t j = i + 1;
         if (j < text.size() && (text[j] == '+' || text[j] == '-')) ++j;
         if (j < text.size() && IsDigit(text[j])) {
-            while (j < text.size() && IsDigit(text[j])) ++j;
+            while (j < text.size() && IsDigit(text[j]))
+                ++j;
             i = j;
         }
     }
     const std::string_view number = text.substr(mantissaStart, i - mantissaStart);
     double value = 0;
-    const auto result = std::from_chars(number.data(), number.data() + number.size(), value,
-                                        std::chars_format::general);
+    const auto result =
+        std::from_chars(number.data(), number.data() + number.size(), value, std::chars_format::general);
     if (result.ec == std::errc::result_out_of_range)
         value = IsOverflow(number) ? std::numeric_limits<double>::infinity() : 0.0;
     else if (result.ec != std::errc())
@@ -110,5 +119,9 @@ std::string Format(double value, std::chars_format format) {
 }
 } // namespace
 
-std::string FormatGeneral(double value) { return Format(value, std::chars_format::general); }
-std::string FormatFixed(double value) { return Format(value, std::chars_format::fixed); }
+std::string FormatGeneral(double value) {
+    return Format(value, std::chars_format::general);
+}
+std::string FormatFixed(double value) {
+    return Format(value, std::chars_format::fixed);
+}

@@ -17,22 +17,22 @@ constexpr int64_t kLongMin = std::numeric_limits<int64_t>::min();
 constexpr int64_t kLongMax = std::numeric_limits<int64_t>::max();
 
 class FakeScript : public qV_ScriptInterface {
-public:
+  public:
     explicit FakeScript(std::string source) : source_(std::move(source)) {}
     std::string GetSource() const override { return source_; }
     bool IsInvalid() const override { return false; }
 
-private:
+  private:
     std::string source_;
 };
 
 // Counts its own destructions, to observe what containers free.
 class Tracked : public qV_Data {
-public:
+  public:
     explicit Tracked(int& destroyed) : destroyed_(destroyed) {}
     ~Tracked() override { ++destroyed_; }
 
-private:
+  private:
     int& destroyed_;
 };
 
@@ -47,7 +47,9 @@ struct ConversionCase {
     std::string asString;
 };
 
-qV_DataPtr Str(const char* text) { return std::make_unique<qV_DataString>(text); }
+qV_DataPtr Str(const char* text) {
+    return std::make_unique<qV_DataString>(text);
+}
 
 std::vector<ConversionCase> ConversionCases() {
     auto filledArray = [] {
@@ -64,9 +66,11 @@ std::vector<ConversionCase> ConversionCases() {
         {"null", [] { return std::make_unique<qV_Data>(); }, 0, 0, 0, 0, false, ""},
         {"array", filledArray, 0, 0, 0, 0, false, ""},
         {"table", filledTable, 0, 0, 0, 0, false, ""},
-        {"function without handle", [] { return std::make_unique<qV_DataScriptFunction>(); }, 0, 0, 0, 0, false, ""},
-        {"function", [] { return std::make_unique<qV_DataScriptFunction>(std::make_shared<FakeScript>("f()")); }, 0,
-         0, 0, 0, false, "f()"},
+        {"function without handle", [] { return std::make_unique<qV_DataScriptFunction>(); }, 0, 0, 0, 0,
+         false, ""},
+        {"function",
+         [] { return std::make_unique<qV_DataScriptFunction>(std::make_shared<FakeScript>("f()")); }, 0, 0, 0,
+         0, false, "f()"},
         {"int -5", [] { return std::make_unique<qV_DataInt>(-5); }, -5, -5, -5.0f, -5.0, true, "-5"},
         {"int 0", [] { return std::make_unique<qV_DataInt>(0); }, 0, 0, 0, 0, false, "0"},
         {"int min", [] { return std::make_unique<qV_DataInt>(kIntMin); }, kIntMin, int64_t{kIntMin},
@@ -76,22 +80,24 @@ std::vector<ConversionCase> ConversionCases() {
         {"long min", [] { return std::make_unique<qV_DataLong>(kLongMin); }, 0, kLongMin, 0, 0, true,
          "-9223372036854775808"},
         {"long 0", [] { return std::make_unique<qV_DataLong>(0); }, 0, 0, 0, 0, false, "0"},
-        {"float 0.1", [] { return std::make_unique<qV_DataFloat>(0.1f); }, 0, 0, 0.1f, double{0.1f}, true, "0.1"},
-        {"float -2.7", [] { return std::make_unique<qV_DataFloat>(-2.7f); }, -2, -2, -2.7f, double{-2.7f}, true,
-         "-2.7"},
-        {"float 1e20", [] { return std::make_unique<qV_DataFloat>(1e20f); }, kIntMax, kLongMax,
-         1e20f, double{1e20f}, true, "1e+20"},
+        {"float 0.1", [] { return std::make_unique<qV_DataFloat>(0.1f); }, 0, 0, 0.1f, double{0.1f}, true,
+         "0.1"},
+        {"float -2.7", [] { return std::make_unique<qV_DataFloat>(-2.7f); }, -2, -2, -2.7f, double{-2.7f},
+         true, "-2.7"},
+        {"float 1e20", [] { return std::make_unique<qV_DataFloat>(1e20f); }, kIntMax, kLongMax, 1e20f,
+         double{1e20f}, true, "1e+20"},
         {"float -0", [] { return std::make_unique<qV_DataFloat>(-0.0f); }, 0, 0, -0.0f, -0.0, false, "-0"},
-        {"double 0.1", [] { return std::make_unique<qV_DataDouble>(0.1); }, 0, 0, 0.1f, 0.1, true, "0.100000"},
+        {"double 0.1", [] { return std::make_unique<qV_DataDouble>(0.1); }, 0, 0, 0.1f, 0.1, true,
+         "0.100000"},
         {"double -2.7", [] { return std::make_unique<qV_DataDouble>(-2.7); }, -2, -2, -2.7f, -2.7, true,
          "-2.700000"},
         {"double 0", [] { return std::make_unique<qV_DataDouble>(0.0); }, 0, 0, 0, 0, false, "0.000000"},
-        {"double 3e9", [] { return std::make_unique<qV_DataDouble>(3e9); }, kIntMax, 3000000000, 3e9f, 3e9, true,
-         "3000000000.000000"},
-        {"double -1e22", [] { return std::make_unique<qV_DataDouble>(-1e22); }, kIntMin, kLongMin, -1e22f, -1e22,
-         true, "-10000000000000000000000.000000"},
-        {"double inf", [] { return std::make_unique<qV_DataDouble>(kInf); }, kIntMax, kLongMax, kInfF, kInf, true,
-         "inf"},
+        {"double 3e9", [] { return std::make_unique<qV_DataDouble>(3e9); }, kIntMax, 3000000000, 3e9f, 3e9,
+         true, "3000000000.000000"},
+        {"double -1e22", [] { return std::make_unique<qV_DataDouble>(-1e22); }, kIntMin, kLongMin, -1e22f,
+         -1e22, true, "-10000000000000000000000.000000"},
+        {"double inf", [] { return std::make_unique<qV_DataDouble>(kInf); }, kIntMax, kLongMax, kInfF, kInf,
+         true, "inf"},
         {"bool true", [] { return std::make_unique<qV_DataBool>(true); }, 1, 1, 1.0f, 1.0, true, "1"},
         {"bool false", [] { return std::make_unique<qV_DataBool>(false); }, 0, 0, 0, 0, false, "0"},
         {"string 12abc", [] { return Str("12abc"); }, 12, 12, 12.0f, 12.0, true, "12abc"},
@@ -99,19 +105,20 @@ std::vector<ConversionCase> ConversionCases() {
         {"string true", [] { return Str("true"); }, 0, 0, 0, 0, false, "true"},
         {"string 2", [] { return Str("2"); }, 2, 2, 2.0f, 2.0, true, "2"},
         {"string empty", [] { return Str(""); }, 0, 0, 0, 0, false, ""},
-        {"string spaced real", [] { return Str(" \t\n-42.5e1x"); }, -42, -42, -425.0f, -425.0, true, " \t\n-42.5e1x"},
+        {"string spaced real", [] { return Str(" \t\n-42.5e1x"); }, -42, -42, -425.0f, -425.0, true,
+         " \t\n-42.5e1x"},
         {"string plus", [] { return Str("+7"); }, 7, 7, 7.0f, 7.0, true, "+7"},
         {"string fraction only", [] { return Str(".5"); }, 0, 0, 0.5f, 0.5, false, ".5"},
         {"string trailing period", [] { return Str("1.e2"); }, 1, 1, 100.0f, 100.0, true, "1.e2"},
         {"string bare exponent", [] { return Str("5e+"); }, 5, 5, 5.0f, 5.0, true, "5e+"},
         {"string double sign", [] { return Str("--3"); }, 0, 0, 0, 0, false, "--3"},
-        {"string too big", [] { return Str("99999999999"); }, kIntMax, kIntMax, 99999999999.0f, 99999999999.0, true,
-         "99999999999"},
-        {"string too small", [] { return Str("-99999999999"); }, kIntMin, kIntMin, -99999999999.0f, -99999999999.0,
-         true, "-99999999999"},
+        {"string too big", [] { return Str("99999999999"); }, kIntMax, kIntMax, 99999999999.0f, 99999999999.0,
+         true, "99999999999"},
+        {"string too small", [] { return Str("-99999999999"); }, kIntMin, kIntMin, -99999999999.0f,
+         -99999999999.0, true, "-99999999999"},
         {"string overflow", [] { return Str("1e999"); }, 1, 1, kInfF, kInf, true, "1e999"},
-        {"string overflow by mantissa", [] { return Str("-0.0001e400"); }, 0, 0, -kInfF, -kInf,
-         false, "-0.0001e400"},
+        {"string overflow by mantissa", [] { return Str("-0.0001e400"); }, 0, 0, -kInfF, -kInf, false,
+         "-0.0001e400"},
         {"string underflow", [] { return Str("1000e-400"); }, 1000, 1000, 0, 0, true, "1000e-400"},
         {"string inf spelled", [] { return Str("inf"); }, 0, 0, 0, 0, false, "inf"},
     };
@@ -155,12 +162,13 @@ TEST(DataValue, NaNAndOutOfRangeValuesAreDefined) {
 
 TEST(DataValue, KindNames) {
     const std::pair<int32_t, const char*> names[] = {
-        {0, "Data_Null"},  {1, "Data_ScriptFunction"}, {2, "Data_Int"},    {3, "Data_Long"},
-        {4, "Data_Float"}, {5, "Data_Double"},         {6, "Data_Bool"},   {7, "Data_String"},
-        {8, "Data_Array"}, {9, "Data_Table"},          {10, "unknown"},    {-1, "unknown"},
+        {0, "Data_Null"},  {1, "Data_ScriptFunction"}, {2, "Data_Int"},  {3, "Data_Long"},
+        {4, "Data_Float"}, {5, "Data_Double"},         {6, "Data_Bool"}, {7, "Data_String"},
+        {8, "Data_Array"}, {9, "Data_Table"},          {10, "unknown"},  {-1, "unknown"},
         {42, "unknown"},
     };
-    for (const auto& [tag, name] : names) EXPECT_STREQ(KindName(tag), name) << tag;
+    for (const auto& [tag, name] : names)
+        EXPECT_STREQ(KindName(tag), name) << tag;
     EXPECT_EQ(qV_DataString("x").GetKind(), Data_String);
     EXPECT_EQ(qV_Data().GetKind(), Data_Null);
 }
@@ -201,7 +209,8 @@ TEST(DataValue, ContainerAccess) {
     table.SetFloat("f", 1.5f);
     table.SetString("a", std::string("x"));
     std::string keys;
-    for (const auto& [key, value] : table) keys += key + ",";
+    for (const auto& [key, value] : table)
+        keys += key + ",";
     EXPECT_EQ(keys, "a,f,list,");
 }
 
@@ -222,7 +231,8 @@ TEST(DataValue, SetReplacesAndDestroysTheOldValue) {
     EXPECT_EQ(table.Size(), 2u);
 
     // Writing back under the key of the entry being visited.
-    for (const auto& entry : table.entries) table.SetLong(entry.first, 7);
+    for (const auto& entry : table.entries)
+        table.SetLong(entry.first, 7);
     EXPECT_EQ(table.Get("k")->GetLong(), 7);
     EXPECT_EQ(table.Get("t")->GetLong(), 7);
     EXPECT_EQ(table.Size(), 2u);
@@ -271,7 +281,8 @@ void ExpectIndependentCopy(const qV_Data& a, const qV_Data& b) {
     if (const qV_DataArray* arrayA = a.AsArray()) {
         const qV_DataArray* arrayB = b.AsArray();
         ASSERT_EQ(arrayA->Size(), arrayB->Size());
-        for (uint32_t i = 0; i < arrayA->Size(); ++i) ExpectIndependentCopy(*arrayA->GetAt(i), *arrayB->GetAt(i));
+        for (uint32_t i = 0; i < arrayA->Size(); ++i)
+            ExpectIndependentCopy(*arrayA->GetAt(i), *arrayB->GetAt(i));
     }
     if (const qV_DataTable* tableA = a.AsTable()) {
         const qV_DataTable* tableB = b.AsTable();
@@ -335,9 +346,9 @@ TEST(DataValue, TypedReadsConvertScalarsAndRefuseTheRest) {
         const char* asString;
     };
     const Read reads[] = {
-        {"int", true, 3, 3.0f, "3"},          {"long", true, 0, 0.0f, "1099511627776"},
-        {"float", true, 2, 2.5f, "2.5"},      {"double", true, -1, -1.25f, "-1.250000"},
-        {"bool", true, 1, 1.0f, "1"},         {"string", true, 7, 7.0f, "7up"},
+        {"int", true, 3, 3.0f, "3"},     {"long", true, 0, 0.0f, "1099511627776"},
+        {"float", true, 2, 2.5f, "2.5"}, {"double", true, -1, -1.25f, "-1.250000"},
+        {"bool", true, 1, 1.0f, "1"},    {"string", true, 7, 7.0f, "7up"},
     };
     for (const Read& r : reads) {
         SCOPED_TRACE(r.key);
@@ -357,7 +368,7 @@ TEST(DataValue, TypedReadsConvertScalarsAndRefuseTheRest) {
     EXPECT_TRUE(log.Lines().empty());
 
     const std::pair<const char*, const char*> refused[] = {
-        {"null", "Data_Null"}, {"absentValue", "Data_Null"}, {"array", "Data_Array"},
+        {"null", "Data_Null"},   {"absentValue", "Data_Null"},        {"array", "Data_Array"},
         {"table", "Data_Table"}, {"function", "Data_ScriptFunction"},
     };
     for (const auto& [key, kindName] : refused) {
@@ -375,7 +386,8 @@ TEST(DataValue, TypedReadsConvertScalarsAndRefuseTheRest) {
         EXPECT_EQ(i, 5);
         EXPECT_EQ(f, 5);
         EXPECT_EQ(s, "kept");
-        const std::string prefix = std::string("Error: Can not convert a value of '") + key + "' (" + kindName + ") to ";
+        const std::string prefix =
+            std::string("Error: Can not convert a value of '") + key + "' (" + kindName + ") to ";
         EXPECT_EQ(log.Lines(), (std::vector<std::string>{prefix + "Data_Bool", prefix + "Data_Int",
                                                          prefix + "Data_Float", prefix + "Data_String"}));
     }
@@ -412,6 +424,7 @@ TEST(DataValue, ReadScriptFunction) {
     EXPECT_FALSE(t.ReadScriptFunction("number", out));
     EXPECT_EQ(out.GetHandle(), handle);
     EXPECT_EQ(log.Lines(),
-              std::vector<std::string>{"Error: Can not convert a value of 'number' (Data_Int) to Data_ScriptFunction"});
+              std::vector<std::string>{
+                  "Error: Can not convert a value of 'number' (Data_Int) to Data_ScriptFunction"});
     SetScriptCompiler(nullptr);
 }

@@ -19,7 +19,7 @@ std::string Report(const std::string& message, int pos, const std::string& token
 }
 
 class JsonParserTest : public ::testing::Test {
-protected:
+  protected:
     // Parses from a buffer of exactly the text's size, so a read past the
     // end shows up under the address sanitizer.
     qV_DataPtr Parse(const std::string& text) {
@@ -34,8 +34,8 @@ protected:
 struct NumberCase {
     const char* text;
     int32_t kind;
-    int64_t asLong;   // for Int and Long
-    double asDouble;  // for Float and Double
+    int64_t asLong;  // for Int and Long
+    double asDouble; // for Float and Double
 };
 
 } // namespace
@@ -64,8 +64,8 @@ TEST_F(JsonParserTest, NumbersMapToTheNarrowestKind) {
         {"1E2", Data_Float, 0, 100},
         {"1e+2", Data_Float, 0, 100},
         {"25e-1", Data_Float, 0, 2.5},
-        {"1-2", Data_Float, 0, 1},  // real because of the inner minus; reads as 1
-        {"1e", Data_Float, 0, 1},   // parsing stops before the bare exponent
+        {"1-2", Data_Float, 0, 1}, // real because of the inner minus; reads as 1
+        {"1e", Data_Float, 0, 1},  // parsing stops before the bare exponent
         {"1.", Data_Float, 0, 1},
         {"-.5", Data_Double, 0, -0.5},
         {"3.4028234663852886e38", Data_Float, 0, 3.4028234663852886e38},
@@ -118,10 +118,10 @@ TEST_F(JsonParserTest, StringsDecodeEscapesToUtf8) {
         {R"("\"\/\\\b\f\n\r\t")", "\"/\\\b\f\n\r\t"},
         {R"("\u0041\u00e9\u20AC")", "A\xC3\xA9\xE2\x82\xAC"},
         {R"("x\uD83D\uDE00y")", "x\xF0\x9F\x98\x80y"},
-        {R"("\uDC00")", "\xED\xB0\x80"},        // a lone second half is kept as is
+        {R"("\uDC00")", "\xED\xB0\x80"},           // a lone second half is kept as is
         {R"("\uD83D\u0041")", "\xF0\x9F\x91\x81"}, // the second half is not checked
         {R"("\u0000")", std::string(1, '\0')},
-        {"\"raw\ttab\x01\"", "raw\ttab\x01"},      // control bytes are copied
+        {"\"raw\ttab\x01\"", "raw\ttab\x01"}, // control bytes are copied
         {"\"\xE2\x82\xAC\"", "\xE2\x82\xAC"},
     };
     for (const auto& [text, expected] : cases) {
@@ -141,14 +141,16 @@ TEST_F(JsonParserTest, ObjectsAndArrays) {
     const qV_DataTable* table = root->AsTable();
     ASSERT_NE(table, nullptr);
     std::string keys;
-    for (const auto& [key, value] : *table) keys += key + ",";
+    for (const auto& [key, value] : *table)
+        keys += key + ",";
     EXPECT_EQ(keys, "A,b,list,obj,");
 
     const qV_DataArray* list = root->Get("list")->AsArray();
     ASSERT_NE(list, nullptr);
     ASSERT_EQ(list->Size(), 7u);
     const int32_t kinds[] = {Data_Int, Data_Float, Data_String, Data_Bool, Data_Bool, Data_Null, Data_Table};
-    for (uint32_t i = 0; i < 7; ++i) EXPECT_EQ(list->GetAt(i)->GetKind(), kinds[i]) << i;
+    for (uint32_t i = 0; i < 7; ++i)
+        EXPECT_EQ(list->GetAt(i)->GetKind(), kinds[i]) << i;
     EXPECT_TRUE(list->GetAt(3)->GetBool());
     EXPECT_FALSE(list->GetAt(4)->GetBool());
     EXPECT_EQ(list->GetAt(6)->Get("k")->AsArray()->Size(), 0u);
@@ -195,8 +197,7 @@ TEST_F(JsonParserTest, ErrorsLogOneReportAndYieldNull) {
         {R"("abc\")", {Report(kSyntax, 6, R"("abc\")")}},
         {"--1", {Report(kPrefix + "string is not a number", 3, "--1")}},
         {"[-e5]", {Report(kPrefix + "string is not a number", 4, "-e5")}},
-        {"// note\n{}",
-         {Report(kPrefix + "Comments are not compatible", 1, "/"), Report(kSyntax, 1, "/")}},
+        {"// note\n{}", {Report(kPrefix + "Comments are not compatible", 1, "/"), Report(kSyntax, 1, "/")}},
         {R"({"a": /* x */ 1})",
          {Report(kPrefix + "Comments are not compatible", 7, "/"), Report(kSyntax, 7, "/")}},
         {R"(["a\x"])", {Report(kPrefix + "Bad escape sequence in string", 6, R"("a\x")")}},
@@ -205,14 +206,16 @@ TEST_F(JsonParserTest, ErrorsLogOneReportAndYieldNull) {
          {Report(kPrefix + "Bad unicode escape sequence in string: four digits expected", 6, R"("\u12")"),
           Report(kBadUnicode, 6, R"("\u12")")}},
         {R"("\u12G4")",
-         {Report(kPrefix + "Bad unicode escape sequence in string: hexadecimal digit expected", 8, R"("\u12G4")"),
+         {Report(kPrefix + "Bad unicode escape sequence in string: hexadecimal digit expected", 8,
+                 R"("\u12G4")"),
           Report(kBadUnicode, 8, R"("\u12G4")")}},
         {R"("\uD83D")",
-         {Report(kPrefix + "additional six characters expected to parse unicode surrogate pair", 8, R"("\uD83D")"),
+         {Report(kPrefix + "additional six characters expected to parse unicode surrogate pair", 8,
+                 R"("\uD83D")"),
           Report(kBadUnicode, 8, R"("\uD83D")")}},
         {R"("\uD83Dabcdef")",
-         {Report(kPrefix + "expecting another \\u token to begin the second half of a unicode surrogate pair", 14,
-                 R"("\uD83Dabcdef")"),
+         {Report(kPrefix + "expecting another \\u token to begin the second half of a unicode surrogate pair",
+                 14, R"("\uD83Dabcdef")"),
           Report(kBadUnicode, 14, R"("\uD83Dabcdef")")}},
         {R"("\uD83D\uZZZZ")",
          {Report(kPrefix + "Bad unicode escape sequence in string: hexadecimal digit expected", 14,
@@ -237,9 +240,11 @@ TEST_F(JsonParserTest, ReportQuotesAtMost500BytesOfTheToken) {
 namespace {
 std::string Nested(int depth, const std::string& open, const std::string& inner, const std::string& close) {
     std::string text;
-    for (int i = 0; i < depth; ++i) text += open;
+    for (int i = 0; i < depth; ++i)
+        text += open;
     text += inner;
-    for (int i = 0; i < depth; ++i) text += close;
+    for (int i = 0; i < depth; ++i)
+        text += close;
     return text;
 }
 } // namespace
@@ -272,7 +277,8 @@ TEST_F(JsonParserTest, NestingIsLimitedTo512Levels) {
 }
 
 TEST_F(JsonParserTest, EveryTruncationFailsCleanly) {
-    const std::string document = R"({"name": "Quovix \u00e9\uD83D\uDE00", "list": [1, -2.5e3, true, false, null],
+    const std::string document =
+        R"({"name": "Quovix \u00e9\uD83D\uDE00", "list": [1, -2.5e3, true, false, null],
         "nested": {"deep": [[{}], []], "n": -2147483649}, "esc": "a\"b\\c"})";
     ASSERT_NE(Parse(document), nullptr);
     EXPECT_TRUE(log.Lines().empty());
