@@ -17,7 +17,9 @@ namespace {
 
 // Savers are stopped with SIGTERM: leave through Quit() so everything shuts
 // down in order.
-void HandleTerminationSignal(int) { Quovix_Impl::RequestQuitFromSignal(); }
+void HandleTerminationSignal(int) {
+    Quovix_Impl::RequestQuitFromSignal();
+}
 
 void InstallTerminationHandlers() {
     struct sigaction action = {};

@@ -101,13 +101,15 @@ qG_Options ParseCommandLine(const std::vector<std::string>& args) {
             options.logStderr = true;
         } else if (name == "--frames") {
             if (!ParseInt(value, options.frames) || options.frames < 1)
-                return Fail("invalid value '" + value + "' for --frames (expected a whole number, at least 1)");
+                return Fail("invalid value '" + value +
+                            "' for --frames (expected a whole number, at least 1)");
         } else if (name == "--fixed-dt") {
             if (!ParseSeconds(value, options.fixedDt) || options.fixedDt <= 0.0f)
                 return Fail("invalid value '" + value + "' for --fixed-dt (expected seconds greater than 0)");
         } else if (name == "--size") {
             if (!ParseSize(value, options.width, options.height))
-                return Fail("invalid value '" + value + "' for --size (expected WIDTHxHEIGHT, e.g. 1024x768)");
+                return Fail("invalid value '" + value +
+                            "' for --size (expected WIDTHxHEIGHT, e.g. 1024x768)");
         } else {
             return Fail("unknown option '" + arg + "'");
         }

@@ -10,14 +10,12 @@ namespace {
 constexpr const char* kDefaultPublisherName = "Hollowmere";
 constexpr const char* kDefaultGameName = "Game";
 
-template <class T>
-void RemoveFirst(std::vector<T*>& list, T* item) {
+template <class T> void RemoveFirst(std::vector<T*>& list, T* item) {
     auto it = std::find(list.begin(), list.end(), item);
     if (it != list.end()) list.erase(it);
 }
 
-template <class T>
-bool Contains(const std::vector<T*>& list, T* item) {
+template <class T> bool Contains(const std::vector<T*>& list, T* item) {
     return std::find(list.begin(), list.end(), item) != list.end();
 }
 
@@ -83,11 +81,13 @@ void Quovix::Init(qV_Application* application) {
     CreateDisplay(settings);
     CreateRenderer();
     AttachApplication(application);
-    for (qV_ApplicationListener* listener : appListeners) listener->OnStart();
+    for (qV_ApplicationListener* listener : appListeners)
+        listener->OnStart();
 }
 
 void Quovix::Shutdown() {
-    for (qV_ApplicationListener* listener : appListeners) listener->OnStop();
+    for (qV_ApplicationListener* listener : appListeners)
+        listener->OnStop();
     if (render) {
         DestroyRenderer();
         render.reset();
@@ -146,8 +146,8 @@ void Quovix::Draw() {
 void Quovix::DrawListenersAndScene(qV_Render* renderer) {
     qV_ScratchList<qV_DrawListener>::Borrow borrowed(drawWalk_);
     std::vector<qV_DrawListener*>& called = borrowed.Items();
-    const bool ok =
-        AskUntilRefused(drawListeners, called, [renderer](qV_DrawListener* l) { return l->OnPreDraw(renderer); });
+    const bool ok = AskUntilRefused(drawListeners, called,
+                                    [renderer](qV_DrawListener* l) { return l->OnPreDraw(renderer); });
     if (ok) DrawScene();
     TellStillPresent(drawListeners, called, [renderer](qV_DrawListener* l) { l->OnPostDraw(renderer); });
 }
@@ -159,15 +159,17 @@ void Quovix::OnInput(const qV_InputEvent& event) {
     }
     qV_ScratchList<qV_InputListener>::Borrow borrowed(inputWalk_);
     std::vector<qV_InputListener*>& called = borrowed.Items();
-    const bool ok = AskUntilRefused(inputListeners, called, [&event](qV_InputListener* l) { return l->OnPreInput(event); });
+    const bool ok = AskUntilRefused(inputListeners, called,
+                                    [&event](qV_InputListener* l) { return l->OnPreInput(event); });
     if (ok) SendInputToScene(event);
     TellStillPresent(inputListeners, called, [&event](qV_InputListener* l) { l->OnPostInput(event); });
 }
 
 bool Quovix::ToggleFullscreen(bool wantFullscreen) {
     std::vector<qV_DrawListener*> approving;
-    const bool allApproved = AskUntilRefused(
-        drawListeners, approving, [wantFullscreen](qV_DrawListener* l) { return l->CanToggleFullscreen(wantFullscreen); });
+    const bool allApproved = AskUntilRefused(drawListeners, approving, [wantFullscreen](qV_DrawListener* l) {
+        return l->CanToggleFullscreen(wantFullscreen);
+    });
     // Only listeners that approved hear the outcome; a refusing one knows it.
     if (!allApproved) approving.pop_back();
     bool result = false;
@@ -176,7 +178,8 @@ bool Quovix::ToggleFullscreen(bool wantFullscreen) {
         app->GetDisplaySettings(settings, wantFullscreen);
         result = ChangeDisplayMode(settings);
     }
-    TellStillPresent(drawListeners, approving, [this](qV_DrawListener* l) { l->OnFullscreenToggled(fullscreen); });
+    TellStillPresent(drawListeners, approving,
+                     [this](qV_DrawListener* l) { l->OnFullscreenToggled(fullscreen); });
     return result;
 }
 
@@ -190,11 +193,14 @@ void Quovix::SetFPS(float fps) {
     frameInterval = 1.0f / fps;
 }
 
-float Quovix::GetFPS() const { return 1.0f / frameInterval; }
+float Quovix::GetFPS() const {
+    return 1.0f / frameInterval;
+}
 
 float Quovix::GetAverageFPS() const {
     float sum = 0.0f;
-    for (float dt : dtHistory) sum += dt;
+    for (float dt : dtHistory)
+        sum += dt;
     // No frame measured yet: report 0 rather than an infinite rate.
     return sum > 0.0f ? static_cast<float>(kDtHistorySize) / sum : 0.0f;
 }
@@ -203,14 +209,18 @@ bool Quovix::CreateDisplay(const qV_DisplaySettings& settings) {
     fullscreen = settings.fullscreen;
     width = settings.width;
     height = settings.height;
-    for (size_t i = 0; i < drawListeners.size(); ++i) drawListeners[i]->OnDisplayModeChanged(settings);
+    for (size_t i = 0; i < drawListeners.size(); ++i)
+        drawListeners[i]->OnDisplayModeChanged(settings);
     return true;
 }
 
-bool Quovix::ChangeDisplayMode(const qV_DisplaySettings& settings) { return Quovix::CreateDisplay(settings); }
+bool Quovix::ChangeDisplayMode(const qV_DisplaySettings& settings) {
+    return Quovix::CreateDisplay(settings);
+}
 
 void Quovix::OnActivate() {
-    for (size_t i = 0; i < inputListeners.size(); ++i) inputListeners[i]->OnActivate();
+    for (size_t i = 0; i < inputListeners.size(); ++i)
+        inputListeners[i]->OnActivate();
     qV_InputEvent event;
     event.type = qV_InputType::Activated;
     OnInput(event);
@@ -220,13 +230,15 @@ void Quovix::OnDeactivate() {
     qV_InputEvent event;
     event.type = qV_InputType::Deactivated;
     OnInput(event);
-    for (size_t i = 0; i < inputListeners.size(); ++i) inputListeners[i]->OnDeactivate();
+    for (size_t i = 0; i < inputListeners.size(); ++i)
+        inputListeners[i]->OnDeactivate();
     ReleaseUnusedResources();
 }
 
 void Quovix::AfterDeviceReset() {
     NotifySceneDeviceRestored();
-    for (size_t i = 0; i < drawListeners.size(); ++i) drawListeners[i]->OnDeviceRestored();
+    for (size_t i = 0; i < drawListeners.size(); ++i)
+        drawListeners[i]->OnDeviceRestored();
 }
 
 void Quovix::AttachApplication(qV_Application* application) {
@@ -244,18 +256,35 @@ void Quovix::DetachApplication(qV_Application* application) {
     RemoveFirst<qV_ApplicationListener>(appListeners, application);
     if (auto* draw = dynamic_cast<qV_DrawListener*>(application)) RemoveFirst(drawListeners, draw);
     if (auto* input = dynamic_cast<qV_InputListener*>(application)) RemoveFirst(inputListeners, input);
-    if (auto* process = dynamic_cast<qV_ProcessListener*>(application)) RemoveFirst(processListeners, process);
+    if (auto* process = dynamic_cast<qV_ProcessListener*>(application))
+        RemoveFirst(processListeners, process);
     if (app == application) app = nullptr;
 }
 
-void Quovix::AddApplicationListener(qV_ApplicationListener* listener) { appListeners.push_back(listener); }
-void Quovix::RemoveApplicationListener(qV_ApplicationListener* listener) { RemoveFirst(appListeners, listener); }
-void Quovix::AddDrawListener(qV_DrawListener* listener) { drawListeners.push_back(listener); }
-void Quovix::RemoveDrawListener(qV_DrawListener* listener) { RemoveFirst(drawListeners, listener); }
-void Quovix::AddInputListener(qV_InputListener* listener) { inputListeners.push_back(listener); }
-void Quovix::RemoveInputListener(qV_InputListener* listener) { RemoveFirst(inputListeners, listener); }
-void Quovix::AddProcessListener(qV_ProcessListener* listener) { processListeners.push_back(listener); }
-void Quovix::RemoveProcessListener(qV_ProcessListener* listener) { RemoveFirst(processListeners, listener); }
+void Quovix::AddApplicationListener(qV_ApplicationListener* listener) {
+    appListeners.push_back(listener);
+}
+void Quovix::RemoveApplicationListener(qV_ApplicationListener* listener) {
+    RemoveFirst(appListeners, listener);
+}
+void Quovix::AddDrawListener(qV_DrawListener* listener) {
+    drawListeners.push_back(listener);
+}
+void Quovix::RemoveDrawListener(qV_DrawListener* listener) {
+    RemoveFirst(drawListeners, listener);
+}
+void Quovix::AddInputListener(qV_InputListener* listener) {
+    inputListeners.push_back(listener);
+}
+void Quovix::RemoveInputListener(qV_InputListener* listener) {
+    RemoveFirst(inputListeners, listener);
+}
+void Quovix::AddProcessListener(qV_ProcessListener* listener) {
+    processListeners.push_back(listener);
+}
+void Quovix::RemoveProcessListener(qV_ProcessListener* listener) {
+    RemoveFirst(processListeners, listener);
+}
 
 // Hooks into subsystems that are not part of the engine yet. Each names the
 // call that goes here once its subsystem exists.

@@ -38,8 +38,12 @@ Quovix_Impl::~Quovix_Impl() {
     // Cursor manager: deleted here. The thumbnail picture goes with the window side.
 }
 
-void Quovix_Impl::RequestQuitFromSignal() noexcept { g_quitSignal.store(true); }
-bool Quovix_Impl::TakeQuitSignal() noexcept { return g_quitSignal.exchange(false); }
+void Quovix_Impl::RequestQuitFromSignal() noexcept {
+    g_quitSignal.store(true);
+}
+bool Quovix_Impl::TakeQuitSignal() noexcept {
+    return g_quitSignal.exchange(false);
+}
 
 void Quovix_Impl::Init(qV_Application* application) {
     PinToFirstProcessor();

@@ -7,7 +7,9 @@
 // The window side of the facade. Event translation into qV_InputEvent, the
 // GL context and display-mode changes join these functions.
 
-bool Quovix_Impl::HasWindow() const { return window_ && window_->handle; }
+bool Quovix_Impl::HasWindow() const {
+    return window_ && window_->handle;
+}
 
 bool Quovix_Impl::CreateSdlWindow(const qV_DisplaySettings& settings) {
     if (HasWindow()) return true;

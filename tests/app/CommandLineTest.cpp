@@ -20,9 +20,9 @@ TEST(CommandLineTest, ScreenSaverSwitchesAndActions) {
         {{"/c"}, Action::Configure},
         {{"-c"}, Action::Configure},
         {{"/c:1234"}, Action::Configure},
-        {{"/p", "5678"}, Action::Preview},    // the host passes the preview window
+        {{"/p", "5678"}, Action::Preview}, // the host passes the preview window
         {{"-p"}, Action::Preview},
-        {{"/p", "/c"}, Action::Configure},    // settings win over preview
+        {{"/p", "/c"}, Action::Configure},          // settings win over preview
         {{"--frames", "x", "/p"}, Action::Preview}, // the switches are looked for first
         {{"--help"}, Action::Help},
         {{"-h"}, Action::Help},
@@ -48,7 +48,8 @@ TEST(CommandLineTest, ScreenSaverSwitchesAndActions) {
     };
     for (const ActionCase& c : cases) {
         std::string joined;
-        for (const std::string& a : c.args) joined += a + " ";
+        for (const std::string& a : c.args)
+            joined += a + " ";
         const qG_Options options = ParseCommandLine(c.args);
         EXPECT_EQ(options.action, c.action) << joined;
         EXPECT_EQ(options.error.empty(), c.action != Action::Error) << joined << ": " << options.error;
@@ -56,8 +57,8 @@ TEST(CommandLineTest, ScreenSaverSwitchesAndActions) {
 }
 
 TEST(CommandLineTest, DeveloperOptionValues) {
-    const qG_Options options = ParseCommandLine(
-        {"/s", "--headless", "--frames", "120", "--fixed-dt=0.05", "--windowed", "--size", "640x480", "--log-stderr"});
+    const qG_Options options = ParseCommandLine({"/s", "--headless", "--frames", "120", "--fixed-dt=0.05",
+                                                 "--windowed", "--size", "640x480", "--log-stderr"});
     ASSERT_EQ(options.action, Action::Run) << options.error;
     EXPECT_TRUE(options.headless);
     EXPECT_EQ(options.frames, 120);

@@ -11,21 +11,25 @@ namespace {
 
 // The base facade with its subsystem hooks writing to the journal.
 class JournalFacade : public Quovix {
-public:
+  public:
     explicit JournalFacade(Journal& journal) : journal_(journal) {}
 
     void RunEventLoop() override { journal_.push_back("loop"); }
     void CreateRenderer() override { journal_.push_back("createrenderer"); }
     void DestroyRenderer() override {}
 
-    using Quovix::DrawListenersAndScene;
     using Quovix::drawListeners;
+    using Quovix::DrawListenersAndScene;
     using Quovix::inputListeners;
     using Quovix::processListeners;
 
-private:
-    void SendInputToScene(const qV_InputEvent& e) override { journal_.push_back("scene:input:" + std::to_string(e.type)); }
-    void TellCursorPointer(const qV_InputEvent& e) override { journal_.push_back("cursor:" + std::to_string(e.type)); }
+  private:
+    void SendInputToScene(const qV_InputEvent& e) override {
+        journal_.push_back("scene:input:" + std::to_string(e.type));
+    }
+    void TellCursorPointer(const qV_InputEvent& e) override {
+        journal_.push_back("cursor:" + std::to_string(e.type));
+    }
     void FeedSceneSyntheticMove() override { journal_.push_back("scene:move"); }
     void RunScriptFrame() override { journal_.push_back("scripts"); }
     void ProcessScene(const qV_FrameTime&) override { journal_.push_back("scene:update"); }
@@ -37,7 +41,7 @@ private:
 };
 
 class FacadeWalkTest : public testing::Test {
-protected:
+  protected:
     Journal journal;
     JournalFacade facade{journal};
     RecordingListener a{"A", journal};
@@ -45,13 +49,16 @@ protected:
     RecordingListener c{"C", journal};
 
     void AddProcess() {
-        for (auto* l : {&a, &b, &c}) facade.AddProcessListener(l);
+        for (auto* l : {&a, &b, &c})
+            facade.AddProcessListener(l);
     }
     void AddInput() {
-        for (auto* l : {&a, &b, &c}) facade.AddInputListener(l);
+        for (auto* l : {&a, &b, &c})
+            facade.AddInputListener(l);
     }
     void AddDraw() {
-        for (auto* l : {&a, &b, &c}) facade.AddDrawListener(l);
+        for (auto* l : {&a, &b, &c})
+            facade.AddDrawListener(l);
     }
     void ProcessFrame() {
         qV_FrameTime frameTime{0.02f, 0.02f, 1.0f};
@@ -117,8 +124,8 @@ TEST_F(FacadeWalkTest, RefusingInputListenerKeepsTheEventFromLaterListenersAndTh
 TEST_F(FacadeWalkTest, AcceptedInputReachesTheSceneBetweenTheWalks) {
     AddInput();
     facade.OnInput(qV_InputEvent{qV_InputType::Character, 0, 'x', 0, 0, false});
-    EXPECT_EQ(journal, (Journal{"preinput:1 A", "preinput:1 B", "preinput:1 C", "scene:input:1", "postinput:1 A",
-                                "postinput:1 B", "postinput:1 C"}));
+    EXPECT_EQ(journal, (Journal{"preinput:1 A", "preinput:1 B", "preinput:1 C", "scene:input:1",
+                                "postinput:1 A", "postinput:1 B", "postinput:1 C"}));
 }
 
 TEST_F(FacadeWalkTest, InputListenerThatLeavesDuringTheWalkIsNotCalledAgain) {
@@ -127,8 +134,8 @@ TEST_F(FacadeWalkTest, InputListenerThatLeavesDuringTheWalkIsNotCalledAgain) {
     // first in the list, is not skipped.
     a.duringPre = [&] { facade.RemoveInputListener(&a); };
     facade.OnInput(qV_InputEvent{qV_InputType::KeyUp, 65, 0, 0, 0, false});
-    EXPECT_EQ(journal, (Journal{"preinput:2 A", "preinput:2 B", "preinput:2 C", "scene:input:2", "postinput:2 B",
-                                "postinput:2 C"}));
+    EXPECT_EQ(journal, (Journal{"preinput:2 A", "preinput:2 B", "preinput:2 C", "scene:input:2",
+                                "postinput:2 B", "postinput:2 C"}));
 }
 
 TEST_F(FacadeWalkTest, DrawListenerRemovingALaterOneSkipsIt) {
@@ -155,8 +162,8 @@ TEST_F(FacadeWalkTest, RefusingDrawListenerKeepsTheSceneUndrawn) {
     journal.clear();
     b.answer = true;
     facade.DrawListenersAndScene(nullptr);
-    EXPECT_EQ(journal, (Journal{"predraw A", "predraw B", "predraw C", "scene:draw", "postdraw A", "postdraw B",
-                                "postdraw C"}));
+    EXPECT_EQ(journal, (Journal{"predraw A", "predraw B", "predraw C", "scene:draw", "postdraw A",
+                                "postdraw B", "postdraw C"}));
 }
 
 TEST_F(FacadeWalkTest, DrawWithoutRendererDoesNothing) {
@@ -172,8 +179,8 @@ TEST_F(FacadeWalkTest, ToggleRefusedTellsOnlyTheApprovingListenersAndKeepsTheMod
     b.answer = false;
     journal.clear();
     EXPECT_FALSE(facade.ToggleFullscreen(true));
-    EXPECT_EQ(journal, (Journal{"cantoggle:1 App", "cantoggle:1 A", "cantoggle:1 B", "toggled:0 App",
-                                "toggled:0 A"}));
+    EXPECT_EQ(journal,
+              (Journal{"cantoggle:1 App", "cantoggle:1 A", "cantoggle:1 B", "toggled:0 App", "toggled:0 A"}));
     EXPECT_FALSE(facade.IsFullscreen());
     facade.DetachApplication(&app);
 }
@@ -184,8 +191,8 @@ TEST_F(FacadeWalkTest, ToggleApprovedChangesTheModeWithTheApplicationsSettings) 
     facade.AddDrawListener(&a);
     journal.clear();
     EXPECT_TRUE(facade.ToggleFullscreen(true));
-    EXPECT_EQ(journal, (Journal{"cantoggle:1 App", "cantoggle:1 A", "displaysettings:1 App", "mode:800x600 App",
-                                "mode:800x600 A", "toggled:1 App", "toggled:1 A"}));
+    EXPECT_EQ(journal, (Journal{"cantoggle:1 App", "cantoggle:1 A", "displaysettings:1 App",
+                                "mode:800x600 App", "mode:800x600 A", "toggled:1 App", "toggled:1 A"}));
     EXPECT_TRUE(facade.IsFullscreen());
     EXPECT_EQ(facade.GetWidth(), 800);
     facade.DetachApplication(&app);
@@ -200,13 +207,14 @@ TEST_F(FacadeWalkTest, ToggleWithoutApplicationFails) {
 TEST_F(FacadeWalkTest, ActivationAndDeactivationNotifyListenersAroundTheEvent) {
     AddInput();
     facade.OnActivate();
-    EXPECT_EQ(journal, (Journal{"activate A", "activate B", "activate C", "preinput:8 A", "preinput:8 B",
-                                "preinput:8 C", "scene:input:8", "postinput:8 A", "postinput:8 B", "postinput:8 C"}));
+    EXPECT_EQ(journal,
+              (Journal{"activate A", "activate B", "activate C", "preinput:8 A", "preinput:8 B",
+                       "preinput:8 C", "scene:input:8", "postinput:8 A", "postinput:8 B", "postinput:8 C"}));
     journal.clear();
     facade.OnDeactivate();
-    EXPECT_EQ(journal, (Journal{"preinput:9 A", "preinput:9 B", "preinput:9 C", "scene:input:9", "postinput:9 A",
-                                "postinput:9 B", "postinput:9 C", "deactivate A", "deactivate B", "deactivate C",
-                                "resources:release"}));
+    EXPECT_EQ(journal, (Journal{"preinput:9 A", "preinput:9 B", "preinput:9 C", "scene:input:9",
+                                "postinput:9 A", "postinput:9 B", "postinput:9 C", "deactivate A",
+                                "deactivate B", "deactivate C", "resources:release"}));
 }
 
 TEST_F(FacadeWalkTest, AfterDeviceResetRestoresSceneThenDrawListeners) {
@@ -282,7 +290,8 @@ TEST(FacadeSettingsTest, SetFPSChangesTheIntervalAndRejectsNonsense) {
     facade.SetFPS(30.0f);
     EXPECT_FLOAT_EQ(facade.GetFrameInterval(), 1.0f / 30.0f);
     EXPECT_FLOAT_EQ(facade.GetFPS(), 30.0f);
-    for (float bad : {0.0f, -5.0f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()}) {
+    for (float bad :
+         {0.0f, -5.0f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()}) {
         LogCapture log;
         facade.SetFPS(bad);
         EXPECT_FLOAT_EQ(facade.GetFrameInterval(), 1.0f / 30.0f) << bad;

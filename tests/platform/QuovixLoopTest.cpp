@@ -10,7 +10,7 @@ namespace {
 // The loop on a hand-driven clock, with the window replaced by a queue of
 // pump results and a foreground flag, and the service hooks journaled.
 class LoopFacade : public Quovix_Impl {
-public:
+  public:
     LoopFacade(double& clockMs, Journal& journal)
         : Quovix_Impl([&clockMs] { return clockMs; }), journal_(journal) {}
 
@@ -23,7 +23,7 @@ public:
     using Quovix_Impl::lastFrameTime;
     using Quovix_Impl::runningTime;
 
-private:
+  private:
     qV_PumpResult PumpOneEvent() override {
         if (pending.empty()) return qV_PumpResult::None;
         const qV_PumpResult result = pending.front();
@@ -32,7 +32,9 @@ private:
     }
     bool IsEngineWindowForeground() const override { return foreground; }
     void PauseAllSounds(bool pause) override { journal_.push_back(pause ? "sounds:pause" : "sounds:resume"); }
-    void CaptureAppPicture(bool invalidate) override { journal_.push_back(invalidate ? "capture:1" : "capture:0"); }
+    void CaptureAppPicture(bool invalidate) override {
+        journal_.push_back(invalidate ? "capture:1" : "capture:0");
+    }
     void UpdateSoundHub(const qV_FrameTime&) override {
         if (journalUpdates) journal_.push_back("sounds:update");
     }
@@ -43,7 +45,7 @@ private:
 
 // A loop on a clock at 10 s with one recording listener.
 class LoopFixture : public testing::Test {
-protected:
+  protected:
     double clockMs = 10000.0;
     Journal journal;
     LoopFacade loop{clockMs, journal};
@@ -58,7 +60,7 @@ protected:
 };
 
 class LoopTest : public LoopFixture {
-protected:
+  protected:
     void SetUp() override {
         loop.AddProcessListener(&listener);
         loop.AddInputListener(&listener);
@@ -162,12 +164,13 @@ TEST(LoopMeasureTest, FrameRateIsMeasuredOverWindowsOfMoreThanAQuarterSecond) {
 }
 
 class FirstFrameTest : public LoopFixture {
-protected:
+  protected:
     void SetUp() override { loop.AddInputListener(&listener); }
 
     // Frames until the running time has passed the focus-polling period.
     void RunPastFocusPolling() {
-        while (loop.GetRunningTime() <= 2000.0) Frame(100.0);
+        while (loop.GetRunningTime() <= 2000.0)
+            Frame(100.0);
     }
 };
 

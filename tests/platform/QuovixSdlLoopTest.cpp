@@ -14,7 +14,7 @@ namespace {
 
 // Counts the frames and what they advanced.
 class FrameCounter : public qV_ProcessListener {
-public:
+  public:
     void OnProcess(const qV_FrameTime& frameTime) override {
         ++frames;
         if (frameTime.dt <= 0.0f || frameTime.dt > 3.0f * 0.016666668f + 1e-6f) ++badSteps;
@@ -50,8 +50,8 @@ TEST(QuovixSdlLoopTest, RunsFramesInAnOffscreenWindowUntilQuit) {
 
 // The program itself, headless.
 int RunSaver(const std::string& arguments) {
-    const std::string command = "SDL_VIDEODRIVER=offscreen " QV_BINARY_DIR "/app/quovix-saver " + arguments +
-                                " >/dev/null 2>&1";
+    const std::string command =
+        "SDL_VIDEODRIVER=offscreen " QV_BINARY_DIR "/app/quovix-saver " + arguments + " >/dev/null 2>&1";
     const int status = std::system(command.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
@@ -61,9 +61,10 @@ TEST(QuovixSaverProgramTest, ExitCodes) {
         const char* arguments;
         int exitCode;
     };
-    for (const Case& c : {Case{"--headless --frames 3", 0}, Case{"/s --headless --frames 2 --fixed-dt 0.1", 0},
-                          Case{"/p", 0}, Case{"/c", 0}, Case{"--help", 0}, Case{"--version", 0},
-                          Case{"--no-such-option", 2}, Case{"--frames", 2}}) {
+    for (const Case& c :
+         {Case{"--headless --frames 3", 0}, Case{"/s --headless --frames 2 --fixed-dt 0.1", 0}, Case{"/p", 0},
+          Case{"/c", 0}, Case{"--help", 0}, Case{"--version", 0}, Case{"--no-such-option", 2},
+          Case{"--frames", 2}}) {
         EXPECT_EQ(RunSaver(c.arguments), c.exitCode) << c.arguments;
     }
 }
