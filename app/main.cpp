@@ -1,16 +1,20 @@
 // quovix-saver: the screen-saver program.
 
+#include "app/qG_Application.h"
 #include "app/qG_CommandLine.h"
 #include "app/qG_FrameLimit.h"
-#include "app/qG_PlaceholderApp.h"
+#include "app/qG_Preflight.h"
 #include "engine/core/Log.h"
 #include "engine/core/qV_Engine.h"
 #include "engine/core/qV_EngineCore.h"
 #include "platform/sdl/Quovix_Impl.h"
+#include "platform/sdl/qV_MessageBox.h"
 #include "platform/sdl/qV_Process.h"
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <unistd.h>
 
 namespace {
@@ -29,31 +33,60 @@ void InstallTerminationHandlers() {
     sigaction(SIGINT, &action, nullptr);
 }
 
-// The game content lies next to the program.
-void EnterExecutableFolder() {
-    const std::string folder = ExecutableFolder();
-    if (folder.empty() || chdir(folder.c_str()) != 0)
+// The game content lies next to the program unless a folder is named.
+// Answers the folder made current, empty when none could be.
+std::string EnterGameFolder(const qG_Options& options) {
+    const std::string folder = options.gameDir.empty() ? ExecutableFolder() : options.gameDir;
+    if (folder.empty() || chdir(folder.c_str()) != 0) {
+        if (!options.gameDir.empty()) {
+            std::fprintf(stderr, "quovix-saver: cannot enter the game folder '%s': %s\n", folder.c_str(),
+                         std::strerror(errno));
+            return {};
+        }
         Log("Warning: could not make the program's folder the current directory.");
+        return {};
+    }
+    char buffer[4096];
+    return getcwd(buffer, sizeof(buffer)) ? std::string(buffer) : folder;
 }
 
-int RunSaver(const qG_Options& options) {
+// "/c": the settings text in a message box.
+int ShowSettings() {
+    if (!CreateEngineCore()) return 1;
+    const std::string title = qG_LocalizedText("setting_title");
+    const std::string message = qG_LocalizedText("setting_message");
+    ShowMessageBox(title, message, qV_MessageBoxIcon::Information);
+    DestroyEngineCore();
+    return 0;
+}
+
+int RunSaver(const qG_Options& options, const std::string& gameFolder) {
     if (options.headless) SelectHeadlessDrivers();
     InstallTerminationHandlers();
     if (!CreateEngineCore()) return 1;
     Quovix_Impl& engine = *qV_Engine().facade;
     if (options.fixedDt > 0.0f) engine.SetFixedDT(options.fixedDt);
+    if (options.windowId != 0) engine.SetForeignWindow(options.windowId);
 
-    qV_DisplaySettings settings;
-    settings.width = options.width > 0 ? options.width : 1024;
-    settings.height = options.height > 0 ? options.height : 768;
-    settings.title = "Quovix";
-    qG_PlaceholderApp app(settings);
+    {
+        qG_Application app(engine);
+        app.SetGameFolder(gameFolder);
+        app.SetPreferWindowed(options.windowed);
+        if (options.width > 0) app.SetDisplaySize(options.width, options.height);
+        // The host watches the user and stops its saver itself.
+        if (options.windowId != 0) app.SetQuitOnInput(false);
 
-    qG_FrameLimit frameLimit(engine, options.frames);
-    if (options.frames > 0) engine.AddProcessListener(&frameLimit);
-    engine.Run(&app);
-    engine.RemoveProcessListener(&frameLimit);
-    engine.DetachApplication(&app);
+        qG_InstanceGuard guard(engine);
+        if (qG_RunPreflightCheck(guard, options.windowId)) {
+            qG_FrameLimit frameLimit(engine, options.frames);
+            engine.AddProcessListener(&guard);
+            if (options.frames > 0) engine.AddProcessListener(&frameLimit);
+            engine.Run(&app);
+            engine.RemoveProcessListener(&frameLimit);
+            engine.RemoveProcessListener(&guard);
+            engine.DetachApplication(&app);
+        }
+    }
     DestroyEngineCore();
     return 0;
 }
@@ -61,7 +94,8 @@ int RunSaver(const qG_Options& options) {
 } // namespace
 
 int main(int argc, char** argv) {
-    const qG_Options options = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+    const qG_Options options =
+        ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc), std::getenv("XSCREENSAVER_WINDOW"));
     switch (options.action) {
     case qG_Options::Action::Error:
         std::fprintf(stderr, "quovix-saver: %s\nTry 'quovix-saver --help'.\n", options.error.c_str());
@@ -80,12 +114,8 @@ int main(int argc, char** argv) {
     }
 
     if (options.logStderr) SetLogMirrorToStderr(true);
-    EnterExecutableFolder();
-    if (options.action == qG_Options::Action::Configure) {
-        // The settings text comes from the localized strings.
-        if (!CreateEngineCore()) return 1;
-        DestroyEngineCore();
-        return 0;
-    }
-    return RunSaver(options);
+    const std::string gameFolder = EnterGameFolder(options);
+    if (gameFolder.empty() && !options.gameDir.empty()) return 1;
+    if (options.action == qG_Options::Action::Configure) return ShowSettings();
+    return RunSaver(options, gameFolder);
 }

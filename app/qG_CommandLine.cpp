@@ -1,5 +1,6 @@
 #include "app/qG_CommandLine.h"
 
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -39,6 +40,17 @@ bool ParseSize(const std::string& text, int& width, int& height) {
            height > 0 && width <= kMaxWindowSide && height <= kMaxWindowSide;
 }
 
+// Window ids come in decimal or, as XScreenSaver writes them, in hex.
+bool ParseWindowId(const std::string& text, unsigned long& out) {
+    if (text.empty() || text[0] == '-' || text[0] == '+') return false;
+    char* end = nullptr;
+    errno = 0;
+    const unsigned long value = std::strtoul(text.c_str(), &end, 0);
+    if (errno != 0 || end != text.c_str() + text.size() || value == 0) return false;
+    out = value;
+    return true;
+}
+
 qG_Options Fail(std::string message) {
     qG_Options options;
     options.action = qG_Options::Action::Error;
@@ -48,7 +60,7 @@ qG_Options Fail(std::string message) {
 
 } // namespace
 
-qG_Options ParseCommandLine(const std::vector<std::string>& args) {
+qG_Options ParseCommandLine(const std::vector<std::string>& args, const char* hostWindow) {
     qG_Options options;
     for (const std::string& arg : args) {
         if (IsSwitch(arg, 'c')) {
@@ -65,8 +77,10 @@ qG_Options ParseCommandLine(const std::vector<std::string>& args) {
 
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
-        // "--name value" or "--name=value".
+        // "--name value" or "--name=value"; the options XScreenSaver passes
+        // also come with one dash.
         std::string name = arg;
+        if (arg == "-window-id" || arg == "-root" || arg == "-window") name = "-" + arg;
         std::string value;
         bool hasValue = false;
         if (arg.rfind("--", 0) == 0) {
@@ -77,7 +91,8 @@ qG_Options ParseCommandLine(const std::vector<std::string>& args) {
                 hasValue = true;
             }
         }
-        const bool takesValue = name == "--frames" || name == "--fixed-dt" || name == "--size";
+        const bool takesValue = name == "--frames" || name == "--fixed-dt" || name == "--size" ||
+                                name == "--window-id" || name == "--game-dir" || name == "--screenshot";
         if (takesValue && !hasValue) {
             if (i + 1 >= args.size()) return Fail("option '" + name + "' needs a value");
             value = args[++i];
@@ -95,8 +110,19 @@ qG_Options ParseCommandLine(const std::vector<std::string>& args) {
             return options;
         } else if (name == "--headless") {
             options.headless = true;
-        } else if (name == "--windowed") {
+        } else if (name == "--windowed" || name == "--window") {
             options.windowed = true;
+        } else if (name == "--root") {
+            options.root = true;
+        } else if (name == "--window-id") {
+            if (!ParseWindowId(value, options.windowId))
+                return Fail("invalid value '" + value + "' for --window-id (expected an X11 window id)");
+        } else if (name == "--game-dir") {
+            if (value.empty()) return Fail("option '--game-dir' needs a folder");
+            options.gameDir = value;
+        } else if (name == "--screenshot") {
+            if (value.empty()) return Fail("option '--screenshot' needs a file name");
+            options.screenshot = value;
         } else if (name == "--log-stderr") {
             options.logStderr = true;
         } else if (name == "--frames") {
@@ -114,6 +140,11 @@ qG_Options ParseCommandLine(const std::vector<std::string>& args) {
             return Fail("unknown option '" + arg + "'");
         }
     }
+    // XScreenSaver starts its savers with "--root" and names its own window,
+    // the virtual root, in the environment; XSecureLock only sets the latter.
+    if (options.windowId == 0 && hostWindow && *hostWindow &&
+        !ParseWindowId(hostWindow, options.windowId))
+        return Fail(std::string("invalid XSCREENSAVER_WINDOW '") + hostWindow + "' (expected an X11 window id)");
     return options;
 }
 
@@ -125,12 +156,19 @@ std::string CommandLineUsage() {
            "  /c, -c            settings: show the settings text and exit\n"
            "  /p, -p            preview: exit at once\n"
            "\n"
+           "Saver hosts (XScreenSaver, XSecureLock):\n"
+           "  --window-id ID    draw into the existing X11 window ID (also -window-id;\n"
+           "                    the environment variable XSCREENSAVER_WINDOW does the same)\n"
+           "  --root            draw on the root window (also -root)\n"
+           "\n"
            "Developer options:\n"
+           "  --game-dir DIR    the folder that holds assets/ (default: the program's folder)\n"
            "  --headless        no display needed: offscreen video, silent audio\n"
            "  --frames N        quit after N frames\n"
            "  --fixed-dt S      advance every frame by exactly S seconds\n"
            "  --windowed        run in a window instead of full screen\n"
            "  --size WxH        window size in pixels\n"
+           "  --screenshot FILE write the last frame to FILE (.png or .jpg)\n"
            "  --log-stderr      mirror every log line to stderr\n"
            "  --help            show this text\n"
            "  --version         show the version\n";

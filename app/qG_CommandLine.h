@@ -15,13 +15,21 @@ struct qG_Options {
     int width = 0;          // 0: the application's choice
     int height = 0;
     bool logStderr = false;
+    // Draw into this existing X11 window (XScreenSaver, XSecureLock); 0: none.
+    unsigned long windowId = 0;
+    bool root = false;          // draw on the root window of the screen
+    std::string gameDir;        // folder holding "assets"; empty: the program's folder
+    std::string screenshot;     // write the last frame here (PNG or JPEG by extension)
     std::string error;      // what was wrong, for Action::Error
 };
 
 // Reads the arguments after the program name. The screen-saver switches "/c"
 // (settings) and "/p" (preview) win over everything else, as the screen-saver
 // host may pass further arguments with them; everything else must be known.
-[[nodiscard]] qG_Options ParseCommandLine(const std::vector<std::string>& args);
+// `hostWindow` is the value of XSCREENSAVER_WINDOW (or null): the window a
+// saver host asks its savers to draw into; an explicit option wins over it.
+[[nodiscard]] qG_Options ParseCommandLine(const std::vector<std::string>& args,
+                                          const char* hostWindow = nullptr);
 
 // The text printed by --help.
 std::string CommandLineUsage();

@@ -176,6 +176,8 @@ public:
     void SetLanguage(const std::string& code) { language = code; }
     std::string GetPublisherName() const { return publisherName; }
     std::string GetGameName() const { return gameName; }
+    // An empty game name turns every file write off, the log included.
+    void SetGameName(const std::string& name) { gameName = name; }
     bool IsFullscreen() const { return fullscreen; }
     float GetFrameInterval() const { return frameInterval; }
     float GetFixedDT() const { return fixedDT; }

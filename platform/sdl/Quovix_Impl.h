@@ -64,6 +64,14 @@ public:
     static bool IsWindowActive() { return windowActive; }
     static void SetWindowActive(bool value) { windowActive = value; }
 
+    // Saver hosts: draw into another program's X11 window (set before Init)
+    // instead of a window of our own. That window never has the focus, so
+    // focus polling leaves the engine active.
+    void SetForeignWindow(unsigned long windowId) { foreignWindowId_ = windowId; }
+    bool DrawsIntoForeignWindow() const { return foreignWindowId_ != 0; }
+    // Shows the window and brings it to the front (a second start asked).
+    void RaiseWindow();
+
     // Asks the running loop to quit at its next pass. Safe to call from a
     // signal handler (it only sets an atomic flag).
     static void RequestQuitFromSignal() noexcept;
@@ -115,4 +123,5 @@ private:
     Clock clock_;
     std::unique_ptr<Window> window_;
     bool quitRequested_ = false;
+    unsigned long foreignWindowId_ = 0;
 };

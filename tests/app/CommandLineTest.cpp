@@ -82,3 +82,53 @@ TEST(CommandLineTest, ErrorsNameTheOffendingArgument) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(CommandLineTest, SaverHostOptionsInBothSpellings) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* hostWindow;
+        unsigned long windowId;
+        bool root;
+    };
+    const std::vector<Case> cases = {
+        {{"-window-id", "0x1a00007"}, nullptr, 0x1a00007ul, false},
+        {{"--window-id", "1234"}, nullptr, 1234ul, false},
+        {{"--window-id=0x20"}, nullptr, 0x20ul, false},
+        {{"-root"}, nullptr, 0, true},
+        {{"--root"}, nullptr, 0, true},
+        // The host's window is the virtual root: --root draws into it.
+        {{"--root"}, "0x3c00001", 0x3c00001ul, true},
+        {{}, "52428801", 52428801ul, false},
+        // An explicit window wins over the environment.
+        {{"--window-id", "77"}, "0x3c00001", 77ul, false},
+    };
+    for (const Case& c : cases) {
+        const qG_Options options = ParseCommandLine(c.args, c.hostWindow);
+        ASSERT_EQ(options.action, Action::Run) << options.error;
+        EXPECT_EQ(options.windowId, c.windowId);
+        EXPECT_EQ(options.root, c.root);
+    }
+}
+
+TEST(CommandLineTest, PathOptionsAndBadWindowIds) {
+    const qG_Options options =
+        ParseCommandLine({"--game-dir", "/opt/demo", "--screenshot=/tmp/shot.png", "-window"});
+    ASSERT_EQ(options.action, Action::Run) << options.error;
+    EXPECT_EQ(options.gameDir, "/opt/demo");
+    EXPECT_EQ(options.screenshot, "/tmp/shot.png");
+    EXPECT_TRUE(options.windowed);
+
+    for (const char* bad : {"", "0", "-5", "0xZZ", "12ab", "99999999999999999999999"}) {
+        EXPECT_EQ(ParseCommandLine({"--window-id", bad}).action, Action::Error) << bad;
+        if (*bad) {
+            EXPECT_EQ(ParseCommandLine({}, bad).action, Action::Error) << bad;
+        }
+    }
+    EXPECT_EQ(ParseCommandLine({"--game-dir"}).action, Action::Error);
+    EXPECT_EQ(ParseCommandLine({"--game-dir="}).action, Action::Error);
+    EXPECT_EQ(ParseCommandLine({}, "").action, Action::Run);
+}
+
+} // namespace

@@ -1,7 +1,7 @@
 #include "app/qG_FrameLimit.h"
-#include "app/qG_PlaceholderApp.h"
 #include "platform/sdl/Quovix_Impl.h"
 #include "support/LogCapture.h"
+#include "support/SaverProgram.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +11,20 @@
 #include <unistd.h>
 
 namespace {
+
+// An application that asks for a fixed window and does nothing else.
+class FixedWindowApp : public qV_Application {
+  public:
+    explicit FixedWindowApp(qV_DisplaySettings settings) : settings_(std::move(settings)) {}
+    void GetSettings(qV_DisplaySettings& settings) override { settings = settings_; }
+    void GetDisplaySettings(qV_DisplaySettings& settings, bool fullscreen) override {
+        settings = settings_;
+        settings.fullscreen = fullscreen;
+    }
+
+  private:
+    qV_DisplaySettings settings_;
+};
 
 // Counts the frames and what they advanced.
 class FrameCounter : public qV_ProcessListener {
@@ -28,7 +42,7 @@ class FrameCounter : public qV_ProcessListener {
 TEST(QuovixSdlLoopTest, RunsFramesInAnOffscreenWindowUntilQuit) {
     LogCapture log;
     Quovix_Impl engine;
-    qG_PlaceholderApp app(qV_DisplaySettings{false, 320, 240, "Quovix test"});
+    FixedWindowApp app(qV_DisplaySettings{false, 320, 240, "Quovix test"});
     FrameCounter counter;
     qG_FrameLimit limit(engine, 5);
     engine.AddProcessListener(&counter);
@@ -48,12 +62,10 @@ TEST(QuovixSdlLoopTest, RunsFramesInAnOffscreenWindowUntilQuit) {
     engine.RemoveProcessListener(&counter);
 }
 
-// The program itself, headless.
+// The program itself, headless, in a game folder of its own.
 int RunSaver(const std::string& arguments) {
-    const std::string command =
-        "SDL_VIDEODRIVER=offscreen " QV_BINARY_DIR "/app/quovix-saver " + arguments + " >/dev/null 2>&1";
-    const int status = std::system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    const SaverSandbox sandbox;
+    return sandbox.Run("--game-dir '" + sandbox.Game().Path() + "' " + arguments).exitCode;
 }
 
 TEST(QuovixSaverProgramTest, ExitCodes) {
@@ -72,6 +84,7 @@ TEST(QuovixSaverProgramTest, ExitCodes) {
 // Screen-saver hosts stop their savers with SIGTERM; a terminal sends SIGINT.
 // Either must end the loop through Quit() and exit normally.
 TEST(QuovixSaverProgramTest, TerminationSignalsQuitCleanly) {
+    const SaverSandbox sandbox;
     for (int signalNumber : {SIGTERM, SIGINT}) {
         int pipeFds[2];
         ASSERT_EQ(pipe(pipeFds), 0);
@@ -80,8 +93,10 @@ TEST(QuovixSaverProgramTest, TerminationSignalsQuitCleanly) {
         if (pid == 0) {
             dup2(pipeFds[1], STDERR_FILENO);
             close(pipeFds[0]);
-            const char* program = QV_BINARY_DIR "/app/quovix-saver";
-            execl(program, program, "--headless", "--log-stderr", static_cast<char*>(nullptr));
+            setenv("XDG_RUNTIME_DIR", sandbox.RuntimeFolder().c_str(), 1);
+            const std::string program = SaverProgramPath();
+            execl(program.c_str(), program.c_str(), "--headless", "--log-stderr", "--game-dir",
+                  sandbox.Game().Path().c_str(), static_cast<char*>(nullptr));
             _exit(127);
         }
         close(pipeFds[1]);

@@ -1,0 +1,237 @@
+#include "app/qG_Application.h"
+
+#include "app/qG_TextDump.h"
+#include "engine/core/Log.h"
+#include "platform/sdl/Quovix_Impl.h"
+#include "platform/sdl/qV_MessageBox.h"
+#include "platform/sdl/qV_SystemPointer.h"
+
+#include <unistd.h>
+
+namespace {
+
+// 4:3, the narrowest aspect that may still show the wide layout.
+constexpr float kFourThirds = 1.3333334f;
+// 1366/768: from this aspect on the wide layout fills the height.
+constexpr float kWideAspect = 1.7786459f;
+// Windowed: desktops up to this height get the small window.
+constexpr int32_t kSmallWindowMaxHeight = 800;
+constexpr int32_t kSmallWindowHeight = 600;
+constexpr int32_t kSmallWindowWidth = 800;
+constexpr int32_t kSmallWideWindowWidth = 1068;
+
+constexpr int32_t kNoCursor = -1000;
+
+} // namespace
+
+qG_Application::qG_Application(Quovix_Impl& engine) : engine_(engine) {
+    // Script errors: subscribed on the message bus ("Command_InitializeListener").
+    ResetState();
+}
+
+qG_Application::~qG_Application() {
+    // The objects the game parked under the storage root go first, then the
+    // sounds fade out over a second, then the application leaves the bus.
+}
+
+void qG_Application::ResetState() {
+    lastCursorX = kNoCursor;
+    lastCursorY = kNoCursor;
+    modulePath.clear();
+    startCommand.clear();
+    started = false;
+    widescreen = true;
+    // A saver writes nothing: no save folder, not even the log file.
+    engine_.SetGameName("");
+    engine_.SetNoThumbnailCapture(true);
+}
+
+void qG_Application::SetDisplaySize(int32_t displayWidth, int32_t displayHeight) {
+    qV_DisplayMode mode;
+    mode.width = static_cast<float>(displayWidth);
+    mode.height = static_cast<float>(displayHeight);
+    displaySize_ = mode;
+}
+
+qV_DisplayMode qG_Application::DesktopMode() {
+    if (displaySize_) return *displaySize_;
+    if (!desktopMode_) {
+        desktopMode_ = engine_.GetDesktopMode();
+        if (desktopMode_->width <= 0.0f || desktopMode_->height <= 0.0f) {
+            // Without a desktop to measure, lay out for the design area itself.
+            Log("Warning: the desktop size is unknown; using %d x %d.", kDesignWidth, kDesignHeight);
+            desktopMode_->width = static_cast<float>(kDesignWidth);
+            desktopMode_->height = static_cast<float>(kDesignHeight);
+        }
+    }
+    return *desktopMode_;
+}
+
+qV_DisplayMode qG_Application::WidestMode() {
+    if (displaySize_) return *displaySize_;
+    if (!widestMode_) widestMode_ = engine_.GetMaxDisplayMode();
+    return *widestMode_;
+}
+
+std::string qG_Application::Localized(const std::string& id) const {
+    // Localized string table: the text of `id`; an unknown id reads as itself.
+    return id;
+}
+
+void qG_Application::GetSettings(qV_DisplaySettings& settings) {
+    GetDisplaySettings(settings, !preferWindowed_);
+}
+
+void qG_Application::GetDisplaySettings(qV_DisplaySettings& out, bool wantFullscreen) {
+    out.fullscreen = wantFullscreen;
+    out.height = kDesignHeight;
+    out.title = Localized("setting_title");
+
+    WidestMode(); // fetched once, like the desktop mode
+    const qV_DisplayMode desktop = DesktopMode();
+    const float w = desktop.width;
+    const float h = desktop.height;
+    const int32_t desktopWidth = static_cast<int32_t>(w);
+    const int32_t desktopHeight = static_cast<int32_t>(h);
+
+    if (h > w && !warnedResolution_) {
+        warnedResolution_ = true;
+        ShowMessage("Error", "Game may not display correctly in the current resolution settings");
+    }
+    widescreen = widescreen && w / h > kFourThirds && w >= static_cast<float>(kWideWidth);
+
+    if (out.fullscreen) {
+        out.width = desktopWidth;
+        out.height = desktopHeight;
+    } else if (desktopHeight < kDesignHeight) {
+        out.fullscreen = true;
+        out.width = desktopWidth;
+        out.height = desktopHeight;
+    } else if (desktopHeight <= kSmallWindowMaxHeight) {
+        out.width = widescreen ? kSmallWideWindowWidth : kSmallWindowWidth;
+        out.height = kSmallWindowHeight;
+    } else {
+        out.width = widescreen ? kWideWidth : kDesignWidth;
+        out.height = kDesignHeight;
+    }
+    width = out.width;
+    height = out.height;
+}
+
+void qG_Application::GetApplicationInfo(qG_AppInfo& out) {
+    out.widescreen = true;
+    qV_DisplaySettings display;
+    GetDisplaySettings(display, true);
+    out.widescreen = widescreen;
+
+    const float designWidth = static_cast<float>(widescreen ? kWideWidth : kDesignWidth);
+    const qV_DisplayMode desktop = DesktopMode();
+    const float aspect = desktop.width / desktop.height;
+    const float displayWidth = static_cast<float>(display.width);
+    const float displayHeight = static_cast<float>(display.height);
+
+    out.scaley = displayHeight / static_cast<float>(kDesignHeight);
+    // On very wide displays the wide layout fills the height and is centred.
+    const float shownWidth = widescreen && aspect >= kWideAspect
+                                 ? displayWidth * designWidth / (aspect * static_cast<float>(kDesignHeight))
+                                 : displayWidth;
+    out.scalex = shownWidth / designWidth;
+    out.posx = (displayWidth - out.scalex * static_cast<float>(kDesignWidth)) * 0.5f;
+    out.posy = (displayHeight - out.scaley * static_cast<float>(kDesignHeight)) * 0.5f;
+
+    Log("GetApplicationInfo: Display mode: % dx % d, fullscreen = % d, widescreen = %d", display.width,
+        display.height, display.fullscreen ? 1 : 0, widescreen ? 1 : 0);
+    Log("GetApplicationInfo: AppInfo: posx = % f posy = % f, scalex = % f, scaley = %f", out.posx, out.posy,
+        out.scalex, out.scaley);
+}
+
+void qG_Application::UpdateApplicationParams() {
+    qG_AppInfo info;
+    GetApplicationInfo(info);
+    const float cropX = widescreen ? kWideLeft : 0.0f;
+    const float cropY = 0.0f;
+    const float cropWidth = static_cast<float>(widescreen ? kWideWidth : kDesignWidth);
+    const float cropHeight = static_cast<float>(kDesignHeight);
+    // Scene: the root object takes scale (scalex, scaley), position
+    // (posx, posy) and the crop rectangle below, switched on.
+    Log("UpdateApplicationParams: CropRect: % f % f, width = % f, height = %f", cropX, cropY, cropWidth,
+        cropHeight);
+}
+
+void qG_Application::OnStart() {
+    // Scene: a plain object "qg_application" under "qv_origin" becomes the root.
+    modulePath = "assets/scr/mod_scr";
+    startCommand = "scr.Start();";
+    UpdateApplicationParams();
+}
+
+void qG_Application::OnStop() {
+    // Scene: the root's children are deleted, the root is detached and deleted.
+}
+
+void qG_Application::OnDisplayModeChanged(const qV_DisplaySettings& settings) {
+    // Drawing into a window that follows another program's window: lay the
+    // scene out again for the new size.
+    if (!displaySize_ || settings.width <= 0 || settings.height <= 0) return;
+    if (static_cast<float>(settings.width) == displaySize_->width &&
+        static_cast<float>(settings.height) == displaySize_->height)
+        return;
+    SetDisplaySize(settings.width, settings.height);
+    widescreen = true;
+    if (started || !modulePath.empty()) UpdateApplicationParams();
+}
+
+void qG_Application::OnProcess(const qV_FrameTime& frameTime) {
+    if (graceTime_ < kGraceSeconds) graceTime_ += frameTime.dt;
+    if (started) {
+        // The pointer may move without an event reaching the window: poll it.
+        qV_InputEvent move;
+        move.type = qV_InputType::PointerMove;
+        move.code = qV_PointerCode;
+        OnPostInput(move);
+        return;
+    }
+    if (!modulePath.empty()) StartScripts();
+}
+
+void qG_Application::StartScripts() {
+    if (!gameFolder_.empty() && chdir(gameFolder_.c_str()) != 0)
+        Log("Warning: could not enter the game folder %s.", gameFolder_.c_str());
+    // Modules: load `modulePath`; attach "scr_root" (input off) under the
+    // root; compile `startCommand` and call it with the root's name.
+    modulePath.clear();
+    startCommand.clear();
+    started = true;
+}
+
+void qG_Application::OnPostInput(const qV_InputEvent& event) {
+    if (!quitOnInput_ || graceTime_ < kGraceSeconds) return;
+    int x = 0, y = 0;
+    bool moved = false;
+    if (ReadPointerPosition(x, y)) {
+        if (lastCursorX == kNoCursor && lastCursorY == kNoCursor) {
+            lastCursorX = x;
+            lastCursorY = y;
+        } else {
+            // A jitter along one axis is not the user coming back.
+            moved = x != lastCursorX && y != lastCursorY;
+        }
+    }
+    if (event.type != qV_InputType::PointerMove || moved) engine_.Quit();
+}
+
+void qG_Application::Handle_Script_Error(const qV_Data* data) {
+    if (handlingScriptError_) return;
+    handlingScriptError_ = true;
+    const std::string dump = DumpDataText(data, 0, '\n', '\t');
+    Log("Handle_Script_Error sError = %s", dump.c_str());
+    handlingScriptError_ = false;
+}
+
+bool qG_Application::ReadPointerPosition(int& x, int& y) {
+    return ReadSystemPointer(x, y);
+}
+
+void qG_Application::ShowMessage(const std::string& caption, const std::string& text) {
+    ShowMessageBox(caption, text, qV_MessageBoxIcon::Error);
+}

@@ -1,0 +1,65 @@
+#include "app/qG_Preflight.h"
+
+#include "engine/core/Log.h"
+#include "platform/sdl/Quovix_Impl.h"
+#include "platform/sdl/qV_MessageBox.h"
+#include "platform/sdl/qV_SingleInstance.h"
+
+#include <sys/stat.h>
+
+namespace {
+
+// The engine's window class: part of every instance name.
+constexpr char kWindowClass[] = "Quovix";
+
+} // namespace
+
+qG_InstanceGuard::qG_InstanceGuard(Quovix_Impl& engine) : engine_(engine) {}
+
+qG_InstanceGuard::~qG_InstanceGuard() = default;
+
+bool qG_InstanceGuard::Claim(const std::string& title, unsigned long targetWindow) {
+    std::string name = std::string(kWindowClass) + "\n" + title;
+    // Hosts start one saver per monitor, each in its own window.
+    if (targetWindow != 0) name += "\nwindow " + std::to_string(targetWindow);
+    auto lock = std::make_unique<qV_SingleInstance>(name);
+    if (lock->Acquire() == qV_SingleInstance::Result::Running) {
+        Log("Quovix: another instance is running; it was asked to come to the front.");
+        return false;
+    }
+    locks_.push_back(std::move(lock));
+    return true;
+}
+
+void qG_InstanceGuard::OnProcess(const qV_FrameTime& /*frameTime*/) {
+    bool raise = false;
+    for (auto& lock : locks_) raise = lock->TakeRaiseRequest() || raise;
+    if (raise) {
+        Log("Quovix: a second start asked for the window.");
+        engine_.RaiseWindow();
+    }
+}
+
+std::string qG_LocalizedText(const std::string& id) {
+    // Localized string table: Get(id) with empty arguments.
+    return id;
+}
+
+bool qG_GameAssetsPresent() {
+    // File manager: the existence test over every provider. Until it is
+    // there, the assets folder is the only provider.
+    struct stat info;
+    return stat("assets/config.json", &info) == 0 && S_ISREG(info.st_mode);
+}
+
+bool qG_RunPreflightCheck(qG_InstanceGuard& guard, unsigned long targetWindow) {
+    if (!guard.Claim(qG_LocalizedText("window_title"), targetWindow)) return false;
+    const std::string other = qG_LocalizedText("window_title_ce");
+    if (!other.empty() && !guard.Claim(other, targetWindow)) return false;
+    if (!qG_GameAssetsPresent()) {
+        ShowMessageBox("Loading Error", "Game assets is corrupted.\nPlease reinstall the game to fix the problem.",
+                       qV_MessageBoxIcon::Error);
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+// The checks before the saver runs: one instance per window title (and per
+// target window when drawing into a host's window), and the game content.
+
+#include "engine/core/Quovix.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class Quovix_Impl;
+class qV_SingleInstance;
+
+// Holds the instance locks for the whole run and raises the engine's window
+// when a later start asks for it (polled every frame).
+class qG_InstanceGuard : public qV_ProcessListener {
+public:
+    explicit qG_InstanceGuard(Quovix_Impl& engine);
+    ~qG_InstanceGuard() override;
+
+    // Takes the lock for one window title; false when another instance holds
+    // it (that instance has been asked to come to the front).
+    [[nodiscard]] bool Claim(const std::string& title, unsigned long targetWindow);
+
+    void OnProcess(const qV_FrameTime& frameTime) override;
+
+private:
+    Quovix_Impl& engine_;
+    std::vector<std::unique_ptr<qV_SingleInstance>> locks_;
+};
+
+// The localized text of `id` (the id itself while there are no strings).
+std::string qG_LocalizedText(const std::string& id);
+
+// Whether "assets/config.json" is in one of the file providers.
+bool qG_GameAssetsPresent();
+
+// Runs the pre-flight check; answers whether to run. `targetWindow` is the
+// host's window the saver draws into, 0 for its own window.
+[[nodiscard]] bool qG_RunPreflightCheck(qG_InstanceGuard& guard, unsigned long targetWindow);

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <string>
+
+class qV_Data;
+
+// The text form of a table or array used in script error reports: one line
+// per table entry, "key = " followed by 'text' for string values; nested
+// tables and arrays follow their key, indented one more level. Arrays show
+// only their table elements. Any other value dumps as nothing.
+std::string DumpDataText(const qV_Data* value, int depth, char lineEnd, char indent);

@@ -1,0 +1,134 @@
+#include "platform/sdl/qV_SingleInstance.h"
+
+#include "engine/core/Log.h"
+
+#include <cerrno>
+#include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr char kRaiseRequest[] = "raise\n";
+
+// FNV-1a: names hold titles in any language; the key must be short and plain.
+uint64_t HashName(const std::string& text) {
+    uint64_t hash = 1469598103934665603ull;
+    for (unsigned char c : text) {
+        hash ^= c;
+        hash *= 1099511628211ull;
+    }
+    return hash;
+}
+
+// Abstract socket address (Linux): no file to clean up after a crash.
+socklen_t SocketAddress(const std::string& key, sockaddr_un& address) {
+    std::memset(&address, 0, sizeof(address));
+    address.sun_family = AF_UNIX;
+    const std::string name = "quovix-" + std::to_string(getuid()) + "-" + key;
+    const size_t length = std::min(name.size(), sizeof(address.sun_path) - 1);
+    std::memcpy(address.sun_path + 1, name.data(), length);
+    return static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + length);
+}
+
+} // namespace
+
+qV_SingleInstance::qV_SingleInstance(const std::string& name) {
+    char buffer[17];
+    std::snprintf(buffer, sizeof(buffer), "%016llx", static_cast<unsigned long long>(HashName(name)));
+    key_ = buffer;
+}
+
+qV_SingleInstance::~qV_SingleInstance() {
+    if (listenFd_ >= 0) close(listenFd_);
+    if (lockFd_ >= 0) close(lockFd_); // releases the lock
+}
+
+std::string qV_SingleInstance::RuntimeFolder() {
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (runtime && *runtime) return runtime;
+    return "/tmp/quovix-" + std::to_string(getuid());
+}
+
+qV_SingleInstance::Result qV_SingleInstance::Acquire() {
+    const std::string folder = RuntimeFolder();
+    // Private to the user: another user's saver must neither block nor be
+    // raised by this one.
+    if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+        Log("Warning: no folder for the instance lock (%s): %s", folder.c_str(), std::strerror(errno));
+        return Result::Unknown;
+    }
+    struct stat info;
+    if (stat(folder.c_str(), &info) != 0 || info.st_uid != getuid()) {
+        Log("Warning: the instance lock folder %s belongs to someone else.", folder.c_str());
+        return Result::Unknown;
+    }
+    lockPath_ = folder + "/quovix-" + key_ + ".lock";
+    lockFd_ = open(lockPath_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (lockFd_ < 0) {
+        Log("Warning: could not open the instance lock %s: %s", lockPath_.c_str(), std::strerror(errno));
+        return Result::Unknown;
+    }
+    if (flock(lockFd_, LOCK_EX | LOCK_NB) != 0) {
+        close(lockFd_);
+        lockFd_ = -1;
+        if (errno != EWOULDBLOCK) return Result::Unknown;
+        if (!AskToRaise()) Log("Warning: the running instance did not take the raise request.");
+        return Result::Running;
+    }
+    StartListening();
+    return Result::First;
+}
+
+void qV_SingleInstance::StartListening() {
+    listenFd_ = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (listenFd_ < 0) return;
+    sockaddr_un address;
+    const socklen_t length = SocketAddress(key_, address);
+    // The lock makes this process the only one binding the name.
+    if (bind(listenFd_, reinterpret_cast<sockaddr*>(&address), length) != 0 || listen(listenFd_, 4) != 0) {
+        Log("Warning: raise requests cannot reach this instance: %s", std::strerror(errno));
+        close(listenFd_);
+        listenFd_ = -1;
+    }
+}
+
+bool qV_SingleInstance::AskToRaise() const {
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return false;
+    sockaddr_un address;
+    const socklen_t length = SocketAddress(key_, address);
+    bool sent = false;
+    if (connect(fd, reinterpret_cast<sockaddr*>(&address), length) == 0) {
+        const ssize_t size = static_cast<ssize_t>(sizeof(kRaiseRequest) - 1);
+        sent = send(fd, kRaiseRequest, static_cast<size_t>(size), MSG_NOSIGNAL) == size;
+    }
+    close(fd);
+    return sent;
+}
+
+bool qV_SingleInstance::TakeRaiseRequest() {
+    if (listenFd_ < 0) return false;
+    bool raise = false;
+    for (;;) {
+        const int client = accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (client < 0) break;
+        // The sender writes right after connecting; wait for it only briefly
+        // so a silent client cannot stall a frame.
+        timeval timeout{0, 100 * 1000};
+        setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout));
+        char buffer[16] = {};
+        const ssize_t got = recv(client, buffer, sizeof(buffer) - 1, 0);
+        if (got > 0 && std::strncmp(buffer, kRaiseRequest, sizeof(kRaiseRequest) - 1) == 0) raise = true;
+        close(client);
+    }
+    return raise;
+}

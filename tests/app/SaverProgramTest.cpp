@@ -1,0 +1,75 @@
+// The real program, headless: start-up checks, instances and switches.
+
+#include "support/SaverProgram.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+
+namespace {
+
+std::string GameDir(const SaverSandbox& sandbox) {
+    return "--game-dir '" + sandbox.Game().Path() + "'";
+}
+
+TEST(SaverProgramTest, MissingConfigurationShowsTheCorruptedAssetsMessage) {
+    const SaverSandbox sandbox;
+    std::filesystem::remove(sandbox.Game().Path() + "/assets/config.json");
+    const SaverRun run = sandbox.Run(GameDir(sandbox) + " --headless --frames 5 --log-stderr");
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_NE(run.output.find("Loading Error: Game assets is corrupted.\nPlease reinstall the game to fix the problem."),
+              std::string::npos)
+        << run.output;
+    EXPECT_EQ(run.output.find("RunEventLoop"), std::string::npos) << "the saver must not run";
+}
+
+TEST(SaverProgramTest, PreviewExitsAtOnceCreatingNothing) {
+    const SaverSandbox sandbox;
+    const SaverRun run = sandbox.Run(GameDir(sandbox) + " /p --log-stderr");
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.output, "");
+    EXPECT_TRUE(std::filesystem::is_empty(sandbox.RuntimeFolder())) << "no instance lock";
+}
+
+TEST(SaverProgramTest, SecondStartRaisesTheFirstAndExits) {
+    const SaverSandbox sandbox;
+    BackgroundSaver first(sandbox, GameDir(sandbox) + " --headless --log-stderr");
+    ASSERT_TRUE(first.WaitFor("RunEventLoop")) << first.Output();
+
+    const SaverRun second = sandbox.Run(GameDir(sandbox) + " --headless --frames 5 --log-stderr");
+    EXPECT_EQ(second.exitCode, 0);
+    EXPECT_NE(second.output.find("another instance is running"), std::string::npos) << second.output;
+    EXPECT_EQ(second.output.find("RunEventLoop"), std::string::npos) << second.output;
+
+    EXPECT_TRUE(first.WaitFor("a second start asked for the window")) << first.Output();
+    EXPECT_EQ(first.Stop(SIGTERM), 0);
+
+    // Once the first has gone, the next start runs.
+    const SaverRun third = sandbox.Run(GameDir(sandbox) + " --headless --frames 3 --log-stderr");
+    EXPECT_EQ(third.exitCode, 0);
+    EXPECT_NE(third.output.find("RunEventLoop"), std::string::npos) << third.output;
+}
+
+TEST(SaverProgramTest, HeadlessRunLaysOutForTheGivenSize) {
+    const SaverSandbox sandbox;
+    const SaverRun run =
+        sandbox.Run(GameDir(sandbox) + " --headless --frames 3 --fixed-dt 0.1 --size 2560x1080 --log-stderr");
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_NE(run.output.find("GetApplicationInfo: Display mode:  2560x  1080, fullscreen =  1, widescreen = 1"),
+              std::string::npos)
+        << run.output;
+    EXPECT_NE(run.output.find("posx =  560.000000"), std::string::npos) << run.output;
+}
+
+TEST(SaverProgramTest, UnknownOptionsAndBadGameFoldersFail) {
+    const SaverSandbox sandbox;
+    const SaverRun unknown = sandbox.Run("--frobnicate");
+    EXPECT_EQ(unknown.exitCode, 2);
+    EXPECT_NE(unknown.output.find("unknown option '--frobnicate'"), std::string::npos) << unknown.output;
+    const SaverRun missing = sandbox.Run("--game-dir /no/such/folder --headless");
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_NE(missing.output.find("cannot enter the game folder"), std::string::npos) << missing.output;
+}
+
+} // namespace
