@@ -3,11 +3,13 @@
 #include "app/qG_Application.h"
 #include "app/qG_CommandLine.h"
 #include "app/qG_FrameLimit.h"
+#include "app/qG_HostWindowFollower.h"
 #include "app/qG_Preflight.h"
 #include "engine/core/Log.h"
 #include "engine/core/qV_Engine.h"
 #include "engine/core/qV_EngineCore.h"
 #include "platform/sdl/Quovix_Impl.h"
+#include "platform/sdl/qV_HostWindow.h"
 #include "platform/sdl/qV_MessageBox.h"
 #include "platform/sdl/qV_Process.h"
 
@@ -61,6 +63,13 @@ int ShowSettings() {
 }
 
 int RunSaver(const qG_Options& options, const std::string& gameFolder) {
+    // A host's window decides the size; without it there is nothing to draw in.
+    int hostWidth = 0, hostHeight = 0;
+    if (options.windowId != 0 && !qV_QueryHostWindowSize(options.windowId, hostWidth, hostHeight)) {
+        std::fprintf(stderr, "quovix-saver: cannot draw into the window 0x%lx: no X display or no such window\n",
+                     options.windowId);
+        return 1;
+    }
     if (options.headless) SelectHeadlessDrivers();
     InstallTerminationHandlers();
     if (!CreateEngineCore()) return 1;
@@ -73,16 +82,20 @@ int RunSaver(const qG_Options& options, const std::string& gameFolder) {
         app.SetGameFolder(gameFolder);
         app.SetPreferWindowed(options.windowed);
         if (options.width > 0) app.SetDisplaySize(options.width, options.height);
+        if (options.windowId != 0) app.SetDisplaySize(hostWidth, hostHeight);
         // The host watches the user and stops its saver itself.
         if (options.windowId != 0) app.SetQuitOnInput(false);
 
         qG_InstanceGuard guard(engine);
         if (qG_RunPreflightCheck(guard, options.windowId)) {
             qG_FrameLimit frameLimit(engine, options.frames);
+            qG_HostWindowFollower follower(engine);
             engine.AddProcessListener(&guard);
+            if (options.windowId != 0) engine.AddProcessListener(&follower);
             if (options.frames > 0) engine.AddProcessListener(&frameLimit);
             engine.Run(&app);
             engine.RemoveProcessListener(&frameLimit);
+            engine.RemoveProcessListener(&follower);
             engine.RemoveProcessListener(&guard);
             engine.DetachApplication(&app);
         }

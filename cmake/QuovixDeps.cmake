@@ -13,9 +13,11 @@ pkg_check_modules(ZLIB REQUIRED IMPORTED_TARGET zlib)
 pkg_check_modules(PNG REQUIRED IMPORTED_TARGET libpng)
 pkg_check_modules(FREETYPE REQUIRED IMPORTED_TARGET freetype2)
 find_package(JPEG REQUIRED)
+# Xlib: adopting a saver host's window (XScreenSaver, XSecureLock).
+pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11)
 
 add_library(quovix_deps INTERFACE)
 target_link_libraries(quovix_deps INTERFACE
     PkgConfig::SDL2 OpenGL::OpenGL OpenGL::EGL PkgConfig::OPENAL PkgConfig::VORBISFILE
     PkgConfig::THEORA PkgConfig::LUA PkgConfig::TINYXML2 PkgConfig::LIBZIP PkgConfig::ZLIB
-    PkgConfig::PNG PkgConfig::FREETYPE JPEG::JPEG Threads::Threads ${CMAKE_DL_LIBS})
+    PkgConfig::PNG PkgConfig::FREETYPE JPEG::JPEG PkgConfig::X11 Threads::Threads ${CMAKE_DL_LIBS})

@@ -9,7 +9,7 @@ packages=(
     liblua5.3-dev libtinyxml2-dev libzip-dev zlib1g-dev libpng-dev libjpeg-dev
     libfreetype-dev fonts-dejavu-core
     libgtest-dev libgmock-dev libbenchmark-dev
-    libgl1-mesa-dri libegl-mesa0 libegl-dev libgl-dev
+    libgl1-mesa-dri libegl-mesa0 libegl-dev libgl-dev libx11-dev
     zip unzip
 )
 if [ "${QV_WITH_FUZZ:-0}" = 1 ]; then

@@ -71,6 +71,9 @@ public:
     bool DrawsIntoForeignWindow() const { return foreignWindowId_ != 0; }
     // Shows the window and brings it to the front (a second start asked).
     void RaiseWindow();
+    // Keeps the drawing the size of the host's window; quits when the host
+    // window has gone.
+    void FollowHostWindow();
 
     // Asks the running loop to quit at its next pass. Safe to call from a
     // signal handler (it only sets an atomic flag).

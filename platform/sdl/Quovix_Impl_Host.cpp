@@ -1,5 +1,8 @@
 #include "platform/sdl/Quovix_Impl_Window.h"
 
+#include "engine/core/Log.h"
+#include "platform/sdl/qV_HostWindow.h"
+
 // What the facade does for the programs around it: saver hosts and later
 // starts of the program.
 
@@ -8,4 +11,21 @@ void Quovix_Impl::RaiseWindow() {
     SDL_RestoreWindow(window_->handle);
     SDL_ShowWindow(window_->handle);
     SDL_RaiseWindow(window_->handle);
+}
+
+void Quovix_Impl::FollowHostWindow() {
+    if (!DrawsIntoForeignWindow() || !HasWindow()) return;
+    int w = 0, h = 0;
+    if (!qV_HostWindowSize(window_->handle, foreignWindowId_, w, h)) {
+        // The host closed its window without stopping the saver first.
+        Log("Quovix: the host window 0x%lx is gone; quitting.", foreignWindowId_);
+        Quit();
+        return;
+    }
+    if (w == width && h == height) return;
+    SDL_SetWindowSize(window_->handle, w, h);
+    qV_DisplaySettings settings;
+    settings.width = w;
+    settings.height = h;
+    ChangeDisplayMode(settings);
 }

@@ -72,4 +72,16 @@ TEST(SaverProgramTest, UnknownOptionsAndBadGameFoldersFail) {
     EXPECT_NE(missing.output.find("cannot enter the game folder"), std::string::npos) << missing.output;
 }
 
+TEST(SaverProgramTest, MissingHostWindowIsAClearError) {
+    const SaverSandbox sandbox;
+    // No X display at all in the test environment, or a display without
+    // such a window: either way the saver says so and fails.
+    for (const std::string& how : {std::string("--window-id 0x7ffffff1"), std::string("--root")}) {
+        const SaverRun run =
+            sandbox.Run(GameDir(sandbox) + " --headless --frames 2 " + how, "XSCREENSAVER_WINDOW=0x7ffffff1");
+        EXPECT_EQ(run.exitCode, 1) << how;
+        EXPECT_NE(run.output.find("cannot draw into the window 0x7ffffff1"), std::string::npos) << run.output;
+    }
+}
+
 } // namespace
