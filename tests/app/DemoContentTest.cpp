@@ -1,0 +1,124 @@
+// The demo content as the build places it next to the program: pictures
+// drawn by qvgen, the atlas description, strings and configuration.
+
+#include "engine/data/qV_Data.h"
+#include "engine/data/qV_JsonParser.h"
+
+#include <gtest/gtest.h>
+#include <png.h>
+#include <tinyxml2.h>
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::string kAssets = QV_BINARY_DIR "/app/assets";
+
+struct Image {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> rgba;
+    uint8_t Alpha(int x, int y) const { return rgba[(static_cast<size_t>(y) * width + x) * 4 + 3]; }
+};
+
+bool ReadPng(const std::string& path, Image& image) {
+    png_image png{};
+    png.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&png, path.c_str())) return false;
+    png.format = PNG_FORMAT_RGBA;
+    image.width = static_cast<int>(png.width);
+    image.height = static_cast<int>(png.height);
+    image.rgba.resize(PNG_IMAGE_SIZE(png));
+    return png_image_finish_read(&png, nullptr, image.rgba.data(), 0, nullptr) != 0;
+}
+
+TEST(DemoContentTest, AtlasFramesLieOnTheirPageWithTransparentBorders) {
+    tinyxml2::XMLDocument atlas;
+    ASSERT_EQ(atlas.LoadFile((kAssets + "/gfx/shapes.xml").c_str()), tinyxml2::XML_SUCCESS);
+    const tinyxml2::XMLElement* root = atlas.FirstChildElement("frametexture");
+    ASSERT_NE(root, nullptr);
+    Image page;
+    int frames = 0;
+    for (const tinyxml2::XMLElement* f = root->FirstChildElement("frame"); f; f = f->NextSiblingElement("frame")) {
+        ++frames;
+        const char* texture = f->Attribute("texture");
+        ASSERT_NE(texture, nullptr);
+        if (page.width == 0) {
+            ASSERT_TRUE(ReadPng(kAssets + "/gfx/" + texture + ".png", page));
+        }
+        const int left = f->IntAttribute("left"), top = f->IntAttribute("top");
+        const int width = f->IntAttribute("widht"), height = f->IntAttribute("height");
+        ASSERT_GT(width, 0);
+        ASSERT_GT(height, 0);
+        ASSERT_GE(left, 1);
+        ASSERT_GE(top, 1);
+        ASSERT_LE(left + width, page.width - 1);
+        ASSERT_LE(top + height, page.height - 1);
+        EXPECT_EQ(f->IntAttribute("x"), width / 2);
+        EXPECT_EQ(f->IntAttribute("y"), height / 2);
+        // Something is drawn in the frame; the border around it is empty, so
+        // linear filtering never picks up a neighbour.
+        int strongest = 0;
+        for (int y = top; y < top + height; ++y)
+            for (int x = left; x < left + width; ++x) strongest = std::max<int>(strongest, page.Alpha(x, y));
+        EXPECT_GT(strongest, 150) << "frame " << frames - 1;
+        for (int x = left - 1; x <= left + width; ++x) {
+            EXPECT_EQ(page.Alpha(x, top - 1), 0);
+            EXPECT_EQ(page.Alpha(x, top + height), 0);
+        }
+    }
+    EXPECT_EQ(frames, 5);
+}
+
+TEST(DemoContentTest, SkyIsOpaqueAndNotFlat) {
+    Image sky;
+    ASSERT_TRUE(ReadPng(kAssets + "/gfx/sky.png", sky));
+    EXPECT_EQ(sky.width * 2, 1366);
+    EXPECT_EQ(sky.height * 2, 768);
+    for (int y = 0; y < sky.height; y += 37)
+        for (int x = 0; x < sky.width; x += 41) ASSERT_EQ(sky.Alpha(x, y), 255);
+    // Darker at the top than at the bottom.
+    const auto brightness = [&](int x, int y) {
+        const uint8_t* p = &sky.rgba[(static_cast<size_t>(y) * sky.width + x) * 4];
+        return p[0] + p[1] + p[2];
+    };
+    EXPECT_LT(brightness(sky.width / 2, 2), brightness(sky.width / 2, sky.height - 3));
+}
+
+TEST(DemoContentTest, EveryLanguageHasTheSaverTexts) {
+    for (const char* file : {"strings", "strings_de", "strings_fr"}) {
+        tinyxml2::XMLDocument doc;
+        ASSERT_EQ(doc.LoadFile((kAssets + "/strings/" + file + ".xml").c_str()), tinyxml2::XML_SUCCESS) << file;
+        std::vector<std::string> ids;
+        const tinyxml2::XMLElement* strings = doc.FirstChildElement("strings");
+        ASSERT_NE(strings, nullptr);
+        for (const auto* table = strings->FirstChildElement("table"); table; table = table->NextSiblingElement("table"))
+            for (const auto* row = table->FirstChildElement("row"); row; row = row->NextSiblingElement("row")) {
+                const auto* text = row->FirstChildElement("text");
+                ASSERT_NE(text, nullptr);
+                ASSERT_NE(text->GetText(), nullptr);
+                ids.emplace_back(row->FirstChildElement("id")->GetText());
+            }
+        EXPECT_EQ(ids, (std::vector<std::string>{"window_title", "setting_title", "setting_message"})) << file;
+    }
+}
+
+TEST(DemoContentTest, ConfigurationNamesTheStringFiles) {
+    std::ifstream file(kAssets + "/config.json");
+    std::stringstream text;
+    text << file.rdbuf();
+    const qV_DataPtr config = qV_JsonParser().Parse(text.str());
+    ASSERT_NE(config, nullptr);
+    const qV_Data* quovix = config->Get("Quovix");
+    ASSERT_NE(quovix, nullptr);
+    const qV_Data* strings = quovix->Get("strings");
+    ASSERT_NE(strings, nullptr);
+    ASSERT_EQ(strings->GetKind(), Data_Array);
+    EXPECT_EQ(strings->GetAt(0)->GetString(), "assets/strings/strings");
+}
+
+} // namespace
