@@ -66,7 +66,8 @@ int RunSaver(const qG_Options& options, const std::string& gameFolder) {
     // A host's window decides the size; without it there is nothing to draw in.
     int hostWidth = 0, hostHeight = 0;
     if (options.windowId != 0 && !qV_QueryHostWindowSize(options.windowId, hostWidth, hostHeight)) {
-        std::fprintf(stderr, "quovix-saver: cannot draw into the window 0x%lx: no X display or no such window\n",
+        std::fprintf(stderr,
+                     "quovix-saver: cannot draw into the window 0x%lx: no X display or no such window\n",
                      options.windowId);
         return 1;
     }

@@ -25,7 +25,7 @@ class qG_Application : public qV_Application,
                        public qV_DrawListener,
                        public qV_InputListener,
                        public qV_ProcessListener {
-public:
+  public:
     // Design area and the wide-screen layout around it.
     static constexpr int32_t kDesignWidth = 1024;
     static constexpr int32_t kDesignHeight = 768;
@@ -80,12 +80,12 @@ public:
     const std::string& GetModulePath() const { return modulePath; }
     const std::string& GetStartCommand() const { return startCommand; }
 
-protected:
+  protected:
     // Platform seams, virtual so tests can stand in for the desktop.
     virtual bool ReadPointerPosition(int& x, int& y);
     virtual void ShowMessage(const std::string& caption, const std::string& text);
 
-private:
+  private:
     qV_DisplayMode DesktopMode();
     qV_DisplayMode WidestMode();
     std::string Localized(const std::string& id) const;

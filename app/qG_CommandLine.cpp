@@ -142,9 +142,9 @@ qG_Options ParseCommandLine(const std::vector<std::string>& args, const char* ho
     }
     // XScreenSaver starts its savers with "--root" and names its own window,
     // the virtual root, in the environment; XSecureLock only sets the latter.
-    if (options.windowId == 0 && hostWindow && *hostWindow &&
-        !ParseWindowId(hostWindow, options.windowId))
-        return Fail(std::string("invalid XSCREENSAVER_WINDOW '") + hostWindow + "' (expected an X11 window id)");
+    if (options.windowId == 0 && hostWindow && *hostWindow && !ParseWindowId(hostWindow, options.windowId))
+        return Fail(std::string("invalid XSCREENSAVER_WINDOW '") + hostWindow +
+                    "' (expected an X11 window id)");
     return options;
 }
 

@@ -8,18 +8,18 @@ struct qG_Options {
     enum class Action { Run, Configure, Preview, Help, Version, Error };
     Action action = Action::Run;
 
-    bool headless = false;  // SDL offscreen video, silent audio
-    int frames = 0;         // quit after this many frames; 0: run until quit
-    float fixedDt = -1.0f;  // > 0: every frame advances exactly this much
+    bool headless = false; // SDL offscreen video, silent audio
+    int frames = 0;        // quit after this many frames; 0: run until quit
+    float fixedDt = -1.0f; // > 0: every frame advances exactly this much
     bool windowed = false;
-    int width = 0;          // 0: the application's choice
+    int width = 0; // 0: the application's choice
     int height = 0;
     bool logStderr = false;
     // Draw into this existing X11 window (XScreenSaver, XSecureLock); 0: none.
     unsigned long windowId = 0;
-    bool root = false;          // draw on the root window of the screen
-    std::string gameDir;        // folder holding "assets"; empty: the program's folder
-    std::string screenshot;     // write the last frame here (PNG or JPEG by extension)
+    bool root = false;      // draw on the root window of the screen
+    std::string gameDir;    // folder holding "assets"; empty: the program's folder
+    std::string screenshot; // write the last frame here (PNG or JPEG by extension)
     std::string error;      // what was wrong, for Action::Error
 };
 

@@ -5,7 +5,7 @@
 // Quits the engine once a number of frames has run (developer option
 // "--frames N"): the frame that reaches the limit still completes.
 class qG_FrameLimit : public qV_ProcessListener {
-public:
+  public:
     qG_FrameLimit(Quovix& engine, int frames) : engine_(engine), frames_(frames) {}
 
     void OnProcess(const qV_FrameTime& /*frameTime*/) override {
@@ -13,7 +13,7 @@ public:
     }
     int Count() const { return count_; }
 
-private:
+  private:
     Quovix& engine_;
     int frames_;
     int count_ = 0;

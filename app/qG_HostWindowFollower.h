@@ -6,7 +6,7 @@
 // Checks a few times a second whether the saver host's window changed size
 // (or went away) and lets the engine follow it.
 class qG_HostWindowFollower : public qV_ProcessListener {
-public:
+  public:
     static constexpr float kCheckSeconds = 0.25f;
 
     explicit qG_HostWindowFollower(Quovix_Impl& engine) : engine_(engine) {}
@@ -18,7 +18,7 @@ public:
         engine_.FollowHostWindow();
     }
 
-private:
+  private:
     Quovix_Impl& engine_;
     float sinceCheck_ = 0.0f;
 };

@@ -33,7 +33,8 @@ bool qG_InstanceGuard::Claim(const std::string& title, unsigned long targetWindo
 
 void qG_InstanceGuard::OnProcess(const qV_FrameTime& /*frameTime*/) {
     bool raise = false;
-    for (auto& lock : locks_) raise = lock->TakeRaiseRequest() || raise;
+    for (auto& lock : locks_)
+        raise = lock->TakeRaiseRequest() || raise;
     if (raise) {
         Log("Quovix: a second start asked for the window.");
         engine_.RaiseWindow();
@@ -57,7 +58,8 @@ bool qG_RunPreflightCheck(qG_InstanceGuard& guard, unsigned long targetWindow) {
     const std::string other = qG_LocalizedText("window_title_ce");
     if (!other.empty() && !guard.Claim(other, targetWindow)) return false;
     if (!qG_GameAssetsPresent()) {
-        ShowMessageBox("Loading Error", "Game assets is corrupted.\nPlease reinstall the game to fix the problem.",
+        ShowMessageBox("Loading Error",
+                       "Game assets is corrupted.\nPlease reinstall the game to fix the problem.",
                        qV_MessageBoxIcon::Error);
         return false;
     }

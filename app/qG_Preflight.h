@@ -15,7 +15,7 @@ class qV_SingleInstance;
 // Holds the instance locks for the whole run and raises the engine's window
 // when a later start asks for it (polled every frame).
 class qG_InstanceGuard : public qV_ProcessListener {
-public:
+  public:
     explicit qG_InstanceGuard(Quovix_Impl& engine);
     ~qG_InstanceGuard() override;
 
@@ -25,7 +25,7 @@ public:
 
     void OnProcess(const qV_FrameTime& frameTime) override;
 
-private:
+  private:
     Quovix_Impl& engine_;
     std::vector<std::unique_ptr<qV_SingleInstance>> locks_;
 };

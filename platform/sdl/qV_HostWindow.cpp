@@ -17,7 +17,7 @@ int NoteXError(Display*, XErrorEvent*) {
 }
 
 class XErrorTrap {
-public:
+  public:
     explicit XErrorTrap(Display* display) : display_(display) {
         XSync(display_, False);
         g_xError = false;
@@ -30,7 +30,7 @@ public:
         return g_xError;
     }
 
-private:
+  private:
     Display* display_;
     int (*previous_)(Display*, XErrorEvent*) = nullptr;
 };

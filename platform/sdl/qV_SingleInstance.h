@@ -8,7 +8,7 @@
 // and leaves. Savers drawing into a host's window take one name per window,
 // so one saver per monitor can run.
 class qV_SingleInstance {
-public:
+  public:
     enum class Result {
         First,   // this process is the instance; it listens for raise requests
         Running, // another instance holds the name and was asked to raise its window
@@ -32,7 +32,7 @@ public:
     static std::string RuntimeFolder();
     const std::string& LockPath() const { return lockPath_; }
 
-private:
+  private:
     void StartListening();
     bool AskToRaise() const;
 

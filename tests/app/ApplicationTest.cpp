@@ -13,7 +13,7 @@ namespace {
 // A facade on a made-up desktop that counts quit requests instead of
 // closing a window.
 class DesktopFacade : public Quovix_Impl {
-public:
+  public:
     DesktopFacade(float w, float h, float widest) : Quovix_Impl([] { return 0.0; }) {
         desktop.width = w;
         desktop.height = h;
@@ -35,14 +35,14 @@ public:
 
 // The application with a scripted pointer and a record of its message boxes.
 class TestApplication : public qG_Application {
-public:
+  public:
     explicit TestApplication(Quovix_Impl& engine) : qG_Application(engine) {}
 
     int pointerX = 10;
     int pointerY = 10;
     std::vector<std::string> messages;
 
-protected:
+  protected:
     bool ReadPointerPosition(int& x, int& y) override {
         x = pointerX;
         y = pointerY;
@@ -124,7 +124,8 @@ TEST(ApplicationTest, LayoutLogLinesKeepTheirFormat) {
     qG_AppInfo info;
     app.GetApplicationInfo(info);
     ASSERT_EQ(log.Lines().size(), 2u);
-    EXPECT_EQ(log.Lines()[0], "GetApplicationInfo: Display mode:  1920x  1080, fullscreen =  1, widescreen = 1");
+    EXPECT_EQ(log.Lines()[0],
+              "GetApplicationInfo: Display mode:  1920x  1080, fullscreen =  1, widescreen = 1");
     EXPECT_EQ(log.Lines()[1],
               "GetApplicationInfo: AppInfo: posx =  240.351379 posy =  0.000000, scalex =  1.405564, "
               "scaley = 1.406250");
@@ -271,11 +272,12 @@ TEST(ApplicationTest, NeverTogglesFullscreen) {
 
 // The quit rule, driven with synthetic events.
 class QuitRuleTest : public ::testing::Test {
-protected:
+  protected:
     QuitRuleTest() : facade(1920, 1080, 1920), app(facade) {}
 
     void PassGrace() {
-        for (int i = 0; i < 31; ++i) app.OnProcess(Step(1.0f / 60.0f));
+        for (int i = 0; i < 31; ++i)
+            app.OnProcess(Step(1.0f / 60.0f));
         ASSERT_GE(app.GetGraceTime(), qG_Application::kGraceSeconds);
         facade.quits = 0; // the per-frame pointer polls above may not count
     }
@@ -286,7 +288,8 @@ protected:
 
 TEST_F(QuitRuleTest, InputDuringTheGracePeriodIsIgnored) {
     app.OnProcess(Step(0.4f));
-    for (int type = 0; type <= 9; ++type) app.OnPostInput(Event(type));
+    for (int type = 0; type <= 9; ++type)
+        app.OnPostInput(Event(type));
     EXPECT_EQ(facade.quits, 0);
 }
 

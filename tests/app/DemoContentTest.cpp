@@ -43,7 +43,8 @@ TEST(DemoContentTest, AtlasFramesLieOnTheirPageWithTransparentBorders) {
     ASSERT_NE(root, nullptr);
     Image page;
     int frames = 0;
-    for (const tinyxml2::XMLElement* f = root->FirstChildElement("frame"); f; f = f->NextSiblingElement("frame")) {
+    for (const tinyxml2::XMLElement* f = root->FirstChildElement("frame"); f;
+         f = f->NextSiblingElement("frame")) {
         ++frames;
         const char* texture = f->Attribute("texture");
         ASSERT_NE(texture, nullptr);
@@ -64,7 +65,8 @@ TEST(DemoContentTest, AtlasFramesLieOnTheirPageWithTransparentBorders) {
         // linear filtering never picks up a neighbour.
         int strongest = 0;
         for (int y = top; y < top + height; ++y)
-            for (int x = left; x < left + width; ++x) strongest = std::max<int>(strongest, page.Alpha(x, y));
+            for (int x = left; x < left + width; ++x)
+                strongest = std::max<int>(strongest, page.Alpha(x, y));
         EXPECT_GT(strongest, 150) << "frame " << frames - 1;
         for (int x = left - 1; x <= left + width; ++x) {
             EXPECT_EQ(page.Alpha(x, top - 1), 0);
@@ -80,7 +82,8 @@ TEST(DemoContentTest, SkyIsOpaqueAndNotFlat) {
     EXPECT_EQ(sky.width * 2, 1366);
     EXPECT_EQ(sky.height * 2, 768);
     for (int y = 0; y < sky.height; y += 37)
-        for (int x = 0; x < sky.width; x += 41) ASSERT_EQ(sky.Alpha(x, y), 255);
+        for (int x = 0; x < sky.width; x += 41)
+            ASSERT_EQ(sky.Alpha(x, y), 255);
     // Darker at the top than at the bottom.
     const auto brightness = [&](int x, int y) {
         const uint8_t* p = &sky.rgba[(static_cast<size_t>(y) * sky.width + x) * 4];
@@ -92,18 +95,22 @@ TEST(DemoContentTest, SkyIsOpaqueAndNotFlat) {
 TEST(DemoContentTest, EveryLanguageHasTheSaverTexts) {
     for (const char* file : {"strings", "strings_de", "strings_fr"}) {
         tinyxml2::XMLDocument doc;
-        ASSERT_EQ(doc.LoadFile((kAssets + "/strings/" + file + ".xml").c_str()), tinyxml2::XML_SUCCESS) << file;
+        ASSERT_EQ(doc.LoadFile((kAssets + "/strings/" + file + ".xml").c_str()), tinyxml2::XML_SUCCESS)
+            << file;
         std::vector<std::string> ids;
         const tinyxml2::XMLElement* strings = doc.FirstChildElement("strings");
         ASSERT_NE(strings, nullptr);
-        for (const auto* table = strings->FirstChildElement("table"); table; table = table->NextSiblingElement("table"))
-            for (const auto* row = table->FirstChildElement("row"); row; row = row->NextSiblingElement("row")) {
+        for (const auto* table = strings->FirstChildElement("table"); table;
+             table = table->NextSiblingElement("table"))
+            for (const auto* row = table->FirstChildElement("row"); row;
+                 row = row->NextSiblingElement("row")) {
                 const auto* text = row->FirstChildElement("text");
                 ASSERT_NE(text, nullptr);
                 ASSERT_NE(text->GetText(), nullptr);
                 ids.emplace_back(row->FirstChildElement("id")->GetText());
             }
-        EXPECT_EQ(ids, (std::vector<std::string>{"window_title", "setting_title", "setting_message"})) << file;
+        EXPECT_EQ(ids, (std::vector<std::string>{"window_title", "setting_title", "setting_message"}))
+            << file;
     }
 }
 

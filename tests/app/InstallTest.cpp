@@ -16,7 +16,8 @@ namespace {
 TEST(InstallTest, SaverHostsFindTheProgramAndItsDescription) {
     const TempFolder stage;
     const std::string prefix = stage.Path() + "/usr";
-    const std::string command = "cmake --install '" QV_BINARY_DIR "' --prefix '" + prefix + "' >/dev/null 2>&1";
+    const std::string command =
+        "cmake --install '" QV_BINARY_DIR "' --prefix '" + prefix + "' >/dev/null 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0);
 
     const fs::path program = prefix + "/libexec/quovix/quovix-saver";
@@ -31,7 +32,8 @@ TEST(InstallTest, SaverHostsFindTheProgramAndItsDescription) {
     }
 
     tinyxml2::XMLDocument config;
-    ASSERT_EQ(config.LoadFile((prefix + "/share/xscreensaver/config/quovix-saver.xml").c_str()), tinyxml2::XML_SUCCESS);
+    ASSERT_EQ(config.LoadFile((prefix + "/share/xscreensaver/config/quovix-saver.xml").c_str()),
+              tinyxml2::XML_SUCCESS);
     const tinyxml2::XMLElement* saver = config.FirstChildElement("screensaver");
     ASSERT_NE(saver, nullptr);
     EXPECT_STREQ(saver->Attribute("name"), "quovix-saver");
@@ -41,7 +43,8 @@ TEST(InstallTest, SaverHostsFindTheProgramAndItsDescription) {
     std::ifstream desktopFile(prefix + "/share/applications/screensavers/quovix-saver.desktop");
     std::stringstream desktop;
     desktop << desktopFile.rdbuf();
-    EXPECT_NE(desktop.str().find("Exec=" + prefix + "/libexec/xscreensaver/quovix-saver --root"), std::string::npos)
+    EXPECT_NE(desktop.str().find("Exec=" + prefix + "/libexec/xscreensaver/quovix-saver --root"),
+              std::string::npos)
         << desktop.str();
 }
 

@@ -18,7 +18,8 @@ TEST(SaverProgramTest, MissingConfigurationShowsTheCorruptedAssetsMessage) {
     std::filesystem::remove(sandbox.Game().Path() + "/assets/config.json");
     const SaverRun run = sandbox.Run(GameDir(sandbox) + " --headless --frames 5 --log-stderr");
     EXPECT_EQ(run.exitCode, 0);
-    EXPECT_NE(run.output.find("Loading Error: Game assets is corrupted.\nPlease reinstall the game to fix the problem."),
+    EXPECT_NE(run.output.find(
+                  "Loading Error: Game assets is corrupted.\nPlease reinstall the game to fix the problem."),
               std::string::npos)
         << run.output;
     EXPECT_EQ(run.output.find("RunEventLoop"), std::string::npos) << "the saver must not run";
@@ -56,8 +57,9 @@ TEST(SaverProgramTest, HeadlessRunLaysOutForTheGivenSize) {
     const SaverRun run =
         sandbox.Run(GameDir(sandbox) + " --headless --frames 3 --fixed-dt 0.1 --size 2560x1080 --log-stderr");
     EXPECT_EQ(run.exitCode, 0);
-    EXPECT_NE(run.output.find("GetApplicationInfo: Display mode:  2560x  1080, fullscreen =  1, widescreen = 1"),
-              std::string::npos)
+    EXPECT_NE(
+        run.output.find("GetApplicationInfo: Display mode:  2560x  1080, fullscreen =  1, widescreen = 1"),
+        std::string::npos)
         << run.output;
     EXPECT_NE(run.output.find("posx =  560.000000"), std::string::npos) << run.output;
 }

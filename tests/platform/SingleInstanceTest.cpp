@@ -13,7 +13,7 @@ using Result = qV_SingleInstance::Result;
 
 // Points the lock folder at a private one for the test.
 class SingleInstanceTest : public ::testing::Test {
-protected:
+  protected:
     SingleInstanceTest() {
         const char* old = std::getenv("XDG_RUNTIME_DIR");
         if (old) previous_ = old;

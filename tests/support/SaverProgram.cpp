@@ -1,11 +1,11 @@
 #include "support/SaverProgram.h"
 
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <chrono>
-#include <csignal>
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -52,7 +52,8 @@ SaverRun SaverSandbox::Run(const std::string& arguments, const std::string& extr
     if (!pipe) return run;
     char buffer[4096];
     size_t n = 0;
-    while ((n = fread(buffer, 1, sizeof(buffer), pipe)) > 0) run.output.append(buffer, n);
+    while ((n = fread(buffer, 1, sizeof(buffer), pipe)) > 0)
+        run.output.append(buffer, n);
     const int status = pclose(pipe);
     if (status != -1 && WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
     return run;

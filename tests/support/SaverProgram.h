@@ -7,13 +7,13 @@
 #include <string>
 
 struct SaverRun {
-    int exitCode = -1; // -1: did not exit normally
+    int exitCode = -1;  // -1: did not exit normally
     std::string output; // stdout and stderr together
 };
 
 // A temporary folder removed again at the end of the test.
 class TempFolder {
-public:
+  public:
     TempFolder();
     ~TempFolder();
     TempFolder(const TempFolder&) = delete;
@@ -24,14 +24,14 @@ public:
     void Write(const std::string& relativePath, const std::string& content) const;
     bool Exists(const std::string& relativePath) const;
 
-private:
+  private:
     std::string path_;
 };
 
 // A game folder with a minimal "assets/config.json" and a private runtime
 // folder for the instance locks.
 class SaverSandbox {
-public:
+  public:
     SaverSandbox();
     const TempFolder& Game() const { return game_; }
     const std::string& RuntimeFolder() const { return runtime_.Path(); }
@@ -41,7 +41,7 @@ public:
     // Runs the program with `arguments` (shell words) and waits for it.
     SaverRun Run(const std::string& arguments, const std::string& extraEnvironment = "") const;
 
-private:
+  private:
     TempFolder game_;
     TempFolder runtime_;
 };
@@ -52,7 +52,7 @@ std::string SaverProgramPath();
 // tests that talk to a running instance. Stopped with SIGTERM at the latest
 // when destroyed.
 class BackgroundSaver {
-public:
+  public:
     BackgroundSaver(const SaverSandbox& sandbox, const std::string& arguments);
     ~BackgroundSaver();
     BackgroundSaver(const BackgroundSaver&) = delete;
@@ -65,7 +65,7 @@ public:
     int Stop(int signalNumber);
     const std::string& Output() const { return output_; }
 
-private:
+  private:
     bool ReadSome(int timeoutMs);
 
     int pid_ = -1;

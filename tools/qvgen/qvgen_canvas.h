@@ -11,7 +11,7 @@ struct Colour {
 };
 
 class Canvas {
-public:
+  public:
     Canvas(int width, int height);
 
     int Width() const { return width_; }
@@ -28,7 +28,7 @@ public:
     // of slow gradients.
     std::vector<uint8_t> ToRgba8() const;
 
-private:
+  private:
     int width_;
     int height_;
     std::vector<Colour> pixels_;
@@ -38,9 +38,9 @@ float Smoothstep(float edge0, float edge1, float x);
 Colour Mix(Colour a, Colour b, float t);
 
 // The demo's shapes, each filling its own canvas centred on it.
-Canvas DrawGlow(int size);         // soft round glow with a bright core
-Canvas DrawBokeh(int size);        // out-of-focus light disc with a faint rim
-Canvas DrawPetal(int width, int height); // a petal, tip up
-Canvas DrawSparkle(int size);      // four-pointed twinkle
-Canvas DrawRing(int size);         // thin soft ring
+Canvas DrawGlow(int size);                    // soft round glow with a bright core
+Canvas DrawBokeh(int size);                   // out-of-focus light disc with a faint rim
+Canvas DrawPetal(int width, int height);      // a petal, tip up
+Canvas DrawSparkle(int size);                 // four-pointed twinkle
+Canvas DrawRing(int size);                    // thin soft ring
 Canvas DrawBackground(int width, int height); // evening sky with soft aurora bands

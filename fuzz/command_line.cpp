@@ -1,0 +1,27 @@
+// The program's command line and the saver host's window variable: the
+// input is split at zero bytes into arguments; the last piece is the
+// XSCREENSAVER_WINDOW value.
+
+#include "app/qG_CommandLine.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    std::vector<std::string> args(1);
+    for (size_t i = 0; i < size; ++i) {
+        if (data[i] == 0)
+            args.emplace_back();
+        else
+            args.back() += static_cast<char>(data[i]);
+    }
+    const std::string hostWindow = args.back();
+    args.pop_back();
+    const qG_Options options = ParseCommandLine(args, hostWindow.c_str());
+    // Every refusal names its reason; every accepted size is usable.
+    if (options.action == qG_Options::Action::Error && options.error.empty()) __builtin_trap();
+    if (options.width < 0 || options.height < 0) __builtin_trap();
+    return 0;
+}
