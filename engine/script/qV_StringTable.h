@@ -23,6 +23,7 @@ public:
                     const std::string& a9 = {}) const;
 
     bool Has(const std::string& id) const { return texts.count(id) != 0; }
+    const std::map<std::string, std::string>& Texts() const { return texts; }
     size_t Size() const { return texts.size(); }
     void Clear() { texts.clear(); }
 
