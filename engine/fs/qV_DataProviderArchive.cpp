@@ -164,6 +164,18 @@ bool qV_DataProviderArchive::ReadEntry(const std::string& name, uint64_t index, 
             static_cast<unsigned long long>(st.size), static_cast<unsigned long long>(st.comp_size));
         return false;
     }
+    // Refused up front: libzip's own refusal of these leaks its entry reader.
+    if ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE &&
+        !zip_encryption_method_supported(st.encryption_method, 0)) {
+        Log("Error: archive entry %s uses an unsupported encryption method %u.", name.c_str(),
+            static_cast<unsigned>(st.encryption_method));
+        return false;
+    }
+    if ((st.valid & ZIP_STAT_COMP_METHOD) && !zip_compression_method_supported(st.comp_method, 0)) {
+        Log("Error: archive entry %s uses an unsupported compression method %d.", name.c_str(),
+            static_cast<int>(st.comp_method));
+        return false;
+    }
     zip_file_t* file = zip_fopen_index_encrypted(zip_, index, 0, password.c_str());
     if (!file) {
         Log("Error: can't open archive entry %s: %s.", name.c_str(), zip_strerror(zip_));
