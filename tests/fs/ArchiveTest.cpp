@@ -12,33 +12,37 @@ namespace {
 using Maker = bool (*)(const fs::path&, const ArchiveFiles&, const std::string&);
 
 // Field offsets of a ZIP central directory record.
-constexpr size_t kCdCrc = 16, kCdCompSize = 20, kCdSize = 24, kCdNameLen = 28, kCdName = 46;
+constexpr size_t kCdFlags = 8, kCdMethod = 10, kCdCrc = 16, kCdCompSize = 20, kCdSize = 24, kCdNameLen = 28, kCdName = 46;
 
-// Overwrites a 32-bit field of the central directory record of one entry.
-bool PatchCentralField(const fs::path& archive, const std::string& name, size_t field, uint32_t value) {
-    std::string bytes = ReadWholeFile(archive);
-    for (size_t at = bytes.size() >= 4 ? bytes.size() - 4 : 0; at-- > 0;) {
-        if (std::memcmp(&bytes[at], "PK\x01\x02", 4) != 0 || at + kCdName + name.size() > bytes.size()) continue;
-        const auto nameLen = static_cast<uint8_t>(bytes[at + kCdNameLen]) |
-                             (static_cast<uint8_t>(bytes[at + kCdNameLen + 1]) << 8);
-        if (nameLen != name.size() || bytes.compare(at + kCdName, name.size(), name) != 0) continue;
-        for (int i = 0; i < 4; ++i) bytes[at + field + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
-        std::ofstream(archive, std::ios::binary) << bytes;
-        return true;
+// Offset of the central directory record of one entry, or npos.
+size_t FindCentralRecord(const std::string& bytes, const std::string& name) {
+    for (size_t at = 0; at + kCdName + name.size() <= bytes.size(); ++at) {
+        if (std::memcmp(&bytes[at], "PK\x01\x02", 4) != 0) continue;
+        const size_t nameLen = static_cast<uint8_t>(bytes[at + kCdNameLen]) |
+                               (static_cast<size_t>(static_cast<uint8_t>(bytes[at + kCdNameLen + 1])) << 8);
+        if (nameLen == name.size() && bytes.compare(at + kCdName, name.size(), name) == 0) return at;
     }
-    return false;
+    return std::string::npos;
+}
+
+// Overwrites a little-endian field (4 bytes, or `width`) of one entry's central record.
+bool PatchCentralField(const fs::path& archive, const std::string& name, size_t field, uint32_t value,
+                       int width = 4) {
+    std::string bytes = ReadWholeFile(archive);
+    const size_t at = FindCentralRecord(bytes, name);
+    if (at == std::string::npos) return false;
+    for (int i = 0; i < width; ++i) bytes[at + field + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+    std::ofstream(archive, std::ios::binary) << bytes;
+    return true;
 }
 
 uint32_t CentralField(const fs::path& archive, const std::string& name, size_t field) {
-    std::string bytes = ReadWholeFile(archive);
-    for (size_t at = 0; at + kCdName + name.size() <= bytes.size(); ++at) {
-        if (std::memcmp(&bytes[at], "PK\x01\x02", 4) != 0 || bytes.compare(at + kCdName, name.size(), name) != 0)
-            continue;
-        uint32_t v = 0;
-        for (int i = 0; i < 4; ++i) v |= static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + field + i])) << (8 * i);
-        return v;
-    }
-    return 0;
+    const std::string bytes = ReadWholeFile(archive);
+    const size_t at = FindCentralRecord(bytes, name);
+    uint32_t v = 0;
+    for (int i = 0; at != std::string::npos && i < 4; ++i)
+        v |= static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + field + i])) << (8 * i);
+    return v;
 }
 } // namespace
 
@@ -137,6 +141,26 @@ TEST_P(ArchiveTest, DeclaredSizesAreCheckedBeforeAnythingIsAllocated) {
         std::vector<uint8_t> bytes;
         EXPECT_EQ(fm->ReadFile("assets/a.txt", bytes), 1) << c.size;
         EXPECT_TRUE(log.Contains(c.message)) << c.size << testing::PrintToString(log.Lines());
+    }
+}
+
+TEST_P(ArchiveTest, UnsupportedMethodsAreRefused) {
+    const struct {
+        size_t field;
+        uint32_t value;
+        const char* message;
+    } cases[] = {
+        {kCdFlags, 0x41, "uses an unsupported encryption method"}, // "strong" encryption
+        {kCdMethod, 97, "uses an unsupported compression method 97"},
+    };
+    for (const auto& c : cases) {
+        MakeArchive({{"assets/a.txt", "abc"}});
+        ASSERT_TRUE(PatchCentralField(ArchivePath(), "assets/a.txt", c.field, c.value, 2));
+        auto fm = Mount();
+        LogCapture log;
+        std::vector<uint8_t> bytes;
+        EXPECT_EQ(fm->ReadFile("assets/a.txt", bytes), 1);
+        EXPECT_TRUE(log.Contains(c.message)) << testing::PrintToString(log.Lines());
     }
 }
 
