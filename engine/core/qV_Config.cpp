@@ -76,12 +76,16 @@ public:
                 continue;
             }
             const std::string path = text.substr(i + 2, close - i - 2);
-            if (depth >= qV_Config::kMaxPlaceholderDepth || ++lookups_ > qV_Config::kMaxPlaceholderLookups) {
+            if (exhausted_ || depth >= qV_Config::kMaxPlaceholderDepth ||
+                ++lookups_ > qV_Config::kMaxPlaceholderLookups) {
                 // A chain that never ends keeps its placeholder as written.
                 exhausted_ = true;
                 out.append(text, i, close - i + 1);
             } else {
-                out += Expand(config_.GetString(path, path), depth + 1);
+                const std::string expansion = Expand(config_.GetString(path, path), depth + 1);
+                produced_ += expansion.size();
+                if (produced_ > qV_Config::kMaxExpandedLength) exhausted_ = true;
+                out += expansion;
             }
             i = close;
         }
@@ -92,6 +96,7 @@ public:
 private:
     const qV_Config& config_;
     int lookups_ = 0;
+    size_t produced_ = 0;
     bool exhausted_ = false;
 };
 

@@ -32,6 +32,7 @@ public:
     // Bounds for placeholder chains that refer back to themselves.
     static constexpr int kMaxPlaceholderDepth = 16;
     static constexpr int kMaxPlaceholderLookups = 4096;
+    static constexpr size_t kMaxExpandedLength = 1u << 20;
 
 private:
     std::shared_ptr<qV_Data> root;

@@ -46,6 +46,15 @@ TEST(Config, SelfReferencingPlaceholdersTerminate) {
     EXPECT_EQ(config->GetString("a", ""), "{@a}");
     EXPECT_THAT(config->GetString("b", ""), testing::StartsWith("xxxxxxxx"));
     EXPECT_LT(config->GetString("wide", "").size(), 1u << 20);
+
+    // Long values multiplied through a chain stay bounded too.
+    const std::string longText(60000, 'x');
+    std::string many;
+    for (int i = 0; i < 10; ++i) many += "{@long}";
+    auto doubling = FromJson(R"({"long": ")" + longText + R"(", "many": ")" + many +
+                             R"(", "loop": "{@many}{@loop}{@loop}"})");
+    ASSERT_EQ(doubling->GetString("many", "").size(), 10 * longText.size());
+    EXPECT_LT(doubling->GetString("loop", "").size(), 4u << 20);
     EXPECT_EQ(config->GetString("fine", ""), "ok");
     EXPECT_TRUE(log.Contains("Warning: configuration value a has placeholders that never end"));
     EXPECT_FALSE(log.Contains("value fine "));
