@@ -14,6 +14,24 @@ bool LastToFirst(const std::vector<qV_FileManager::ProviderPtr>& providers, Fn&&
         if (*it && ask(**it)) return true;
     return false;
 }
+bool Found(const std::string& native) { return !native.empty(); }
+template <typename Ptr>
+bool Found(const Ptr& pointer) {
+    return pointer != nullptr;
+}
+
+// 0 with the first answer found (last provider to first), or 1.
+template <typename T, typename Fn>
+int FirstFound(const std::vector<qV_FileManager::ProviderPtr>& providers, T& out, Fn&& ask) {
+    out = T{};
+    return LastToFirst(providers,
+                       [&](qV_DataProviderBase& p) {
+                           out = ask(p);
+                           return Found(out);
+                       })
+               ? 0
+               : 1;
+}
 } // namespace
 
 qV_FileManager::qV_FileManager() : saveNames(std::make_shared<qV_SaveNames>()) {}
@@ -45,36 +63,15 @@ int qV_FileManager::ReadFile(const std::string& path, std::vector<uint8_t>& out)
 }
 
 int qV_FileManager::ResolvePath(const std::string& path, std::string& native) {
-    native.clear();
-    return LastToFirst(readProviders,
-                       [&](qV_DataProviderBase& p) {
-                           native = p.ResolvePath(path);
-                           return !native.empty();
-                       })
-               ? 0
-               : 1;
+    return FirstFound(readProviders, native, [&](qV_DataProviderBase& p) { return p.ResolvePath(path); });
 }
 
 int qV_FileManager::OpenFile(const std::string& path, qV_FilePtr& out) {
-    out.reset();
-    return LastToFirst(readProviders,
-                       [&](qV_DataProviderBase& p) {
-                           out = p.OpenFile(path);
-                           return out != nullptr;
-                       })
-               ? 0
-               : 1;
+    return FirstFound(readProviders, out, [&](qV_DataProviderBase& p) { return p.OpenFile(path); });
 }
 
 int qV_FileManager::OpenStream(const std::string& path, std::shared_ptr<qV_InStreamInterface>& out) {
-    out.reset();
-    return LastToFirst(readProviders,
-                       [&](qV_DataProviderBase& p) {
-                           out = p.OpenStream(path);
-                           return out != nullptr;
-                       })
-               ? 0
-               : 1;
+    return FirstFound(readProviders, out, [&](qV_DataProviderBase& p) { return p.OpenStream(path); });
 }
 
 bool qV_FileManager::WriteFile(const std::string& path, const void* data, size_t size) {
