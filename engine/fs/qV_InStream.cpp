@@ -1,5 +1,8 @@
 #include "engine/fs/qV_InStream.h"
 
+#include <algorithm>
+#include <cstring>
+
 int qV_InFileStream::Sync() { return file_ ? std::fseek(file_.get(), 0, SEEK_CUR) : -1; }
 
 bool qV_InFileStream::IsEOF() { return !file_ || std::feof(file_.get()) != 0; }
@@ -14,7 +17,7 @@ size_t qV_InFileStream::Read(size_t count, void* buffer) {
     return std::fread(buffer, 1, count, file_.get());
 }
 
-bool qV_InFileStream::ReadChunk(size_t size, std::vector<uint8_t>& bytes) {
+bool qV_InStreamInterface::ReadChunk(size_t size, std::vector<uint8_t>& bytes) {
     bytes.resize(size);
     const size_t got = Read(size, bytes.data());
     bytes.resize(got);
@@ -22,3 +25,20 @@ bool qV_InFileStream::ReadChunk(size_t size, std::vector<uint8_t>& bytes) {
 }
 
 int64_t qV_InFileStream::Tell() { return file_ ? static_cast<int64_t>(ftello(file_.get())) : -1; }
+
+bool qV_InMemoryStream::Seek(int64_t position) {
+    if (position < 0 || static_cast<uint64_t>(position) > bytes_.size()) return false;
+    position_ = static_cast<size_t>(position);
+    eof_ = false;
+    return true;
+}
+
+size_t qV_InMemoryStream::Read(size_t count, void* buffer) {
+    if (!buffer) return 0;
+    const size_t got = std::min(count, bytes_.size() - position_);
+    if (got > 0) std::memcpy(buffer, bytes_.data() + position_, got);
+    position_ += got;
+    // Like a C stream: the end is noticed by a read that comes up short.
+    if (got < count) eof_ = true;
+    return got;
+}

@@ -27,7 +27,7 @@ public:
     virtual size_t Read(size_t count, void* buffer) = 0;
     // Resizes bytes to size, reads, shrinks to what was read; true when
     // anything was read.
-    virtual bool ReadChunk(size_t size, std::vector<uint8_t>& bytes) = 0;
+    virtual bool ReadChunk(size_t size, std::vector<uint8_t>& bytes);
     // Current position, -1 when unknown (decoders need it for their tell hook).
     virtual int64_t Tell() = 0;
 };
@@ -42,9 +42,27 @@ public:
     bool IsEOF() override;
     bool Seek(int64_t position) override;
     size_t Read(size_t count, void* buffer) override;
-    bool ReadChunk(size_t size, std::vector<uint8_t>& bytes) override;
     int64_t Tell() override;
 
 private:
     qV_FilePtr file_;
+};
+
+// A stream over bytes already in memory: how files that only the archive
+// holds (which has no native file to stream) can still be decoded.
+class qV_InMemoryStream : public qV_InStreamInterface {
+public:
+    explicit qV_InMemoryStream(std::vector<uint8_t> bytes) : bytes_(std::move(bytes)) {}
+
+    uint64_t GetSize() override { return bytes_.size(); }
+    int Sync() override { return 0; }
+    bool IsEOF() override { return eof_; }
+    bool Seek(int64_t position) override;
+    size_t Read(size_t count, void* buffer) override;
+    int64_t Tell() override { return static_cast<int64_t>(position_); }
+
+private:
+    std::vector<uint8_t> bytes_;
+    size_t position_ = 0;
+    bool eof_ = false;
 };

@@ -149,6 +149,27 @@ TEST_F(FsTest, FreeSpaceIsAskedOfTheSaveFolderOnly) {
     EXPECT_FALSE(fm->HasFreeSpace("assets/x", 1));
 }
 
+// The same reads give the same answers from a file and from memory.
+void ExpectSequentialReads(qV_InStreamInterface& stream) {
+    std::vector<uint8_t> chunk;
+    EXPECT_TRUE(stream.ReadChunk(4, chunk));
+    EXPECT_EQ(AsText(chunk), "0123");
+    EXPECT_EQ(stream.Tell(), 4);
+    EXPECT_FALSE(stream.IsEOF());
+    EXPECT_TRUE(stream.Seek(8));
+    EXPECT_EQ(stream.Sync(), 0);
+    EXPECT_TRUE(stream.ReadChunk(10, chunk));
+    EXPECT_EQ(AsText(chunk), "89");
+    EXPECT_TRUE(stream.IsEOF());
+    EXPECT_FALSE(stream.ReadChunk(4, chunk));
+    EXPECT_TRUE(chunk.empty());
+    EXPECT_TRUE(stream.Seek(1));
+    EXPECT_FALSE(stream.IsEOF()) << "seeking clears the end";
+    char byte = 0;
+    EXPECT_EQ(stream.Read(1, &byte), 1u);
+    EXPECT_EQ(byte, '1');
+}
+
 TEST_F(FsTest, StreamsReadLooseFilesSequentially) {
     WriteAsset("assets/music.ogg", "0123456789");
     auto fm = Mount();
@@ -156,17 +177,13 @@ TEST_F(FsTest, StreamsReadLooseFilesSequentially) {
     ASSERT_EQ(fm->OpenStream("assets/music.ogg", stream), 0);
     ASSERT_TRUE(stream);
     EXPECT_EQ(stream->GetSize(), 0u);
-    std::vector<uint8_t> chunk;
-    EXPECT_TRUE(stream->ReadChunk(4, chunk));
-    EXPECT_EQ(AsText(chunk), "0123");
-    EXPECT_EQ(stream->Tell(), 4);
-    EXPECT_TRUE(stream->Seek(8));
-    EXPECT_EQ(stream->Sync(), 0);
-    EXPECT_TRUE(stream->ReadChunk(10, chunk));
-    EXPECT_EQ(AsText(chunk), "89");
-    EXPECT_TRUE(stream->IsEOF());
-    EXPECT_FALSE(stream->ReadChunk(4, chunk));
-    EXPECT_TRUE(chunk.empty());
+    ExpectSequentialReads(*stream);
+
+    const std::string digits = "0123456789";
+    qV_InMemoryStream memory({digits.begin(), digits.end()});
+    EXPECT_EQ(memory.GetSize(), 10u);
+    ExpectSequentialReads(memory);
+    EXPECT_FALSE(memory.Seek(11));
 
     EXPECT_EQ(fm->OpenStream("assets/none.ogg", stream), 1);
     EXPECT_FALSE(stream);
