@@ -8,15 +8,19 @@ constexpr const char* kLogPath = "save/logfile.txt";
 
 qV_LogSink InstallFileLogSink(qV_FileManager& fileManager) {
     qV_FileManager* target = &fileManager;
-    return SetLogSink([target](std::string_view line) {
+    auto previous = std::make_shared<qV_LogSink>();
+    *previous = SetLogSink([target, previous](std::string_view line) {
         // A failing write logs its own error line, which comes back here:
-        // drop that one instead of recursing.
+        // that one only goes on to the previous sink.
         static thread_local bool writing = false;
-        if (writing) return;
-        writing = true;
-        target->WriteFile(kLogPath, line.data(), line.size());
-        writing = false;
+        if (!writing) {
+            writing = true;
+            target->WriteFile(kLogPath, line.data(), line.size());
+            writing = false;
+        }
+        if (*previous) (*previous)(line);
     });
+    return *previous;
 }
 
 bool DeleteLogFile(qV_FileManager& fileManager) { return fileManager.DeleteFile(kLogPath); }
