@@ -16,7 +16,9 @@ constexpr int kSmallEntries = 1000;
 constexpr size_t kSmallSize = 2000;
 constexpr size_t kLargeSize = 20u << 20;
 
-std::string SmallName(int i) { return "assets/small/entry" + std::to_string(i) + ".xml"; }
+std::string SmallName(int i) {
+    return "assets/small/entry" + std::to_string(i) + ".xml";
+}
 
 // Text-like content: compressible, but not a single repeated byte.
 std::vector<uint8_t> Content(size_t size, uint32_t seed) {
@@ -39,10 +41,12 @@ struct ArchiveFixture {
         folder = pattern;
         fs::create_directories(folder / "assets");
         std::vector<qvtool::PackEntry> entries;
-        for (int i = 0; i < kSmallEntries; ++i) entries.push_back({SmallName(i), Content(kSmallSize, i), {}});
+        for (int i = 0; i < kSmallEntries; ++i)
+            entries.push_back({SmallName(i), Content(kSmallSize, i), {}});
         entries.push_back({"assets/large.bin", Content(kLargeSize, 7), {}});
         std::string error;
-        if (!qvtool::WriteArchive(folder / "assets/data.pck", entries, qvtool::kArchivePassword, error)) std::abort();
+        if (!qvtool::WriteArchive(folder / "assets/data.pck", entries, qvtool::kArchivePassword, error))
+            std::abort();
         files.Mount(folder.string());
     }
     ~ArchiveFixture() {
@@ -59,7 +63,8 @@ ArchiveFixture& Fixture() {
 void BM_ArchiveSmallEntries(benchmark::State& state) {
     qV_FileManager& files = Fixture().files;
     std::vector<std::string> names;
-    for (int i = 0; i < kSmallEntries; ++i) names.push_back(SmallName(i));
+    for (int i = 0; i < kSmallEntries; ++i)
+        names.push_back(SmallName(i));
     std::vector<uint8_t> bytes;
     for (auto _ : state) {
         for (const std::string& name : names) {

@@ -11,7 +11,8 @@ std::string GameFolder() {
     static const std::string folder = [] {
         const char* shm = "/dev/shm";
         std::string pattern =
-            (std::filesystem::exists(shm) ? std::string(shm) : std::filesystem::temp_directory_path().string()) +
+            (std::filesystem::exists(shm) ? std::string(shm)
+                                          : std::filesystem::temp_directory_path().string()) +
             "/quovix-fuzz-XXXXXX";
         if (!mkdtemp(pattern.data())) std::abort();
         std::filesystem::create_directories(pattern + "/assets");

@@ -24,8 +24,9 @@ qV_Data* Walk(qV_Data* at, std::string_view path, bool skipLast = false) {
             at = table->Get(component);
         } else if (qV_DataArray* array = at->AsArray()) {
             const int64_t index = qV_DataString(component).GetLong();
-            at = index >= 0 && index < static_cast<int64_t>(array->Size()) ? array->GetAt(static_cast<uint32_t>(index))
-                                                                            : nullptr;
+            at = index >= 0 && index < static_cast<int64_t>(array->Size())
+                     ? array->GetAt(static_cast<uint32_t>(index))
+                     : nullptr;
         } else {
             return nullptr;
         }
@@ -60,7 +61,7 @@ bool SetIn(qV_Data* root, const std::string& path, const qV_Data& value) {
 
 // Placeholder expansion of one text; the budget is shared by the whole chain.
 class Expander {
-public:
+  public:
     explicit Expander(const qV_Config& config) : config_(config) {}
 
     std::string Expand(const std::string& text, int depth = 0) {
@@ -93,7 +94,7 @@ public:
     }
     bool Exhausted() const { return exhausted_; }
 
-private:
+  private:
     const qV_Config& config_;
     int lookups_ = 0;
     size_t produced_ = 0;
@@ -114,7 +115,8 @@ void ExpandTable(const qV_Config& config, qV_DataTable& table, const std::string
             ExpandTable(config, *sub, prefix + key + ".");
         }
     }
-    for (auto& [key, text] : expanded) table.entries[key] = std::make_unique<qV_DataString>(std::move(text));
+    for (auto& [key, text] : expanded)
+        table.entries[key] = std::make_unique<qV_DataString>(std::move(text));
 }
 
 } // namespace
@@ -129,7 +131,8 @@ qV_DataPtr qV_Config::LoadConfig(const std::string& basePath) {
     qV_FileManager* fm = qV_Engine().fileManager;
     std::vector<uint8_t> bytes;
     if (fm && fm->ReadFile(basePath + ".json", bytes) == 0)
-        document = qV_JsonParser().Parse(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+        document = qV_JsonParser().Parse(
+            std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
     if (!document) document = std::make_unique<qV_DataTable>();
 
     const std::string overlayPath = StringOf(Walk(document.get(), "Quovix.dev.config"), "");
@@ -142,10 +145,14 @@ qV_DataPtr qV_Config::LoadConfig(const std::string& basePath) {
     return document;
 }
 
-qV_Data* qV_Config::GetValue(const std::string& path) const { return Walk(root.get(), path); }
+qV_Data* qV_Config::GetValue(const std::string& path) const {
+    return Walk(root.get(), path);
+}
 
 std::string qV_Config::GetString(const std::string& path, const std::string& defaultValue) const {
     return StringOf(GetValue(path), defaultValue);
 }
 
-bool qV_Config::SetValue(const std::string& path, const qV_Data& value) { return SetIn(root.get(), path, value); }
+bool qV_Config::SetValue(const std::string& path, const qV_Data& value) {
+    return SetIn(root.get(), path, value);
+}

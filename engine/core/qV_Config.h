@@ -8,7 +8,7 @@
 // The configuration document ("assets/config.json" plus the developer
 // overlay), addressed by dot-separated paths such as "Quovix.strings.1".
 class qV_Config {
-public:
+  public:
     // Takes the document and expands its "{@path}" placeholders once.
     explicit qV_Config(std::shared_ptr<qV_Data> document);
     virtual ~qV_Config() = default;
@@ -34,6 +34,6 @@ public:
     static constexpr int kMaxPlaceholderLookups = 4096;
     static constexpr size_t kMaxExpandedLength = 1u << 20;
 
-private:
+  private:
     std::shared_ptr<qV_Data> root;
 };

@@ -138,7 +138,9 @@ qV_DataProviderArchive::~qV_DataProviderArchive() {
     if (source_) zip_error_fini(&source_->error);
 }
 
-bool qV_DataProviderArchive::Exists(const std::string& path) { return entryNames.count(path) != 0; }
+bool qV_DataProviderArchive::Exists(const std::string& path) {
+    return entryNames.count(path) != 0;
+}
 
 bool qV_DataProviderArchive::ReadFile(const std::string& path, std::vector<uint8_t>& out) {
     out.clear();

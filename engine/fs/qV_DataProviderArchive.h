@@ -15,7 +15,7 @@ struct zip;
 // Streams and native handles are those of the loose assets folder, offered
 // only for paths the archive holds. Never writable.
 class qV_DataProviderArchive : public qV_DataProviderBase {
-public:
+  public:
     // Opens the archive through the given read providers (last to first);
     // stays empty when none has it or it cannot be opened.
     qV_DataProviderArchive(const std::string& baseName, std::string password,
@@ -39,7 +39,7 @@ public:
 
     struct Source; // the archive file as a libzip source over the providers
 
-private:
+  private:
     void Open(const std::string& archivePath);
     bool ReadEntry(const std::string& name, uint64_t index, std::vector<uint8_t>& out);
 

@@ -75,11 +75,21 @@ std::shared_ptr<qV_InStreamInterface> qV_DataProviderBase::OpenStream(const std:
     return std::make_shared<qV_InFileStream>(std::move(file));
 }
 
-bool qV_DataProviderBase::WriteFile(const std::string&, const void*, size_t, bool) { return false; }
-bool qV_DataProviderBase::DeleteFile(const std::string&) { return false; }
-bool qV_DataProviderBase::CreateFolder(const std::string&) { return false; }
-bool qV_DataProviderBase::DeleteFolder(const std::string&) { return false; }
-bool qV_DataProviderBase::HasFreeSpace(const std::string&, uint32_t) { return false; }
+bool qV_DataProviderBase::WriteFile(const std::string&, const void*, size_t, bool) {
+    return false;
+}
+bool qV_DataProviderBase::DeleteFile(const std::string&) {
+    return false;
+}
+bool qV_DataProviderBase::CreateFolder(const std::string&) {
+    return false;
+}
+bool qV_DataProviderBase::DeleteFolder(const std::string&) {
+    return false;
+}
+bool qV_DataProviderBase::HasFreeSpace(const std::string&, uint32_t) {
+    return false;
+}
 
 bool qV_DataProviderBase::NativeExists(const std::string& nativePath) const {
     return !nativePath.empty() && access(nativePath.c_str(), F_OK) == 0;
@@ -91,4 +101,6 @@ qV_FilePtr qV_DataProviderBase::NativeOpenRead(const std::string& path) {
     return qV_FilePtr(std::fopen(native.c_str(), "rb"));
 }
 
-qV_FilePtr qV_DataProviderBase::NativeOpenWrite(const std::string&, bool) { return nullptr; }
+qV_FilePtr qV_DataProviderBase::NativeOpenWrite(const std::string&, bool) {
+    return nullptr;
+}

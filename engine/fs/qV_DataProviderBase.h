@@ -11,7 +11,7 @@
 // loose assets folder: engine paths beginning with "assets", mapped below the
 // game folder (the current directory unless one is given).
 class qV_DataProviderBase {
-public:
+  public:
     explicit qV_DataProviderBase(std::string gameFolder = {});
     virtual ~qV_DataProviderBase() = default;
     qV_DataProviderBase(const qV_DataProviderBase&) = delete;
@@ -35,12 +35,12 @@ public:
     qV_FilePtr NativeOpenRead(const std::string& path);
     virtual qV_FilePtr NativeOpenWrite(const std::string& path, bool append);
 
-protected:
+  protected:
     // Joins a folder and a relative engine path, refusing (with one log line)
     // a relative part that would leave the folder.
     static std::string JoinInside(const std::string& folder, const std::string& relative,
                                   const std::string& enginePath);
 
-private:
+  private:
     std::string gameFolder_;
 };

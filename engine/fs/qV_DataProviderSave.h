@@ -16,7 +16,7 @@ struct qV_SaveNames {
 // cut and the rest is placed below $XDG_DATA_HOME (else ~/.local/share) +
 // "/" + publisher + "/" + game. Writable.
 class qV_DataProviderSave : public qV_DataProviderBase {
-public:
+  public:
     explicit qV_DataProviderSave(std::shared_ptr<const qV_SaveNames> names);
 
     std::string ResolvePath(const std::string& path) override;
@@ -31,7 +31,7 @@ public:
     // $HOME/.local/share); empty when neither can be found.
     static std::string UserDataFolder();
 
-private:
+  private:
     // The game's save folder, created on its first use; empty while a name is
     // empty or unusable as a folder name.
     std::string SaveFolder();

@@ -23,4 +23,6 @@ qV_LogSink InstallFileLogSink(qV_FileManager& fileManager) {
     return *previous;
 }
 
-bool DeleteLogFile(qV_FileManager& fileManager) { return fileManager.DeleteFile(kLogPath); }
+bool DeleteLogFile(qV_FileManager& fileManager) {
+    return fileManager.DeleteFile(kLogPath);
+}

@@ -8,15 +8,15 @@ constexpr const char* kArchiveBase = "assets/data";
 constexpr const char* kArchivePassword = "fipVorlen";
 
 // Asks providers from the last to the first until one answers.
-template <typename Fn>
-bool LastToFirst(const std::vector<qV_FileManager::ProviderPtr>& providers, Fn&& ask) {
+template <typename Fn> bool LastToFirst(const std::vector<qV_FileManager::ProviderPtr>& providers, Fn&& ask) {
     for (auto it = providers.rbegin(); it != providers.rend(); ++it)
         if (*it && ask(**it)) return true;
     return false;
 }
-bool Found(const std::string& native) { return !native.empty(); }
-template <typename Ptr>
-bool Found(const Ptr& pointer) {
+bool Found(const std::string& native) {
+    return !native.empty();
+}
+template <typename Ptr> bool Found(const Ptr& pointer) {
     return pointer != nullptr;
 }
 

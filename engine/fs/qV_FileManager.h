@@ -11,7 +11,7 @@
 // One name space over the data providers. Reads ask the read providers from
 // the most recently mounted to the first; writes go to the write providers.
 class qV_FileManager {
-public:
+  public:
     using ProviderPtr = std::shared_ptr<qV_DataProviderBase>;
 
     qV_FileManager();
@@ -46,7 +46,7 @@ public:
     bool DeleteFolder(const std::string& path);
     bool HasFreeSpace(const std::string& path, uint32_t bytes);
 
-private:
+  private:
     bool quiet = false;
     std::vector<ProviderPtr> readProviders;
     std::vector<ProviderPtr> writeProviders;

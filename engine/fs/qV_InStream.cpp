@@ -3,9 +3,13 @@
 #include <algorithm>
 #include <cstring>
 
-int qV_InFileStream::Sync() { return file_ ? std::fseek(file_.get(), 0, SEEK_CUR) : -1; }
+int qV_InFileStream::Sync() {
+    return file_ ? std::fseek(file_.get(), 0, SEEK_CUR) : -1;
+}
 
-bool qV_InFileStream::IsEOF() { return !file_ || std::feof(file_.get()) != 0; }
+bool qV_InFileStream::IsEOF() {
+    return !file_ || std::feof(file_.get()) != 0;
+}
 
 bool qV_InFileStream::Seek(int64_t position) {
     if (!file_ || position < 0) return false;
@@ -24,7 +28,9 @@ bool qV_InStreamInterface::ReadChunk(size_t size, std::vector<uint8_t>& bytes) {
     return got > 0;
 }
 
-int64_t qV_InFileStream::Tell() { return file_ ? static_cast<int64_t>(ftello(file_.get())) : -1; }
+int64_t qV_InFileStream::Tell() {
+    return file_ ? static_cast<int64_t>(ftello(file_.get())) : -1;
+}
 
 bool qV_InMemoryStream::Seek(int64_t position) {
     if (position < 0 || static_cast<uint64_t>(position) > bytes_.size()) return false;

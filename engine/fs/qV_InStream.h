@@ -15,7 +15,7 @@ using qV_FilePtr = std::unique_ptr<std::FILE, qV_FileCloser>;
 
 // Sequential reading of one open file (sounds, videos).
 class qV_InStreamInterface {
-public:
+  public:
     virtual ~qV_InStreamInterface() = default;
     virtual uint64_t GetSize() = 0;
     // Re-synchronises the read position; 0 on success.
@@ -33,7 +33,7 @@ public:
 };
 
 class qV_InFileStream : public qV_InStreamInterface {
-public:
+  public:
     explicit qV_InFileStream(qV_FilePtr file) : file_(std::move(file)) {}
 
     // Answers 0: callers that need a length seek to the end themselves.
@@ -44,14 +44,14 @@ public:
     size_t Read(size_t count, void* buffer) override;
     int64_t Tell() override;
 
-private:
+  private:
     qV_FilePtr file_;
 };
 
 // A stream over bytes already in memory: how files that only the archive
 // holds (which has no native file to stream) can still be decoded.
 class qV_InMemoryStream : public qV_InStreamInterface {
-public:
+  public:
     explicit qV_InMemoryStream(std::vector<uint8_t> bytes) : bytes_(std::move(bytes)) {}
 
     uint64_t GetSize() override { return bytes_.size(); }
@@ -61,7 +61,7 @@ public:
     size_t Read(size_t count, void* buffer) override;
     int64_t Tell() override { return static_cast<int64_t>(position_); }
 
-private:
+  private:
     std::vector<uint8_t> bytes_;
     size_t position_ = 0;
     bool eof_ = false;

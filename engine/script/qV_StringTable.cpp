@@ -64,8 +64,10 @@ std::string qV_StringTable::Get(const std::string& id, const std::string& a1, co
     // Appends the stored text of another id, unexpanded.
     auto appendStored = [&](std::string_view other) {
         const auto it = texts.find(std::string(other));
-        if (it == texts.end()) failed = true;
-        else out += it->second;
+        if (it == texts.end())
+            failed = true;
+        else
+            out += it->second;
     };
     auto handle = [&](std::string_view p) {
         if (p.empty()) {
@@ -85,10 +87,14 @@ std::string qV_StringTable::Get(const std::string& id, const std::string& a1, co
             return;
         }
         const std::string& arg = *args[n - 1];
-        if (arg.empty() || arg[0] != '%') out += arg;
-        else if (arg.size() == 2) arg[1] == '%' ? void(out += '%') : void(failed = true);
-        else if (arg.size() > 2 && arg.back() == '%') appendStored(std::string_view(arg).substr(1, arg.size() - 2));
-        else failed = true; // "%" alone or an unclosed "%id"
+        if (arg.empty() || arg[0] != '%')
+            out += arg;
+        else if (arg.size() == 2)
+            arg[1] == '%' ? void(out += '%') : void(failed = true);
+        else if (arg.size() > 2 && arg.back() == '%')
+            appendStored(std::string_view(arg).substr(1, arg.size() - 2));
+        else
+            failed = true; // "%" alone or an unclosed "%id"
     };
 
     for (size_t i = 0; i < text.size(); ++i) {

@@ -6,7 +6,7 @@
 // The process-wide table of localized texts, filled from XML string files
 // (root "strings", "table" elements of "row"s with "id" and "text").
 class qV_StringTable {
-public:
+  public:
     // Reads path + ".xml" through the file manager; later rows replace
     // earlier texts of the same id. False (with a log line) when the file is
     // missing, does not parse or has no "strings" root.
@@ -27,6 +27,6 @@ public:
     size_t Size() const { return texts.size(); }
     void Clear() { texts.clear(); }
 
-private:
+  private:
     std::map<std::string, std::string> texts;
 };

@@ -10,7 +10,7 @@ namespace {
 // Loads "assets/config" from the test's game folder through the engine's
 // file manager, as start-up does.
 class ConfigTest : public FsTest {
-protected:
+  protected:
     std::unique_ptr<qV_FileManager> files;
     std::unique_ptr<qV_Config> Load(const std::string& configJson) {
         if (!configJson.empty()) WriteAsset("assets/config.json", configJson);
@@ -50,7 +50,8 @@ TEST(Config, SelfReferencingPlaceholdersTerminate) {
     // Long values multiplied through a chain stay bounded too.
     const std::string longText(60000, 'x');
     std::string many;
-    for (int i = 0; i < 10; ++i) many += "{@long}";
+    for (int i = 0; i < 10; ++i)
+        many += "{@long}";
     auto doubling = FromJson(R"({"long": ")" + longText + R"(", "many": ")" + many +
                              R"(", "loop": "{@many}{@loop}{@loop}"})");
     ASSERT_EQ(doubling->GetString("many", "").size(), 10 * longText.size());
@@ -69,7 +70,7 @@ TEST(Config, PathsWalkTablesAndArrays) {
     } cases[] = {
         {"Quovix.strings.1", "assets/strings/de"},
         {"Quovix.strings.0", "assets/strings/en"},
-        {"Quovix.strings.x", "assets/strings/en"}, // not a number: index 0
+        {"Quovix.strings.x", "assets/strings/en"},    // not a number: index 0
         {"Quovix.strings.1abc", "assets/strings/de"}, // leading integer
         {"Quovix.strings.2", "<none>"},
         {"Quovix.strings.-1", "<none>"},
@@ -79,7 +80,8 @@ TEST(Config, PathsWalkTablesAndArrays) {
         {"dotted.key", "<none>"}, // periods always split
         {"", "<none>"},
     };
-    for (const auto& c : cases) EXPECT_EQ(config->GetString(c.path, "<none>"), c.expected) << c.path;
+    for (const auto& c : cases)
+        EXPECT_EQ(config->GetString(c.path, "<none>"), c.expected) << c.path;
     EXPECT_EQ(config->GetValue("Quovix.strings")->GetKind(), Data_Array);
 }
 
@@ -87,10 +89,11 @@ TEST(Config, GetStringAnswersOnlyForScalarKinds) {
     auto config = FromJson(R"({"f": 2.5, "d": -1.5, "i": -5, "l": 8589934592, "b": true, "s": "text",
         "n": null, "a": [1], "t": {}})");
     const std::pair<const char*, const char*> cases[] = {
-        {"f", "2.5"}, {"d", "def"}, {"i", "-5"}, {"l", "8589934592"}, {"b", "1"}, {"s", "text"},
-        {"n", "def"}, {"a", "def"}, {"t", "def"},
+        {"f", "2.5"},  {"d", "def"}, {"i", "-5"},  {"l", "8589934592"}, {"b", "1"},
+        {"s", "text"}, {"n", "def"}, {"a", "def"}, {"t", "def"},
     };
-    for (const auto& [path, expected] : cases) EXPECT_EQ(config->GetString(path, "def"), expected) << path;
+    for (const auto& [path, expected] : cases)
+        EXPECT_EQ(config->GetString(path, "def"), expected) << path;
 }
 
 TEST(Config, SetValueStoresAClonedValueUnderAnExistingTable) {
@@ -104,7 +107,8 @@ TEST(Config, SetValueStoresAClonedValueUnderAnExistingTable) {
     EXPECT_FALSE(config->SetValue("Quovix.missing.key", qV_DataInt(1))) << "no tables are created";
     EXPECT_EQ(config->GetValue("Quovix.missing"), nullptr);
     EXPECT_FALSE(config->SetValue("Quovix.gameName.sub", qV_DataInt(1)));
-    EXPECT_TRUE(config->SetValue("Quovix.list.0.x", qV_DataInt(1))) << "the walk ends on the table inside the array";
+    EXPECT_TRUE(config->SetValue("Quovix.list.0.x", qV_DataInt(1)))
+        << "the walk ends on the table inside the array";
     EXPECT_EQ(config->GetString("Quovix.list.0.x", ""), "1");
 }
 

@@ -18,7 +18,8 @@ constexpr const char* kEnglish = R"(<strings><table>
     <row><id>setting_title</id><text>Puzzle settings</text></row>
     <row><id>setting_message</id><text>Nothing to set up.</text></row>
     <row><id>bye</id><text>Bye</text></row></table></strings>)";
-constexpr const char* kFrench = R"(<strings><table><row><id>bye</id><text>Salut</text></row></table></strings>)";
+constexpr const char* kFrench =
+    R"(<strings><table><row><id>bye</id><text>Salut</text></row></table></strings>)";
 
 // A game folder holding the configuration and two string files.
 struct GameFolder {
@@ -71,7 +72,8 @@ TEST(EngineCoreFilesTest, SettingsSwitchShowsTheLocalizedText) {
     ASSERT_NE(pipe, nullptr);
     std::string output;
     char buffer[512];
-    while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, n);
+    while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
+        output.append(buffer, n);
     const int status = pclose(pipe);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);

@@ -15,7 +15,8 @@ using ArchiveFiles = std::vector<std::pair<std::string, std::string>>; // name, 
 inline bool MakeArchiveWithPackTool(const std::filesystem::path& out, const ArchiveFiles& files,
                                     const std::string& password = qvtool::kArchivePassword) {
     std::vector<qvtool::PackEntry> entries;
-    for (const auto& [name, content] : files) entries.push_back({name, {content.begin(), content.end()}, {}});
+    for (const auto& [name, content] : files)
+        entries.push_back({name, {content.begin(), content.end()}, {}});
     std::string error;
     return qvtool::WriteArchive(out, entries, password, error);
 }

@@ -12,7 +12,8 @@ namespace {
 using Maker = bool (*)(const fs::path&, const ArchiveFiles&, const std::string&);
 
 // Field offsets of a ZIP central directory record.
-constexpr size_t kCdFlags = 8, kCdMethod = 10, kCdCrc = 16, kCdCompSize = 20, kCdSize = 24, kCdNameLen = 28, kCdName = 46;
+constexpr size_t kCdFlags = 8, kCdMethod = 10, kCdCrc = 16, kCdCompSize = 20, kCdSize = 24, kCdNameLen = 28,
+                 kCdName = 46;
 
 // Offset of the central directory record of one entry, or npos.
 size_t FindCentralRecord(const std::string& bytes, const std::string& name) {
@@ -31,7 +32,8 @@ bool PatchCentralField(const fs::path& archive, const std::string& name, size_t 
     std::string bytes = ReadWholeFile(archive);
     const size_t at = FindCentralRecord(bytes, name);
     if (at == std::string::npos) return false;
-    for (int i = 0; i < width; ++i) bytes[at + field + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+    for (int i = 0; i < width; ++i)
+        bytes[at + field + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
     std::ofstream(archive, std::ios::binary) << bytes;
     return true;
 }
@@ -47,7 +49,7 @@ uint32_t CentralField(const fs::path& archive, const std::string& name, size_t f
 } // namespace
 
 class ArchiveTest : public FsTest, public testing::WithParamInterface<Maker> {
-protected:
+  protected:
     fs::path ArchivePath() { return gameFolder / "assets/data.pck"; }
     void MakeArchive(const ArchiveFiles& files, const std::string& password = qvtool::kArchivePassword) {
         fs::create_directories(gameFolder / "assets");
@@ -107,8 +109,9 @@ TEST_P(ArchiveTest, WrongPasswordReadsAsNotFound) {
     ASSERT_EQ(log.Lines().size(), 2u);
     // The cipher's one check byte lets 1 in 256 wrong passwords through to
     // the inflater or the checksum; either way the entry is refused.
-    EXPECT_THAT(log.Lines()[0], testing::AnyOf(testing::StartsWith("Error: can't open archive entry assets/a.txt"),
-                                               testing::StartsWith("Error: archive entry assets/a.txt is damaged")));
+    EXPECT_THAT(log.Lines()[0],
+                testing::AnyOf(testing::StartsWith("Error: can't open archive entry assets/a.txt"),
+                               testing::StartsWith("Error: archive entry assets/a.txt is damaged")));
     EXPECT_EQ(log.Lines()[1], "Error: file not found assets/a.txt.");
 }
 
@@ -121,7 +124,8 @@ TEST_P(ArchiveTest, ChecksumMismatchReadsAsNotFound) {
     LogCapture log;
     std::vector<uint8_t> bytes;
     EXPECT_EQ(fm->ReadFile("assets/a.txt", bytes), 1);
-    EXPECT_TRUE(log.Contains("Error: archive entry assets/a.txt is damaged")) << testing::PrintToString(log.Lines());
+    EXPECT_TRUE(log.Contains("Error: archive entry assets/a.txt is damaged"))
+        << testing::PrintToString(log.Lines());
 }
 
 TEST_P(ArchiveTest, DeclaredSizesAreCheckedBeforeAnythingIsAllocated) {
@@ -130,7 +134,7 @@ TEST_P(ArchiveTest, DeclaredSizesAreCheckedBeforeAnythingIsAllocated) {
         const char* message;
     } cases[] = {
         {0xFFFFFFF0u, "declares 4294967280 bytes"}, // far beyond any deflate ratio
-        {5u, "is damaged"},                          // smaller than the real content
+        {5u, "is damaged"},                         // smaller than the real content
         {0u, "is damaged"},
     };
     for (const auto& c : cases) {
@@ -181,7 +185,8 @@ TEST_F(FsTest, DamagedArchivesAreMountedEmptyAndLooseFilesStillServe) {
         std::ofstream(archive, std::ios::binary | std::ios::trunc) << damaged;
         LogCapture log;
         auto fm = Mount();
-        EXPECT_TRUE(log.Contains("Error: can't open archive assets/data.pck")) << testing::PrintToString(log.Lines());
+        EXPECT_TRUE(log.Contains("Error: can't open archive assets/data.pck"))
+            << testing::PrintToString(log.Lines());
         EXPECT_FALSE(fm->Exists("assets/a.txt"));
         std::vector<uint8_t> bytes;
         EXPECT_EQ(fm->ReadFile("assets/loose.txt", bytes), 0);

@@ -32,7 +32,7 @@ TEST_F(FsTest, PathMappingOfEachProvider) {
         {"assets/config.json", game + "/assets/config.json"},
         {"assets\\img\\a.png", game + "/assets/img/a.png"},
         {"save/profile.dat", save + "/profile.dat"},
-        {"saves/x/y", ""},                // five characters cut leave "/x/y": absolute, refused
+        {"saves/x/y", ""},                   // five characters cut leave "/x/y": absolute, refused
         {"savegame.dat", save + "/ame.dat"}, // five characters are cut, whatever they are
         {"save", save + "/"},
         {"data/x.txt", ""},

@@ -41,7 +41,8 @@ TEST(StringTable, LoadKeepsRowsOfTablesInDocumentOrder) {
     EXPECT_FALSE(table.Has("outside"));
 
     // A later file replaces texts of the same id.
-    ASSERT_TRUE(LoadText(table, "<strings><table><row><id>spaced</id><text>new</text></row></table></strings>"));
+    ASSERT_TRUE(
+        LoadText(table, "<strings><table><row><id>spaced</id><text>new</text></row></table></strings>"));
     EXPECT_EQ(table.Get("spaced"), "new");
     EXPECT_EQ(table.Size(), 5u);
 }
@@ -99,14 +100,15 @@ TEST(StringTable, UnclosedPercentIsReportedAndCopied) {
     </table></strings>)"));
     LogCapture log;
     EXPECT_EQ(table.Get("sale"), "sale"); // " now" is no id
-    EXPECT_THAT(log.Lines(),
-                testing::ElementsAre("Error: non-matched percent escape found in string sale, 'Save 50% now'"));
+    EXPECT_THAT(log.Lines(), testing::ElementsAre(
+                                 "Error: non-matched percent escape found in string sale, 'Save 50% now'"));
     // The rest is taken as a placeholder, then copied as plain text as well.
     EXPECT_EQ(table.Get("tail", "A"), "xA1");
 }
 
 TEST_F(FsTest, StringFilesLoadThroughTheFileManager) {
-    WriteAsset("assets/strings/en.xml", "<strings><table><row><id>t</id><text>Title</text></row></table></strings>");
+    WriteAsset("assets/strings/en.xml",
+               "<strings><table><row><id>t</id><text>Title</text></row></table></strings>");
     WriteAsset("assets/strings/bad.xml", "<strings><table>");
     WriteAsset("assets/strings/wrong.xml", "<texts/>");
     auto fm = Mount();
@@ -119,8 +121,9 @@ TEST_F(FsTest, StringFilesLoadThroughTheFileManager) {
     EXPECT_FALSE(table.Load("assets/strings/bad"));
     EXPECT_FALSE(table.Load("assets/strings/wrong"));
     qV_Engine().fileManager = nullptr;
-    EXPECT_THAT(log.Lines(), testing::ElementsAre("Error: file not found assets/strings/none.xml.",
-                                                  "Error: can't load assets/strings/none.xml",
-                                                  "Error: can't parse assets/strings/bad.xml",
-                                                  "Error: root element 'strings' not found assets/strings/wrong.xml"));
+    EXPECT_THAT(log.Lines(),
+                testing::ElementsAre("Error: file not found assets/strings/none.xml.",
+                                     "Error: can't load assets/strings/none.xml",
+                                     "Error: can't parse assets/strings/bad.xml",
+                                     "Error: root element 'strings' not found assets/strings/wrong.xml"));
 }

@@ -14,7 +14,8 @@ int RunQvtool(const std::string& args, std::string& output) {
     if (!pipe) return -1;
     output.clear();
     char buffer[512];
-    while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, n);
+    while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
+        output.append(buffer, n);
     const int status = pclose(pipe);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
@@ -28,13 +29,15 @@ TEST_F(FsTest, PackedFolderIsReadByTheEngineUnderLowerCaseNames) {
     std::string error;
     std::vector<std::string> names;
     fs::create_directories(gameFolder / "assets");
-    ASSERT_TRUE(qvtool::PackFolder(source / "assets", gameFolder / "assets/data.pck", error, &names)) << error;
+    ASSERT_TRUE(qvtool::PackFolder(source / "assets", gameFolder / "assets/data.pck", error, &names))
+        << error;
     EXPECT_THAT(names, testing::ElementsAre("assets/config.json", "assets/images/logo.png"));
 
     std::vector<qvtool::ListedEntry> listed;
     ASSERT_TRUE(qvtool::ListArchive(gameFolder / "assets/data.pck", listed, error)) << error;
     ASSERT_EQ(listed.size(), 2u);
-    for (const auto& e : listed) EXPECT_TRUE(e.encrypted) << e.name;
+    for (const auto& e : listed)
+        EXPECT_TRUE(e.encrypted) << e.name;
     EXPECT_EQ(listed[1].size, 10000u);
     EXPECT_LT(listed[1].compressedSize, 1000u) << "entries are deflated";
 

@@ -5,22 +5,21 @@
 #include <string>
 
 namespace {
-constexpr const char* kHelp =
-    "Usage:\n"
-    "  qvtool pack <folder> <out.pck>   build an asset archive from a folder\n"
-    "  qvtool list <archive.pck>        print the entries of an archive\n"
-    "  qvtool --help                    show this text\n"
-    "\n"
-    "pack names every file relative to the folder's parent, so packing the\n"
-    "game's \"assets\" folder gives entries such as \"assets/config.json\";\n"
-    "names are lower-cased with \"/\" separators, every entry is deflated and\n"
-    "encrypted (traditional PKWARE) with the engine's archive password. Two\n"
-    "files whose names differ only in case are refused. The engine reads the\n"
-    "archive from \"assets/data.pck\"; the archive being written and an\n"
-    "existing \"assets/data.pck\" are left out.\n"
-    "\n"
-    "list prints one line per entry: size, stored size, 'E' for an encrypted\n"
-    "entry, name.\n";
+constexpr const char* kHelp = "Usage:\n"
+                              "  qvtool pack <folder> <out.pck>   build an asset archive from a folder\n"
+                              "  qvtool list <archive.pck>        print the entries of an archive\n"
+                              "  qvtool --help                    show this text\n"
+                              "\n"
+                              "pack names every file relative to the folder's parent, so packing the\n"
+                              "game's \"assets\" folder gives entries such as \"assets/config.json\";\n"
+                              "names are lower-cased with \"/\" separators, every entry is deflated and\n"
+                              "encrypted (traditional PKWARE) with the engine's archive password. Two\n"
+                              "files whose names differ only in case are refused. The engine reads the\n"
+                              "archive from \"assets/data.pck\"; the archive being written and an\n"
+                              "existing \"assets/data.pck\" are left out.\n"
+                              "\n"
+                              "list prints one line per entry: size, stored size, 'E' for an encrypted\n"
+                              "entry, name.\n";
 
 int Pack(const char* folder, const char* out) {
     std::string error;

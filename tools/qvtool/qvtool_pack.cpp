@@ -98,7 +98,8 @@ bool CollectFolder(const fs::path& folder, const fs::path& skip, std::vector<Pac
         }
     }
     entries.clear();
-    for (const auto& [name, found] : byLowerName) entries.push_back({name, {}, base / found});
+    for (const auto& [name, found] : byLowerName)
+        entries.push_back({name, {}, base / found});
     return true;
 }
 
@@ -108,7 +109,8 @@ bool PackFolder(const fs::path& folder, const fs::path& out, std::string& error,
     if (!CollectFolder(folder, out, entries, error)) return false;
     if (names) {
         names->clear();
-        for (const PackEntry& e : entries) names->push_back(e.name);
+        for (const PackEntry& e : entries)
+            names->push_back(e.name);
     }
     return WriteArchive(out, entries, kArchivePassword, error);
 }
