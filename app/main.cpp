@@ -8,6 +8,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/qV_Engine.h"
 #include "engine/core/qV_EngineCore.h"
+#include "engine/script/qV_StringTable.h"
 #include "platform/sdl/Quovix_Impl.h"
 #include "platform/sdl/qV_HostWindow.h"
 #include "platform/sdl/qV_MessageBox.h"

@@ -2,6 +2,8 @@
 
 #include "app/qG_TextDump.h"
 #include "engine/core/Log.h"
+#include "engine/core/qV_Engine.h"
+#include "engine/script/qV_StringTable.h"
 #include "platform/sdl/Quovix_Impl.h"
 #include "platform/sdl/qV_MessageBox.h"
 #include "platform/sdl/qV_SystemPointer.h"
@@ -74,8 +76,8 @@ qV_DisplayMode qG_Application::WidestMode() {
 }
 
 std::string qG_Application::Localized(const std::string& id) const {
-    // Localized string table: the text of `id`; an unknown id reads as itself.
-    return id;
+    const qV_StringTable* strings = qV_Engine().strings;
+    return strings ? strings->Get(id) : id;
 }
 
 void qG_Application::GetSettings(qV_DisplaySettings& settings) {

@@ -1,11 +1,12 @@
 #include "app/qG_Preflight.h"
 
 #include "engine/core/Log.h"
+#include "engine/core/qV_Engine.h"
+#include "engine/fs/qV_FileManager.h"
+#include "engine/script/qV_StringTable.h"
 #include "platform/sdl/Quovix_Impl.h"
 #include "platform/sdl/qV_MessageBox.h"
 #include "platform/sdl/qV_SingleInstance.h"
-
-#include <sys/stat.h>
 
 namespace {
 
@@ -42,15 +43,13 @@ void qG_InstanceGuard::OnProcess(const qV_FrameTime& /*frameTime*/) {
 }
 
 std::string qG_LocalizedText(const std::string& id) {
-    // Localized string table: Get(id) with empty arguments.
-    return id;
+    const qV_StringTable* strings = qV_Engine().strings;
+    return strings ? strings->Get(id) : id;
 }
 
 bool qG_GameAssetsPresent() {
-    // File manager: the existence test over every provider. Until it is
-    // there, the assets folder is the only provider.
-    struct stat info;
-    return stat("assets/config.json", &info) == 0 && S_ISREG(info.st_mode);
+    qV_FileManager* files = qV_Engine().fileManager;
+    return files && files->Exists("assets/config.json");
 }
 
 bool qG_RunPreflightCheck(qG_InstanceGuard& guard, unsigned long targetWindow) {

@@ -177,7 +177,7 @@ public:
     std::string GetPublisherName() const { return publisherName; }
     std::string GetGameName() const { return gameName; }
     // An empty game name turns every file write off, the log included.
-    void SetGameName(const std::string& name) { gameName = name; }
+    void SetGameName(const std::string& name);
     bool IsFullscreen() const { return fullscreen; }
     float GetFrameInterval() const { return frameInterval; }
     float GetFixedDT() const { return fixedDT; }

@@ -49,7 +49,7 @@ class TestApplication : public qG_Application {
         return true;
     }
     void ShowMessage(const std::string& caption, const std::string& text) override {
-        messages.push_back(caption + ": " + text);
+        messages.push_back(caption + "\n" + text);
     }
 };
 
@@ -196,7 +196,7 @@ TEST(ApplicationTest, PortraitDesktopWarnsOnceAndRuns) {
     app.GetDisplaySettings(settings, true);
     app.GetDisplaySettings(settings, true);
     ASSERT_EQ(app.messages.size(), 1u);
-    EXPECT_EQ(app.messages[0], "Error: Game may not display correctly in the current resolution settings");
+    EXPECT_EQ(app.messages[0], "Error\nGame may not display correctly in the current resolution settings");
     EXPECT_EQ(settings.width, 1080);
     EXPECT_EQ(settings.height, 1920);
     EXPECT_FALSE(app.IsWidescreen());

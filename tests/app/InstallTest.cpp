@@ -15,7 +15,7 @@ namespace {
 
 TEST(InstallTest, SaverHostsFindTheProgramAndItsDescription) {
     const TempFolder stage;
-    const std::string prefix = stage.Path() + "/usr";
+    const std::string prefix = stage.Path().string() + "/usr";
     const std::string command =
         "cmake --install '" QV_BINARY_DIR "' --prefix '" + prefix + "' >/dev/null 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0);

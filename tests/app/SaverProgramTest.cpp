@@ -10,16 +10,16 @@
 namespace {
 
 std::string GameDir(const SaverSandbox& sandbox) {
-    return "--game-dir '" + sandbox.Game().Path() + "'";
+    return "--game-dir '" + sandbox.GamePath() + "'";
 }
 
 TEST(SaverProgramTest, MissingConfigurationShowsTheCorruptedAssetsMessage) {
     const SaverSandbox sandbox;
-    std::filesystem::remove(sandbox.Game().Path() + "/assets/config.json");
+    std::filesystem::remove(sandbox.GamePath() + "/assets/config.json");
     const SaverRun run = sandbox.Run(GameDir(sandbox) + " --headless --frames 5 --log-stderr");
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_NE(run.output.find(
-                  "Loading Error: Game assets is corrupted.\nPlease reinstall the game to fix the problem."),
+                  "Loading Error\nGame assets is corrupted.\nPlease reinstall the game to fix the problem."),
               std::string::npos)
         << run.output;
     EXPECT_EQ(run.output.find("RunEventLoop"), std::string::npos) << "the saver must not run";

@@ -65,7 +65,7 @@ TEST(QuovixSdlLoopTest, RunsFramesInAnOffscreenWindowUntilQuit) {
 // The program itself, headless, in a game folder of its own.
 int RunSaver(const std::string& arguments) {
     const SaverSandbox sandbox;
-    return sandbox.Run("--game-dir '" + sandbox.Game().Path() + "' " + arguments).exitCode;
+    return sandbox.Run("--game-dir '" + sandbox.GamePath() + "' " + arguments).exitCode;
 }
 
 TEST(QuovixSaverProgramTest, ExitCodes) {
@@ -96,7 +96,7 @@ TEST(QuovixSaverProgramTest, TerminationSignalsQuitCleanly) {
             setenv("XDG_RUNTIME_DIR", sandbox.RuntimeFolder().c_str(), 1);
             const std::string program = SaverProgramPath();
             execl(program.c_str(), program.c_str(), "--headless", "--log-stderr", "--game-dir",
-                  sandbox.Game().Path().c_str(), static_cast<char*>(nullptr));
+                  sandbox.GamePath().c_str(), static_cast<char*>(nullptr));
             _exit(127);
         }
         close(pipeFds[1]);

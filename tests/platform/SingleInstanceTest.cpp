@@ -1,11 +1,10 @@
 #include "app/qG_Preflight.h"
 #include "platform/sdl/Quovix_Impl.h"
 #include "platform/sdl/qV_SingleInstance.h"
-#include "support/SaverProgram.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 
 namespace {
 
@@ -13,23 +12,9 @@ using Result = qV_SingleInstance::Result;
 
 // Points the lock folder at a private one for the test.
 class SingleInstanceTest : public ::testing::Test {
-  protected:
-    SingleInstanceTest() {
-        const char* old = std::getenv("XDG_RUNTIME_DIR");
-        if (old) previous_ = old;
-        hadPrevious_ = old != nullptr;
-        setenv("XDG_RUNTIME_DIR", folder_.Path().c_str(), 1);
-    }
-    ~SingleInstanceTest() override {
-        if (hadPrevious_)
-            setenv("XDG_RUNTIME_DIR", previous_.c_str(), 1);
-        else
-            unsetenv("XDG_RUNTIME_DIR");
-    }
-
+protected:
     TempFolder folder_;
-    std::string previous_;
-    bool hadPrevious_ = false;
+    ScopedEnv runtime_{"XDG_RUNTIME_DIR", folder_.Path().string()};
 };
 
 TEST_F(SingleInstanceTest, SecondHolderIsRefusedAndRaisesTheFirst) {
@@ -69,7 +54,7 @@ TEST_F(SingleInstanceTest, OneSaverPerHostWindow) {
 TEST_F(SingleInstanceTest, LockFolderIsPrivate) {
     qV_SingleInstance first("x");
     ASSERT_EQ(first.Acquire(), Result::First);
-    EXPECT_EQ(first.LockPath().rfind(folder_.Path(), 0), 0u);
+    EXPECT_EQ(first.LockPath().rfind(folder_.Path().string(), 0), 0u);
 }
 
 } // namespace

@@ -12,26 +12,6 @@
 
 namespace fs = std::filesystem;
 
-TempFolder::TempFolder() {
-    std::string pattern = (fs::temp_directory_path() / "quovix-test-XXXXXX").string();
-    if (mkdtemp(pattern.data())) path_ = pattern;
-}
-
-TempFolder::~TempFolder() {
-    std::error_code ignored;
-    if (!path_.empty()) fs::remove_all(path_, ignored);
-}
-
-void TempFolder::Write(const std::string& relativePath, const std::string& content) const {
-    const fs::path target = fs::path(path_) / relativePath;
-    fs::create_directories(target.parent_path());
-    std::ofstream(target, std::ios::binary) << content;
-}
-
-bool TempFolder::Exists(const std::string& relativePath) const {
-    return fs::exists(fs::path(path_) / relativePath);
-}
-
 std::string SaverProgramPath() {
     return QV_BINARY_DIR "/app/quovix-saver";
 }
@@ -42,7 +22,7 @@ SaverSandbox::SaverSandbox() {
 
 std::string SaverSandbox::Command(const std::string& extraEnvironment) const {
     return "env SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ALSOFT_DRIVERS=null XDG_RUNTIME_DIR='" +
-           runtime_.Path() + "' " + extraEnvironment + " " + SaverProgramPath();
+           runtime_.Path().string() + "' " + extraEnvironment + " " + SaverProgramPath();
 }
 
 SaverRun SaverSandbox::Run(const std::string& arguments, const std::string& extraEnvironment) const {

@@ -4,28 +4,13 @@
 // test's own making and with its own instance-lock folder, so tests running
 // side by side never see each other's instances.
 
+#include "support/TempFolder.h"
+
 #include <string>
 
 struct SaverRun {
     int exitCode = -1;  // -1: did not exit normally
     std::string output; // stdout and stderr together
-};
-
-// A temporary folder removed again at the end of the test.
-class TempFolder {
-  public:
-    TempFolder();
-    ~TempFolder();
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-
-    const std::string& Path() const { return path_; }
-    // Writes a file below the folder, creating its folders.
-    void Write(const std::string& relativePath, const std::string& content) const;
-    bool Exists(const std::string& relativePath) const;
-
-  private:
-    std::string path_;
 };
 
 // A game folder with a minimal "assets/config.json" and a private runtime
@@ -34,7 +19,8 @@ class SaverSandbox {
   public:
     SaverSandbox();
     const TempFolder& Game() const { return game_; }
-    const std::string& RuntimeFolder() const { return runtime_.Path(); }
+    std::string GamePath() const { return game_.Path().string(); }
+    std::string RuntimeFolder() const { return runtime_.Path().string(); }
 
     // The command line prefix: environment and program.
     std::string Command(const std::string& extraEnvironment = "") const;
