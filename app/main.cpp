@@ -4,6 +4,7 @@
 #include "app/qG_CommandLine.h"
 #include "app/qG_FrameLimit.h"
 #include "app/qG_HostWindowFollower.h"
+#include "app/qG_Language.h"
 #include "app/qG_Preflight.h"
 #include "engine/core/Log.h"
 #include "engine/core/qV_Engine.h"
@@ -53,9 +54,17 @@ std::string EnterGameFolder(const qG_Options& options) {
     return getcwd(buffer, sizeof(buffer)) ? std::string(buffer) : folder;
 }
 
+// The user's language replaces the game's own texts where the game has them.
+void ApplyUserLanguage() {
+    const std::string language = qG_UserLanguage();
+    qG_LoadLanguageStrings(language);
+    if (qV_Engine().facade) qV_Engine().facade->SetLanguage(language);
+}
+
 // "/c": the settings text in a message box.
 int ShowSettings() {
     if (!CreateEngineCore()) return 1;
+    ApplyUserLanguage();
     const std::string title = qG_LocalizedText("setting_title");
     const std::string message = qG_LocalizedText("setting_message");
     ShowMessageBox(title, message, qV_MessageBoxIcon::Information);
@@ -75,6 +84,7 @@ int RunSaver(const qG_Options& options, const std::string& gameFolder) {
     if (options.headless) SelectHeadlessDrivers();
     InstallTerminationHandlers();
     if (!CreateEngineCore()) return 1;
+    ApplyUserLanguage();
     Quovix_Impl& engine = *qV_Engine().facade;
     if (options.fixedDt > 0.0f) engine.SetFixedDT(options.fixedDt);
     if (options.windowId != 0) engine.SetForeignWindow(options.windowId);

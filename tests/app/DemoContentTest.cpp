@@ -3,12 +3,15 @@
 
 #include "engine/data/qV_Data.h"
 #include "engine/data/qV_JsonParser.h"
+#include "engine/fs/qV_FileManager.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
 #include <tinyxml2.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -16,7 +19,8 @@
 
 namespace {
 
-const std::string kAssets = QV_BINARY_DIR "/app/assets";
+// What qvgen drew and the hand-written files, before packing.
+const std::string kAssets = QV_BINARY_DIR "/demo/stage/assets";
 
 struct Image {
     int width = 0;
@@ -126,6 +130,23 @@ TEST(DemoContentTest, ConfigurationNamesTheStringFiles) {
     ASSERT_NE(strings, nullptr);
     ASSERT_EQ(strings->GetKind(), Data_Array);
     EXPECT_EQ(strings->GetAt(0)->GetString(), "assets/strings/strings");
+}
+
+// Users run the archive: everything staged is in it, found through the
+// file manager over the program's folder.
+TEST(DemoContentTest, ArchiveNextToTheProgramHoldsTheWholeDemo) {
+    ScopedEnv xdg("XDG_DATA_HOME", "/nonexistent-quovix-test");
+    qV_FileManager files;
+    files.Mount(QV_BINARY_DIR "/app");
+    ASSERT_FALSE(std::filesystem::exists(QV_BINARY_DIR "/app/assets/config.json")) << "only the archive ships";
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(kAssets)) {
+        if (!entry.is_regular_file()) continue;
+        const std::string name =
+            "assets/" + std::filesystem::relative(entry.path(), kAssets).generic_string();
+        std::vector<uint8_t> bytes;
+        ASSERT_EQ(files.ReadFile(name, bytes), 0) << name;
+        EXPECT_EQ(bytes.size(), entry.file_size()) << name;
+    }
 }
 
 } // namespace
