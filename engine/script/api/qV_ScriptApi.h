@@ -1,0 +1,13 @@
+#pragma once
+
+class qV_ScriptHub;
+
+// Registers every script function of the engine, namespace by namespace, in
+// the engine's fixed order. Called once, right after the host is created.
+void RegisterScriptApi(qV_ScriptHub& hub);
+
+// Makes every message name known so far a global holding its own name.
+void ExportMessageNames(qV_ScriptHub& hub);
+
+// One registration list per namespace file, called by RegisterScriptApi.
+void RegisterMsgApi(qV_ScriptHub& hub);
