@@ -25,7 +25,7 @@ TEST_F(MessageBus, GetMessageIdFindsOrCreates) {
 }
 
 TEST_F(MessageBus, DeliversInSubscriptionOrderOnce) {
-    RecordingListener a(journal, "a"), b(journal, "b");
+    BusRecorder a(journal, "a"), b(journal, "b");
     qV_MessageId* id = bus.GetMessageId("Test_Order");
     bus.Subscribe(id, &b);
     bus.Subscribe(id, &a);
@@ -37,8 +37,8 @@ TEST_F(MessageBus, DeliversInSubscriptionOrderOnce) {
 
 TEST_F(MessageBus, UnsubscribedDuringDeliveryStillGetsCurrentMessage) {
     qV_MessageId* id = bus.GetMessageId("Test_Unsub");
-    RecordingListener later(journal, "later");
-    RecordingListener first(journal, "first", [&](qV_MessageId* m, qV_DataTable*) { bus.Unsubscribe(m, &later); });
+    BusRecorder later(journal, "later");
+    BusRecorder first(journal, "first", [&](qV_MessageId* m, qV_DataTable*) { bus.Unsubscribe(m, &later); });
     bus.Subscribe(id, &first);
     bus.Subscribe(id, &later);
     bus.Send(id, nullptr);
@@ -48,8 +48,8 @@ TEST_F(MessageBus, UnsubscribedDuringDeliveryStillGetsCurrentMessage) {
 
 TEST_F(MessageBus, SubscribedDuringDeliveryWaitsForNextMessage) {
     qV_MessageId* id = bus.GetMessageId("Test_Sub");
-    RecordingListener added(journal, "added");
-    RecordingListener first(journal, "first", [&](qV_MessageId* m, qV_DataTable*) { bus.Subscribe(m, &added); });
+    BusRecorder added(journal, "added");
+    BusRecorder first(journal, "first", [&](qV_MessageId* m, qV_DataTable*) { bus.Subscribe(m, &added); });
     bus.Subscribe(id, &first);
     bus.Send(id, nullptr);
     bus.Send(id, nullptr);
@@ -59,8 +59,8 @@ TEST_F(MessageBus, SubscribedDuringDeliveryWaitsForNextMessage) {
 TEST_F(MessageBus, NativeListenersShareTheParameterTable) {
     qV_MessageId* id = bus.GetMessageId("Test_Params");
     int seen = 0;
-    RecordingListener writer(journal, "w", [](qV_MessageId*, qV_DataTable* p) { p->SetInt("answer", 42); });
-    RecordingListener reader(journal, "r", [&](qV_MessageId*, qV_DataTable* p) { p->ReadInt("answer", seen); });
+    BusRecorder writer(journal, "w", [](qV_MessageId*, qV_DataTable* p) { p->SetInt("answer", 42); });
+    BusRecorder reader(journal, "r", [&](qV_MessageId*, qV_DataTable* p) { p->ReadInt("answer", seen); });
     bus.Subscribe(id, &writer);
     bus.Subscribe(id, &reader);
     qV_DataTable params;
@@ -72,10 +72,10 @@ TEST_F(MessageBus, NativeListenersShareTheParameterTable) {
 TEST_F(MessageBus, NestedSendCompletesBeforeOuterGoesOn) {
     qV_MessageId* outer = bus.GetMessageId("Test_Outer");
     qV_MessageId* inner = bus.GetMessageId("Test_Inner");
-    RecordingListener a(journal, "a", [&](qV_MessageId* m, qV_DataTable*) {
+    BusRecorder a(journal, "a", [&](qV_MessageId* m, qV_DataTable*) {
         if (m == outer) bus.Send(inner, nullptr);
     });
-    RecordingListener b(journal, "b");
+    BusRecorder b(journal, "b");
     bus.Subscribe(outer, &a);
     bus.Subscribe(outer, &b);
     bus.Subscribe(inner, &b);
@@ -87,7 +87,7 @@ TEST_F(MessageBus, DestroyedListenerLeavesEveryList) {
     qV_MessageId* x = bus.GetMessageId("Test_X");
     qV_MessageId* y = bus.GetMessageId("Test_Y");
     {
-        RecordingListener gone(journal, "gone");
+        BusRecorder gone(journal, "gone");
         bus.Subscribe(x, &gone);
         bus.Subscribe(y, &gone);
     }
@@ -99,10 +99,10 @@ TEST_F(MessageBus, DestroyedListenerLeavesEveryList) {
 
 TEST_F(MessageBus, ListenerDeletedMidDeliveryIsNotCalled) {
     qV_MessageId* id = bus.GetMessageId("Test_Delete");
-    auto victim = std::make_unique<RecordingListener>(journal, "victim");
+    auto victim = std::make_unique<BusRecorder>(journal, "victim");
     // The delivery copy still names the victim after its destructor left the lists.
-    RecordingListener killer(journal, "killer", [&](qV_MessageId*, qV_DataTable*) { victim.reset(); });
-    RecordingListener last(journal, "last");
+    BusRecorder killer(journal, "killer", [&](qV_MessageId*, qV_DataTable*) { victim.reset(); });
+    BusRecorder last(journal, "last");
     bus.Subscribe(id, &killer);
     bus.Subscribe(id, victim.get());
     bus.Subscribe(id, &last);
@@ -112,7 +112,7 @@ TEST_F(MessageBus, ListenerDeletedMidDeliveryIsNotCalled) {
 
 TEST_F(MessageBus, EmptyNameNeverTakesListeners) {
     qV_MessageId* id = bus.GetMessageId("");
-    RecordingListener a(journal, "a");
+    BusRecorder a(journal, "a");
     bus.Subscribe(id, &a);
     bus.Send(id, nullptr);
     EXPECT_EQ(bus.CountListeners(id), 0u);

@@ -22,7 +22,7 @@ protected:
         g_queued.reset();
         g_hub = nullptr;
     }
-    ReportCollector reports{mediator};
+    ScriptReportCollector reports{mediator};
 };
 
 const qV_Data* Path(const qV_Data* d, std::initializer_list<const char*> keys) {

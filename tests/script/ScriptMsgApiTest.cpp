@@ -9,7 +9,7 @@ using ScriptMessages = ScriptHostTest;
 
 TEST_F(ScriptMessages, SendReturnsWhatNativeListenersWrote) {
     std::vector<std::string> journal;
-    RecordingListener writer(journal, "w", [](qV_MessageId*, qV_DataTable* p) { p->SetInt("reply", 9); });
+    BusRecorder writer(journal, "w", [](qV_MessageId*, qV_DataTable* p) { p->SetInt("reply", 9); });
     mediator.Subscribe(mediator.GetMessageId("Ask"), &writer);
     EXPECT_EQ(EvalString(R"(
         local t = {q = 1}
@@ -31,7 +31,7 @@ TEST_F(ScriptMessages, NewNameBecomesGlobalAndNonTableParamsAreEmpty) {
 
 TEST_F(ScriptMessages, ScriptAndNativeListenersInterleaveInOrder) {
     std::vector<std::string> journal;
-    RecordingListener native(journal, "native", [&](qV_MessageId*, qV_DataTable* p) {
+    BusRecorder native(journal, "native", [&](qV_MessageId*, qV_DataTable* p) {
         // The script handler's changes stay in its own copy.
         journal.push_back(p->Has("touched") ? "touched" : "clean");
     });

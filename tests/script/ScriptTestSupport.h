@@ -13,10 +13,10 @@
 #include <vector>
 
 // A native listener that records "tag:message" and may act on each message.
-class RecordingListener : public qV_ListenerBase {
+class BusRecorder : public qV_ListenerBase {
 public:
     using Action = std::function<void(qV_MessageId*, qV_DataTable*)>;
-    RecordingListener(std::vector<std::string>& journal, std::string tag, Action action = {})
+    BusRecorder(std::vector<std::string>& journal, std::string tag, Action action = {})
         : journal_(journal), tag_(std::move(tag)), action_(std::move(action)) {}
     void OnMessage(qV_MessageId* id, qV_DataTable* params) override {
         journal_.push_back(tag_ + ":" + id->GetName());
@@ -30,9 +30,9 @@ private:
 };
 
 // Collects copies of every script error report.
-class ReportCollector : public qV_ListenerBase {
+class ScriptReportCollector : public qV_ListenerBase {
 public:
-    explicit ReportCollector(qV_Mediator& mediator) { mediator.Subscribe(&qV_Msg::Event_Quovix_ScriptHub_Script_Error, this); }
+    explicit ScriptReportCollector(qV_Mediator& mediator) { mediator.Subscribe(&qV_Msg::Event_Quovix_ScriptHub_Script_Error, this); }
     void OnMessage(qV_MessageId*, qV_DataTable* params) override {
         reports.push_back(params ? std::make_unique<qV_DataTable>(*params) : std::make_unique<qV_DataTable>());
     }
