@@ -209,13 +209,10 @@ void qV_ScriptHub::SetGlobal(const std::string& name, const std::string& value) 
         lua_rawset(L, -3);
         return 0;
     };
-    const bool saved = capActive_;
-    capActive_ = false;
-    if (RunProtected(state, 0, body) != LUA_OK) {
+    if (RunInHost(state, 0, body) != LUA_OK) {
         Log("Error: can't set the script global %s", name.c_str());
         lua_pop(state, 1);
     }
-    capActive_ = saved;
 }
 
 void qV_ScriptHub::SetInstructionLimit(uint64_t count) {
@@ -331,13 +328,10 @@ void qV_ScriptHub::RegisterFunction(const std::string& names, qV_NativeScriptFun
         }
         return 0;
     };
-    const bool saved = capActive_;
-    capActive_ = false;
-    if (RunProtected(state, 0, body) != LUA_OK) {
+    if (RunInHost(state, 0, body) != LUA_OK) {
         Log("Error: can't register the script functions '%s'", names.c_str());
         lua_pop(state, 1);
     }
-    capActive_ = saved;
 }
 
 int qV_ScriptHub::CallAdapter(lua_State* L) {
@@ -352,6 +346,11 @@ int qV_ScriptHub::RunNative(lua_State* L, qV_NativeScriptFunction fn, void* cont
     const bool saved = capActive_;
     capActive_ = false;
     const int count = lua_gettop(L);
+    if (count > kMaxNativeArguments) {
+        Log("Error: a native script function got %d arguments, at most %d are accepted", count, kMaxNativeArguments);
+        capActive_ = saved;
+        return 0;
+    }
     qV_DataArray args;
     args.elements.resize(static_cast<size_t>(count));
     for (int i = count; i >= 1; --i) {

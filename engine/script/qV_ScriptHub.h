@@ -37,6 +37,9 @@ public:
     static constexpr size_t kDefaultMemoryLimit = size_t{256} << 20;
     // Deeper script tables or data values are cut off (become null / nil).
     static constexpr int kMaxValueDepth = 200;
+    // Native functions take a handful of arguments; a call with more is
+    // refused (the conversion compares every table with the arguments before it).
+    static constexpr int kMaxNativeArguments = 256;
     // Error reports describe at most this many stack levels.
     static constexpr int kMaxReportLevels = 128;
 
@@ -99,6 +102,9 @@ private:
     // Logs (and, for errors the message handler did not see, reports) a failed
     // run whose error value is on top of L.
     void OnScriptFailure(lua_State* L, int status);
+    // Runs body in protected mode as host code (no memory cap); the status of
+    // the protected call.
+    template <typename Body> int RunInHost(lua_State* L, int nresults, Body& body);
     bool Execute(const std::string& code, const std::string& chunkName, qV_DataPtr* firstResult);
     int RunNative(lua_State* L, qV_NativeScriptFunction fn, void* context);
     void PushRaw(const qV_Data* value, lua_State* L, int depth);

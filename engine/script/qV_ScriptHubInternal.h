@@ -63,3 +63,11 @@ inline int64_t ClampToInt64(float f) {
 }
 
 } // namespace qv_script
+
+template <typename Body> int qV_ScriptHub::RunInHost(lua_State* L, int nresults, Body& body) {
+    const bool saved = capActive_;
+    capActive_ = false;
+    const int status = qv_script::RunProtected(L, nresults, body);
+    capActive_ = saved;
+    return status;
+}

@@ -76,11 +76,7 @@ void qV_ScriptHub::PushValue(const qV_Data* value, lua_State* L) {
         PushRaw(value, T, 0);
         return 1;
     };
-    const bool saved = capActive_;
-    capActive_ = false;
-    const int status = RunProtected(L, 1, body);
-    capActive_ = saved;
-    if (status != LUA_OK) {
+    if (RunInHost(L, 1, body) != LUA_OK) {
         Log("Error: can't make a script value: %s", lua_type(L, -1) == LUA_TSTRING ? lua_tostring(L, -1) : "?");
         lua_pop(L, 1);
         lua_pushnil(L);

@@ -95,6 +95,22 @@ TEST_F(ScriptMessages, FailingHandlerDoesNotStopDelivery) {
     EXPECT_TRUE(log.Contains("handler broke"));
 }
 
+TEST_F(ScriptMessages, DeliveryFromInsideACoroutine) {
+    // The handler runs on the main thread while the coroutine is suspended in
+    // the native call; both stacks must come out intact.
+    ASSERT_TRUE(hub->RunString(R"(
+        qv.msg.Subscribe("FromCo", function(name, p) got = name .. p.v end)
+        local co = coroutine.create(function(x)
+            local r = qv.msg.Send("FromCo", {v = x})
+            local y = coroutine.yield(r.v + 1)
+            return y * 2
+        end)
+        local ok1, a = coroutine.resume(co, 20)
+        local ok2, b = coroutine.resume(co, 5)
+        result = tostring(ok1 and ok2) .. a .. b)"));
+    EXPECT_EQ(EvalString("return got .. '|' .. result"), "FromCo20|true2110");
+}
+
 struct ArgumentCase {
     const char* call;
     const char* message; // null: accepted without a log line

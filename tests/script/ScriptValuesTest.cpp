@@ -150,6 +150,13 @@ TEST_F(ScriptValues, SameTableTwiceInArguments) {
     EXPECT_NE(log.Lines()[0].find("C\t=[C]\tCapture\t-1\t\n"), std::string::npos) << log.Lines()[0];
 }
 
+TEST_F(ScriptValues, TooManyArgumentsAreRefused) {
+    LogCapture log;
+    ASSERT_TRUE(hub->RunString("local t = {} for i = 1, 1000 do t[i] = {} end Capture(1) Capture(table.unpack(t))"));
+    EXPECT_EQ(g_captured.Size(), 1u); // the second call never reached the function
+    EXPECT_TRUE(log.Contains("got 1000 arguments"));
+}
+
 TEST_F(ScriptValues, SelfReferenceEndsInNull) {
     LogCapture log;
     ASSERT_TRUE(hub->RunString("local t = {}; t.me = t; Capture(t)"));
