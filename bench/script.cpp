@@ -38,11 +38,12 @@ struct Host {
 void BM_NativeCallsFromScript(benchmark::State& state) {
     Host host;
     host.hub.RegisterFunction("Probe", Probe);
-    qV_DataPtr run = host.hub.Evaluate(
-        "return function(n) for i = 1, n do Probe({x = i, y = 2, name = 'probe'}) end end");
+    qV_DataPtr run =
+        host.hub.Evaluate("return function(n) for i = 1, n do Probe({x = i, y = 2, name = 'probe'}) end end");
     qV_DataArray args;
     args.PushInt(1000);
-    for (auto _ : state) host.hub.CallFunction(static_cast<qV_DataScriptFunction&>(*run), &args);
+    for (auto _ : state)
+        host.hub.CallFunction(static_cast<qV_DataScriptFunction&>(*run), &args);
     state.SetItemsProcessed(state.iterations() * 1000);
     benchmark::DoNotOptimize(g_sum);
 }
@@ -61,9 +62,11 @@ void BM_MessagesToScriptListeners(benchmark::State& state) {
     qV_DataTable params;
     params.SetInt("step", 1);
     params.SetString("source", "bench");
-    for (auto _ : state) host.mediator.Send(id, &params);
+    for (auto _ : state)
+        host.mediator.Send(id, &params);
     state.SetItemsProcessed(state.iterations() * 10);
-    state.counters["messages/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["messages/s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_MessagesToScriptListeners);
 

@@ -7,7 +7,7 @@ class qV_DataTable;
 
 // Base of every native listener on the message bus.
 class qV_Listener {
-public:
+  public:
     qV_Listener() : life_(std::make_shared<int>(0)) {}
     // A copy is a different subscriber with a life of its own.
     qV_Listener(const qV_Listener&) : life_(std::make_shared<int>(0)) {}
@@ -23,7 +23,7 @@ public:
     // call, so a listener deleted in the middle of a delivery is not called.
     std::weak_ptr<const int> LifeToken() const { return life_; }
 
-private:
+  private:
     std::shared_ptr<const int> life_;
 };
 

@@ -14,7 +14,9 @@ qV_LuaScript::~qV_LuaScript() {
     if (state && ref >= 0 && !stateAlive_.expired()) luaL_unref(state, LUA_REGISTRYINDEX, ref);
 }
 
-bool qV_LuaScript::IsInvalid() const { return ref < 0 || !state || stateAlive_.expired(); }
+bool qV_LuaScript::IsInvalid() const {
+    return ref < 0 || !state || stateAlive_.expired();
+}
 
 bool qV_LuaScript::PushValue(lua_State* L) const {
     if (IsInvalid() || !lua_checkstack(L, 1)) return false;

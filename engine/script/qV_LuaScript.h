@@ -11,7 +11,7 @@ struct lua_State;
 // A script value kept alive by a reference in the Lua registry: a compiled
 // snippet, a function handed over by a script, or a module instance.
 class qV_LuaScript : public qV_ScriptInterface {
-public:
+  public:
     // Takes the value on top of L's stack (L: any thread of mainState) into the
     // registry and pops it. stateAlive expires when the state is closed; from
     // then on the handle is invalid and its destructor leaves the registry alone.
@@ -35,6 +35,6 @@ public:
     lua_State* state = nullptr; // the main state; not owned
     std::string source;
 
-private:
+  private:
     std::weak_ptr<const void> stateAlive_;
 };

@@ -62,16 +62,21 @@ void qV_Mediator::Send(qV_MessageId* id, qV_DataTable* params) {
     // Handlers may subscribe, unsubscribe or send again: walk a copy whose
     // shared references keep every wrapper alive until the walk ends.
     const std::vector<Wrapper> delivery = it->second;
-    for (const Wrapper& wrapper : delivery) wrapper->Handle(id, params);
+    for (const Wrapper& wrapper : delivery)
+        wrapper->Handle(id, params);
 }
 
 void qV_Mediator::Subscribe(qV_MessageId* id, qV_Listener* listener) {
     if (listener) AddListener(id, std::make_shared<StandartListener>(listener));
 }
 
-void qV_Mediator::Unsubscribe(qV_MessageId* id, qV_Listener* listener) { RemoveListener(id, StandartListener(listener)); }
+void qV_Mediator::Unsubscribe(qV_MessageId* id, qV_Listener* listener) {
+    RemoveListener(id, StandartListener(listener));
+}
 
-void qV_Mediator::UnsubscribeAll(qV_Listener* listener) { RemoveListenerEverywhere(StandartListener(listener)); }
+void qV_Mediator::UnsubscribeAll(qV_Listener* listener) {
+    RemoveListenerEverywhere(StandartListener(listener));
+}
 
 void qV_Mediator::SubscribeScript(const std::string& name, const qV_DataScriptFunction& function) {
     AddListener(GetMessageId(name), std::make_shared<ScriptListener>(function));
@@ -107,5 +112,6 @@ void qV_Mediator::RemoveListener(qV_MessageId* id, const ListenerInterface& wrap
 }
 
 void qV_Mediator::RemoveListenerEverywhere(const ListenerInterface& wrapper) {
-    for (auto& [id, list] : listeners) RemoveListener(id, wrapper);
+    for (auto& [id, list] : listeners)
+        RemoveListener(id, wrapper);
 }

@@ -12,9 +12,9 @@
 // The message bus: for every message id an ordered list of listeners (native
 // objects or script functions); delivery is synchronous, in subscription order.
 class qV_Mediator {
-public:
+  public:
     class ListenerInterface {
-    public:
+      public:
         virtual ~ListenerInterface() = default;
         // Delivers one message; params may be null.
         virtual void Handle(qV_MessageId* id, qV_DataTable* params) = 0;
@@ -25,22 +25,23 @@ public:
     };
 
     class StandartListener : public ListenerInterface {
-    public:
-        explicit StandartListener(qV_Listener* l) : listener(l), life(l ? l->LifeToken() : std::weak_ptr<const int>()) {}
+      public:
+        explicit StandartListener(qV_Listener* l)
+            : listener(l), life(l ? l->LifeToken() : std::weak_ptr<const int>()) {}
         void Handle(qV_MessageId* id, qV_DataTable* params) override;
         bool IsEqual(const ListenerInterface& other) const override;
         int GetKind() const override { return 1; }
 
         qV_Listener* listener; // not owned
 
-    private:
+      private:
         std::weak_ptr<const int> life;
     };
 
     // Calls the script function as handler(messageName, copyOfParams) through
     // the engine's script host; the sender never sees what the handler writes.
     class ScriptListener : public ListenerInterface {
-    public:
+      public:
         explicit ScriptListener(const qV_DataScriptFunction& f) : function(f.GetHandle()) {}
         void Handle(qV_MessageId* id, qV_DataTable* params) override;
         // Script equality (==) of the two functions.
@@ -70,7 +71,7 @@ public:
     // Number of listeners of the id (0 when it has no list).
     size_t CountListeners(qV_MessageId* id) const;
 
-private:
+  private:
     using Wrapper = std::shared_ptr<ListenerInterface>;
     void AddListener(qV_MessageId* id, Wrapper wrapper);
     void RemoveListener(qV_MessageId* id, const ListenerInterface& wrapper);

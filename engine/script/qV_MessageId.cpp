@@ -7,9 +7,13 @@ qV_MessageIdMap& MessageIdRegistry() {
     return *registry;
 }
 
-qV_MessageId::qV_MessageId(std::string n) : name(std::move(n)) { MessageIdRegistry()[name] = this; }
+qV_MessageId::qV_MessageId(std::string n) : name(std::move(n)) {
+    MessageIdRegistry()[name] = this;
+}
 
-qV_MessageId::~qV_MessageId() { MessageIdRegistry().erase(name); }
+qV_MessageId::~qV_MessageId() {
+    MessageIdRegistry().erase(name);
+}
 
 namespace qV_Msg {
 qV_MessageId Event_Quovix_ScriptHub_Script_Error("Event_Quovix_ScriptHub_Script_Error");

@@ -6,7 +6,7 @@
 // A message kind. Its identity is the object's address, not its name: the
 // bus keys its lists by the object.
 class qV_MessageId {
-public:
+  public:
     // Registers the id under its name, replacing an entry of that name.
     explicit qV_MessageId(std::string name);
     // Removes the registry entry of this name, whatever id it points to.
@@ -18,7 +18,7 @@ public:
     // Same text without a copy, for hot paths.
     const std::string& Name() const { return name; }
 
-private:
+  private:
     std::string name;
 };
 

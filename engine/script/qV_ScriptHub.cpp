@@ -46,9 +46,15 @@ qV_ScriptHub::qV_ScriptHub() : alive_(std::make_shared<int>(0)) {
     lua_atpanic(state, &Panic);
     HubOf(state) = this;
     static const luaL_Reg kLibraries[] = {
-        {"_G", luaopen_base},          {LUA_LOADLIBNAME, luaopen_package}, {LUA_COLIBNAME, luaopen_coroutine},
-        {LUA_TABLIBNAME, luaopen_table}, {LUA_IOLIBNAME, luaopen_io},        {LUA_OSLIBNAME, luaopen_os},
-        {LUA_STRLIBNAME, luaopen_string}, {LUA_MATHLIBNAME, luaopen_math},   {LUA_UTF8LIBNAME, luaopen_utf8},
+        {"_G", luaopen_base},
+        {LUA_LOADLIBNAME, luaopen_package},
+        {LUA_COLIBNAME, luaopen_coroutine},
+        {LUA_TABLIBNAME, luaopen_table},
+        {LUA_IOLIBNAME, luaopen_io},
+        {LUA_OSLIBNAME, luaopen_os},
+        {LUA_STRLIBNAME, luaopen_string},
+        {LUA_MATHLIBNAME, luaopen_math},
+        {LUA_UTF8LIBNAME, luaopen_utf8},
         {LUA_DBLIBNAME, luaopen_debug},
     };
     for (const luaL_Reg& library : kLibraries) {
@@ -74,8 +80,8 @@ qV_ScriptHub::~qV_ScriptHub() {
 std::unique_ptr<qV_DataScriptFunction> qV_ScriptHub::MakeFunction(const std::string& source) {
     auto script = std::make_shared<qV_LuaScript>(source, state, alive_);
     if (!source.empty() && state && lua_checkstack(state, 2)) {
-        const std::string text = "local __q = {...}; local qv_params = __q[1]; " +
-                                 (source[0] == '*' ? source.substr(1) : source);
+        const std::string text =
+            "local __q = {...}; local qv_params = __q[1]; " + (source[0] == '*' ? source.substr(1) : source);
         const bool saved = capActive_;
         capActive_ = false;
         if (luaL_loadbufferx(state, text.data(), text.size(), source.c_str(), "t") == LUA_OK)
@@ -120,7 +126,8 @@ bool qV_ScriptHub::CallFunction(const qV_DataScriptFunction& fn, const qV_DataAr
         lua_settop(L, base);
         return false;
     }
-    for (int i = 0; i < count; ++i) PushValue(args->elements[static_cast<size_t>(i)].get(), L);
+    for (int i = 0; i < count; ++i)
+        PushValue(args->elements[static_cast<size_t>(i)].get(), L);
     const int status = RunScript(L, count, LUA_MULTRET, base + 1);
     if (status != LUA_OK) OnScriptFailure(L, status);
     lua_settop(L, base);
@@ -131,13 +138,15 @@ bool qV_ScriptHub::CallWithSender(const qV_DataScriptFunction& fn, const std::st
                                   const qV_DataArray* params, bool deferred) {
     if (!fn.IsValid()) return false;
     if (deferred) {
-        deferredCalls.push_back({fn.GetHandle(), params ? std::make_unique<qV_DataArray>(*params) : nullptr, sender});
+        deferredCalls.push_back(
+            {fn.GetHandle(), params ? std::make_unique<qV_DataArray>(*params) : nullptr, sender});
         return true;
     }
     qV_DataArray args;
     args.PushTable()->SetString("sender", sender);
     if (params)
-        for (const auto& element : params->elements) args.Push(element ? element->Clone() : nullptr);
+        for (const auto& element : params->elements)
+            args.Push(element ? element->Clone() : nullptr);
     return CallFunction(fn, &args);
 }
 
@@ -165,8 +174,10 @@ bool qV_ScriptHub::Execute(const std::string& code, const std::string& chunkName
         return false;
     }
     const int status = RunScript(L, 0, firstResult ? 1 : 0, base + 1);
-    if (status != LUA_OK) OnScriptFailure(L, status);
-    else if (firstResult) *firstResult = PopValue(L);
+    if (status != LUA_OK)
+        OnScriptFailure(L, status);
+    else if (firstResult)
+        *firstResult = PopValue(L);
     lua_settop(L, base);
     return status == LUA_OK;
 }
@@ -183,18 +194,22 @@ qV_DataPtr qV_ScriptHub::Evaluate(const std::string& code, const std::string& ch
 
 std::string qV_ScriptHub::ErrorText(lua_State* L, int status) const {
     switch (lua_type(L, -1)) {
-    case LUA_TSTRING: return lua_tostring(L, -1);
+    case LUA_TSTRING:
+        return lua_tostring(L, -1);
     case LUA_TNUMBER: {
         char buffer[64];
-        if (lua_isinteger(L, -1)) std::snprintf(buffer, sizeof buffer, "%lld", static_cast<long long>(lua_tointeger(L, -1)));
-        else std::snprintf(buffer, sizeof buffer, "%.14g", lua_tonumber(L, -1));
+        if (lua_isinteger(L, -1))
+            std::snprintf(buffer, sizeof buffer, "%lld", static_cast<long long>(lua_tointeger(L, -1)));
+        else
+            std::snprintf(buffer, sizeof buffer, "%.14g", lua_tonumber(L, -1));
         return buffer;
     }
     case LUA_TNIL:
         // The message handler returns nothing; it kept the text for us.
         if (status == LUA_ERRRUN) return lastErrorText_;
         [[fallthrough]];
-    default: return std::string("(error object is a ") + luaL_typename(L, -1) + " value)";
+    default:
+        return std::string("(error object is a ") + luaL_typename(L, -1) + " value)";
     }
 }
 
@@ -279,20 +294,25 @@ void qV_ScriptHub::RegisterFunction(const std::string& names, qV_NativeScriptFun
         if (token.empty()) return;
         std::vector<std::string> parts;
         size_t start = 0;
-        for (size_t dot = token.find('.'); ; dot = token.find('.', start)) {
+        for (size_t dot = token.find('.');; dot = token.find('.', start)) {
             parts.push_back(token.substr(start, dot == std::string::npos ? std::string::npos : dot - start));
             if (dot == std::string::npos) break;
             start = dot + 1;
         }
         bool valid = true;
-        for (const std::string& part : parts) valid = valid && !part.empty();
-        if (valid) paths.push_back(std::move(parts));
-        else Log("Error: can't register the script function '%s'", token.c_str());
+        for (const std::string& part : parts)
+            valid = valid && !part.empty();
+        if (valid)
+            paths.push_back(std::move(parts));
+        else
+            Log("Error: can't register the script function '%s'", token.c_str());
         token.clear();
     };
     for (char c : names) {
-        if (c == ';' || c == ' ') flush();
-        else token.push_back(c);
+        if (c == ';' || c == ' ')
+            flush();
+        else
+            token.push_back(c);
     }
     flush();
     if (!lua_checkstack(state, 4)) return;
@@ -316,7 +336,8 @@ void qV_ScriptHub::RegisterFunction(const std::string& names, qV_NativeScriptFun
                     lua_pushvalue(L, -2);
                     lua_rawset(L, -4);
                 } else if (!lua_istable(L, -1)) {
-                    Log("Error: can't register the script function under '%s': it is not a table", path[i].c_str());
+                    Log("Error: can't register the script function under '%s': it is not a table",
+                        path[i].c_str());
                     reachable = false;
                 }
                 lua_remove(L, -2);
@@ -347,7 +368,8 @@ int qV_ScriptHub::RunNative(lua_State* L, qV_NativeScriptFunction fn, void* cont
     capActive_ = false;
     const int count = lua_gettop(L);
     if (count > kMaxNativeArguments) {
-        Log("Error: a native script function got %d arguments, at most %d are accepted", count, kMaxNativeArguments);
+        Log("Error: a native script function got %d arguments, at most %d are accepted", count,
+            kMaxNativeArguments);
         capActive_ = saved;
         return 0;
     }
@@ -371,7 +393,8 @@ int qV_ScriptHub::RunNative(lua_State* L, qV_NativeScriptFunction fn, void* cont
     if (results.Size() > 0 && !lua_checkstack(L, static_cast<int>(results.Size()) + 3)) {
         Log("Error: too many results from a native script function (%u)", results.Size());
     } else {
-        for (const auto& value : results.elements) PushValue(value.get(), L);
+        for (const auto& value : results.elements)
+            PushValue(value.get(), L);
         pushed = static_cast<int>(results.Size());
     }
     capActive_ = saved;

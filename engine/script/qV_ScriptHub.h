@@ -27,7 +27,7 @@ using qV_NativeScriptFunction = void (*)(const qV_DataArray& args, void* context
 // runs (not while the host converts values), and Lua's own stack limits stop
 // runaway recursion; both end as reported script errors.
 class qV_ScriptHub {
-public:
+  public:
     struct DeferredCall {
         std::shared_ptr<qV_ScriptInterface> function;
         std::unique_ptr<qV_DataArray> params; // may be null
@@ -63,8 +63,8 @@ public:
     bool CallFunction(const qV_DataScriptFunction& fn, const qV_DataArray* args);
     // Callback convention: the function gets {sender = sender} followed by
     // copies of params. Deferred calls wait for RunDeferredCalls.
-    bool CallWithSender(const qV_DataScriptFunction& fn, const std::string& sender, const qV_DataArray* params,
-                        bool deferred);
+    bool CallWithSender(const qV_DataScriptFunction& fn, const std::string& sender,
+                        const qV_DataArray* params, bool deferred);
     // Once per frame: runs the calls queued before this run started.
     void RunDeferredCalls();
     size_t DeferredCallCount() const { return deferredCalls.size(); }
@@ -90,7 +90,7 @@ public:
 
     lua_State* GetState() const { return state; }
 
-private:
+  private:
     static void* Allocate(void* ud, void* ptr, size_t osize, size_t nsize);
     static int Breakpoint(lua_State* L);
     static int CallAdapter(lua_State* L);

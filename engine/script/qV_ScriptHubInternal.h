@@ -13,7 +13,9 @@
 namespace qv_script {
 
 // The hub is kept in the state's extra space, which every thread copies.
-inline qV_ScriptHub*& HubOf(lua_State* L) { return *static_cast<qV_ScriptHub**>(lua_getextraspace(L)); }
+inline qV_ScriptHub*& HubOf(lua_State* L) {
+    return *static_cast<qV_ScriptHub**>(lua_getextraspace(L));
+}
 
 template <typename Body> int ProtectedThunk(lua_State* L) {
     Body* body = static_cast<Body*>(lua_touserdata(L, 1));

@@ -18,11 +18,19 @@ std::string RewriteLocalName(const char* name) {
     std::string out;
     for (const char* c = name; *c; ++c) {
         switch (*c) {
-        case '(': out += "lb_"; break;
-        case ')': out += "_rb"; break;
-        case ' ': break;
-        case '*': out += "asterisk"; break;
-        default: out.push_back(*c);
+        case '(':
+            out += "lb_";
+            break;
+        case ')':
+            out += "_rb";
+            break;
+        case ' ':
+            break;
+        case '*':
+            out += "asterisk";
+            break;
+        default:
+            out.push_back(*c);
         }
     }
     return out;
@@ -31,9 +39,11 @@ std::string RewriteLocalName(const char* name) {
 std::string ErrorTextOfNumber(lua_State* L, int index) {
     char buffer[64];
     if (lua_isinteger(L, index))
-        std::snprintf(buffer, sizeof buffer, LUA_INTEGER_FMT, static_cast<LUAI_UACINT>(lua_tointeger(L, index)));
+        std::snprintf(buffer, sizeof buffer, LUA_INTEGER_FMT,
+                      static_cast<LUAI_UACINT>(lua_tointeger(L, index)));
     else
-        std::snprintf(buffer, sizeof buffer, LUA_NUMBER_FMT, static_cast<LUAI_UACNUMBER>(lua_tonumber(L, index)));
+        std::snprintf(buffer, sizeof buffer, LUA_NUMBER_FMT,
+                      static_cast<LUAI_UACNUMBER>(lua_tonumber(L, index)));
     return buffer;
 }
 
@@ -63,9 +73,12 @@ void qV_ScriptHub::ReportFromFrame(lua_State* L) {
         // As the message handler the frame holds the error value: keep its
         // text for the log line, since the handler returns nothing.
         lua_State* T = L;
-        if (lua_type(T, 1) == LUA_TSTRING) lastErrorText_ = lua_tostring(T, 1);
-        else if (lua_type(T, 1) == LUA_TNUMBER) lastErrorText_ = ErrorTextOfNumber(T, 1);
-        else lastErrorText_ = std::string("(error object is a ") + luaL_typename(T, 1) + " value)";
+        if (lua_type(T, 1) == LUA_TSTRING)
+            lastErrorText_ = lua_tostring(T, 1);
+        else if (lua_type(T, 1) == LUA_TNUMBER)
+            lastErrorText_ = ErrorTextOfNumber(T, 1);
+        else
+            lastErrorText_ = std::string("(error object is a ") + luaL_typename(T, 1) + " value)";
         report.SetString("crash", "1");
     }
     // A failing error listener would report its own error, and so on.
@@ -92,8 +105,10 @@ qV_DataPtr qV_ScriptHub::DescribeLevel(lua_State* L, lua_Debug& ar) {
         if (!name) break;
         const std::string key = RewriteLocalName(name);
         qV_DataPtr value = PopValue(L);
-        if (value->GetKind() == Data_Null) locals->SetString(key, "null");
-        else locals->Set(key, std::move(value));
+        if (value->GetKind() == Data_Null)
+            locals->SetString(key, "null");
+        else
+            locals->Set(key, std::move(value));
     }
     entry->Set("locals", std::move(locals));
     return entry;

@@ -33,15 +33,19 @@ bool KeyText(lua_State* L, int index, std::string& out) {
         // Formatted here: lua_tostring would turn the key into a string in place.
         char buffer[64];
         if (lua_isinteger(L, index)) {
-            std::snprintf(buffer, sizeof buffer, LUA_INTEGER_FMT, static_cast<LUAI_UACINT>(lua_tointeger(L, index)));
+            std::snprintf(buffer, sizeof buffer, LUA_INTEGER_FMT,
+                          static_cast<LUAI_UACINT>(lua_tointeger(L, index)));
         } else {
-            std::snprintf(buffer, sizeof buffer, LUA_NUMBER_FMT, static_cast<LUAI_UACNUMBER>(lua_tonumber(L, index)));
-            if (buffer[std::strspn(buffer, "-0123456789")] == '\0') std::strncat(buffer, ".0", sizeof buffer - std::strlen(buffer) - 1);
+            std::snprintf(buffer, sizeof buffer, LUA_NUMBER_FMT,
+                          static_cast<LUAI_UACNUMBER>(lua_tonumber(L, index)));
+            if (buffer[std::strspn(buffer, "-0123456789")] == '\0')
+                std::strncat(buffer, ".0", sizeof buffer - std::strlen(buffer) - 1);
         }
         out = buffer;
         return true;
     }
-    default: return false;
+    default:
+        return false;
     }
 }
 
@@ -51,19 +55,32 @@ bool KeyText(lua_State* L, int index, std::string& out) {
 
 void qV_ScriptHub::PushValue(const qV_Data* value, lua_State* L) {
     switch (value ? value->GetKind() : Data_Null) {
-    case Data_Null: lua_pushnil(L); return;
-    case Data_Bool: lua_pushboolean(L, value->GetBool()); return;
-    case Data_Int: lua_pushinteger(L, static_cast<const qV_DataInt*>(value)->value); return;
-    case Data_Long: lua_pushinteger(L, static_cast<const qV_DataLong*>(value)->value); return;
-    case Data_Float: lua_pushnumber(L, static_cast<const qV_DataFloat*>(value)->value); return;
-    case Data_Double: lua_pushnumber(L, DoubleToFloat(static_cast<const qV_DataDouble*>(value)->value)); return;
+    case Data_Null:
+        lua_pushnil(L);
+        return;
+    case Data_Bool:
+        lua_pushboolean(L, value->GetBool());
+        return;
+    case Data_Int:
+        lua_pushinteger(L, static_cast<const qV_DataInt*>(value)->value);
+        return;
+    case Data_Long:
+        lua_pushinteger(L, static_cast<const qV_DataLong*>(value)->value);
+        return;
+    case Data_Float:
+        lua_pushnumber(L, static_cast<const qV_DataFloat*>(value)->value);
+        return;
+    case Data_Double:
+        lua_pushnumber(L, DoubleToFloat(static_cast<const qV_DataDouble*>(value)->value));
+        return;
     case Data_ScriptFunction: {
         const auto* script = dynamic_cast<const qV_LuaScript*>(
             static_cast<const qV_DataScriptFunction*>(value)->GetHandle().get());
         if (!script || script->state != state || !script->PushValue(L)) lua_pushnil(L);
         return;
     }
-    default: break;
+    default:
+        break;
     }
     // Strings and tables allocate, and an allocation may run a finalizer that
     // raises: build them in protected mode.
@@ -77,7 +94,8 @@ void qV_ScriptHub::PushValue(const qV_Data* value, lua_State* L) {
         return 1;
     };
     if (RunInHost(L, 1, body) != LUA_OK) {
-        Log("Error: can't make a script value: %s", lua_type(L, -1) == LUA_TSTRING ? lua_tostring(L, -1) : "?");
+        Log("Error: can't make a script value: %s",
+            lua_type(L, -1) == LUA_TSTRING ? lua_tostring(L, -1) : "?");
         lua_pop(L, 1);
         lua_pushnil(L);
     }
@@ -88,7 +106,8 @@ void qV_ScriptHub::PushRaw(const qV_Data* value, lua_State* L, int depth) {
     if (!lua_checkstack(L, 3)) luaL_error(L, "stack overflow while building a value");
     const int kind = value ? value->GetKind() : Data_Null;
     if (kind == Data_String) {
-        lua_pushstring(L, static_cast<const qV_DataString*>(value)->value.c_str()); // up to the first zero byte
+        lua_pushstring(L,
+                       static_cast<const qV_DataString*>(value)->value.c_str()); // up to the first zero byte
         return;
     }
     if (kind != Data_Array && kind != Data_Table) {
@@ -96,7 +115,8 @@ void qV_ScriptHub::PushRaw(const qV_Data* value, lua_State* L, int depth) {
         return;
     }
     if (depth >= kMaxValueDepth) {
-        if (!depthWarned_) Log("Error: data value nested deeper than %d levels; the rest is nil", kMaxValueDepth);
+        if (!depthWarned_)
+            Log("Error: data value nested deeper than %d levels; the rest is nil", kMaxValueDepth);
         depthWarned_ = true;
         lua_pushnil(L);
         return;
@@ -135,14 +155,23 @@ qV_DataPtr qV_ScriptHub::PopValue(lua_State* L) {
 qV_DataPtr qV_ScriptHub::PopAt(lua_State* L, int depth) {
     qV_DataPtr result;
     switch (lua_type(L, -1)) {
-    case LUA_TBOOLEAN: result = std::make_unique<qV_DataBool>(lua_toboolean(L, -1) != 0); break;
-    case LUA_TNUMBER: result = NumberValue(NarrowToFloat(L, -1)); break;
-    case LUA_TSTRING: result = std::make_unique<qV_DataString>(lua_tostring(L, -1)); break;
-    case LUA_TTABLE: return PopTable(L, depth);
+    case LUA_TBOOLEAN:
+        result = std::make_unique<qV_DataBool>(lua_toboolean(L, -1) != 0);
+        break;
+    case LUA_TNUMBER:
+        result = NumberValue(NarrowToFloat(L, -1));
+        break;
+    case LUA_TSTRING:
+        result = std::make_unique<qV_DataString>(lua_tostring(L, -1));
+        break;
+    case LUA_TTABLE:
+        return PopTable(L, depth);
     case LUA_TFUNCTION:
         // The handle takes the function off the stack.
         return std::make_unique<qV_DataScriptFunction>(std::make_shared<qV_LuaScript>(L, state, alive_));
-    default: result = std::make_unique<qV_Data>(); break; // nil, userdata, threads
+    default:
+        result = std::make_unique<qV_Data>();
+        break; // nil, userdata, threads
     }
     lua_pop(L, 1);
     return result;
@@ -176,8 +205,10 @@ qV_DataPtr qV_ScriptHub::PopTable(lua_State* L, int depth) {
         std::string key;
         do {
             // Keys that are neither strings nor numbers have no name: skipped.
-            if (KeyText(L, -2, key)) table->Set(key, PopAt(L, depth + 1));
-            else lua_pop(L, 1);
+            if (KeyText(L, -2, key))
+                table->Set(key, PopAt(L, depth + 1));
+            else
+                lua_pop(L, 1);
         } while (lua_next(L, -2));
         result = std::move(table);
     } else {

@@ -5,7 +5,7 @@
 namespace {
 
 class MessageBus : public testing::Test {
-protected:
+  protected:
     MessageBus() { qV_Engine().mediator = &bus; }
     ~MessageBus() override { qV_Engine().mediator = nullptr; }
     qV_Mediator bus;
@@ -43,7 +43,8 @@ TEST_F(MessageBus, UnsubscribedDuringDeliveryStillGetsCurrentMessage) {
     bus.Subscribe(id, &later);
     bus.Send(id, nullptr);
     bus.Send(id, nullptr);
-    EXPECT_EQ(journal, (std::vector<std::string>{"first:Test_Unsub", "later:Test_Unsub", "first:Test_Unsub"}));
+    EXPECT_EQ(journal,
+              (std::vector<std::string>{"first:Test_Unsub", "later:Test_Unsub", "first:Test_Unsub"}));
 }
 
 TEST_F(MessageBus, SubscribedDuringDeliveryWaitsForNextMessage) {
@@ -122,19 +123,22 @@ TEST_F(MessageBus, EmptyNameNeverTakesListeners) {
 // The life-cycle convention: subscribe on Command_InitializeListener,
 // unsubscribe on Command_DestroyListener.
 class ConventionalListener : public qV_ListenerBase {
-public:
+  public:
     ConventionalListener(std::vector<std::string>& journal) : journal_(journal) {
         OnMessage(&qV_Msg::Command_InitializeListener, nullptr);
     }
     ~ConventionalListener() override { OnMessage(&qV_Msg::Command_DestroyListener, nullptr); }
     void OnMessage(qV_MessageId* id, qV_DataTable*) override {
         qV_Mediator* bus = qV_Engine().mediator;
-        if (id == &qV_Msg::Command_InitializeListener) bus->Subscribe(&qV_Msg::Command_LocationOffset, this);
-        else if (id == &qV_Msg::Command_DestroyListener) bus->Unsubscribe(&qV_Msg::Command_LocationOffset, this);
-        else journal_.push_back(id->GetName());
+        if (id == &qV_Msg::Command_InitializeListener)
+            bus->Subscribe(&qV_Msg::Command_LocationOffset, this);
+        else if (id == &qV_Msg::Command_DestroyListener)
+            bus->Unsubscribe(&qV_Msg::Command_LocationOffset, this);
+        else
+            journal_.push_back(id->GetName());
     }
 
-private:
+  private:
     std::vector<std::string>& journal_;
 };
 

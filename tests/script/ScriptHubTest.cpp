@@ -16,7 +16,7 @@ void QueueAgain(const qV_DataArray&, void*, qV_DataArray&) {
 void Nothing(const qV_DataArray&, void*, qV_DataArray&) {}
 
 class ScriptHubCalls : public ScriptHostTest {
-protected:
+  protected:
     ScriptHubCalls() { g_hub = hub.get(); }
     ~ScriptHubCalls() override {
         g_queued.reset();
@@ -69,7 +69,8 @@ TEST_F(ScriptHubCalls, RegisteredNamesShareOneFunction) {
     hub->RegisterFunction("qv.obj.Set; ObjSet", Nothing);
     hub->RegisterFunction("qv.obj.Get;;  ObjGet ", Nothing);
     EXPECT_EQ(EvalString("return tostring(qv.obj.Set == ObjSet and qv.obj.Get == ObjGet)"), "true");
-    EXPECT_EQ(EvalString("return tostring(qv.obj.Set ~= qv.obj.Get and type(qv.msg.Send) == 'function')"), "true");
+    EXPECT_EQ(EvalString("return tostring(qv.obj.Set ~= qv.obj.Get and type(qv.msg.Send) == 'function')"),
+              "true");
 
     LogCapture log;
     ASSERT_TRUE(hub->RunString("blocked = 'text'"));
@@ -113,7 +114,8 @@ TEST_F(ScriptHubCalls, RuntimeErrorIsLoggedAndReported) {
     const qV_Data* level0 = callstack->GetAt(0);
     EXPECT_EQ(level0->Get("runtype")->GetString(), "C");
     EXPECT_EQ(level0->Get("funcname")->GetString(), "unknown");
-    EXPECT_NE(Path(level0, {"locals", "lb_asterisktemporary_rb"})->GetString().find("boom"), std::string::npos);
+    EXPECT_NE(Path(level0, {"locals", "lb_asterisktemporary_rb"})->GetString().find("boom"),
+              std::string::npos);
     // Further up: error() and the snippet, named after its source text.
     bool sawSnippet = false;
     for (uint32_t i = 0; i < callstack->AsArray()->Size(); ++i) {
@@ -129,8 +131,8 @@ TEST_F(ScriptHubCalls, RuntimeErrorIsLoggedAndReported) {
 }
 
 TEST_F(ScriptHubCalls, BreakpointReportsThenEveryLine) {
-    ASSERT_TRUE(hub->RunString("function probe(m, l)\n"   // 1
-                               "  local x = 1\n"          // 2
+    ASSERT_TRUE(hub->RunString("function probe(m, l)\n"    // 1
+                               "  local x = 1\n"           // 2
                                "end\n"                     // 3
                                "__breakpoint('mod', 12)\n" // 4
                                "probe('file', 7)\n",       // 5
@@ -175,7 +177,8 @@ TEST_F(ScriptHubCalls, RunawayRecursionIsCaught) {
     EXPECT_FALSE(hub->RunString("local function f(n) return f(n + 1) + 1 end return f(1)"));
     EXPECT_TRUE(log.Contains("stack overflow"));
     EXPECT_GE(reports.reports.size(), 1u);
-    EXPECT_LE(reports.reports[0]->Get("callstack")->AsArray()->Size(), uint32_t(qV_ScriptHub::kMaxReportLevels));
+    EXPECT_LE(reports.reports[0]->Get("callstack")->AsArray()->Size(),
+              uint32_t(qV_ScriptHub::kMaxReportLevels));
     EXPECT_EQ(hub->Evaluate("return 1 + 1")->GetInt(), 2);
 }
 
@@ -183,7 +186,8 @@ TEST_F(ScriptHubCalls, RecursionThroughTheEngineIsCaught) {
     // Every level runs the handler through the bus: native frames pile up
     // until the script state's own limit on nested calls stops it.
     LogCapture log;
-    ASSERT_TRUE(hub->RunString("depth = 0; qv.msg.Subscribe('Again', function() depth = depth + 1; qv.msg.Send('Again') end)"));
+    ASSERT_TRUE(hub->RunString(
+        "depth = 0; qv.msg.Subscribe('Again', function() depth = depth + 1; qv.msg.Send('Again') end)"));
     EXPECT_TRUE(hub->RunString("qv.msg.Send('Again')"));
     EXPECT_GT(hub->Evaluate("return depth")->GetInt(), 10);
     EXPECT_TRUE(log.Contains("C stack overflow") || log.Contains("error in error handling"));
@@ -197,7 +201,8 @@ TEST_F(ScriptHubCalls, MemoryExhaustionIsCaught) {
     EXPECT_FALSE(hub->RunString("local t = {} for i = 1, 1e8 do t[i] = {i} end"));
     EXPECT_TRUE(log.Contains("Error: you try to execute code - lua error: not enough memory"));
     ASSERT_EQ(reports.reports.size(), 1u);
-    EXPECT_EQ(Path(reports.reports[0]->Get("callstack")->GetAt(0), {"locals", "lb_asterisktemporary_rb"})->GetString(),
+    EXPECT_EQ(Path(reports.reports[0]->Get("callstack")->GetAt(0), {"locals", "lb_asterisktemporary_rb"})
+                  ->GetString(),
               "not enough memory");
     EXPECT_FALSE(hub->RunString("local s = string.rep('x', 64 * 1024 * 1024)"));
     EXPECT_EQ(EvalString("return ('ok'):rep(2)"), "okok");
@@ -213,7 +218,8 @@ TEST_F(ScriptHubCalls, InstructionLimitStopsEndlessLoops) {
 }
 
 TEST_F(ScriptHubCalls, FailingErrorListenerDoesNotLoop) {
-    ASSERT_TRUE(hub->RunString("qv.msg.Subscribe(Event_Quovix_ScriptHub_Script_Error, function() error('again') end)"));
+    ASSERT_TRUE(hub->RunString(
+        "qv.msg.Subscribe(Event_Quovix_ScriptHub_Script_Error, function() error('again') end)"));
     LogCapture log;
     EXPECT_FALSE(hub->RunString("error('first')"));
     EXPECT_EQ(log.Lines().size(), 2u); // the listener's failure and the original one

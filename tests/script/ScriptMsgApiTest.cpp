@@ -21,7 +21,8 @@ TEST_F(ScriptMessages, SendReturnsWhatNativeListenersWrote) {
 
 TEST_F(ScriptMessages, NewNameBecomesGlobalAndNonTableParamsAreEmpty) {
     EXPECT_EQ(EvalString("return tostring(Brand_New_Message)"), "nil");
-    EXPECT_EQ(EvalString("local r = MsgSend('Brand_New_Message'); return type(r) .. tostring(next(r))"), "tablenil");
+    EXPECT_EQ(EvalString("local r = MsgSend('Brand_New_Message'); return type(r) .. tostring(next(r))"),
+              "tablenil");
     EXPECT_EQ(EvalString("return Brand_New_Message"), "Brand_New_Message");
     EXPECT_EQ(EvalString("return tostring(next(SendMessage('Brand_New_Message', 5)))"), "nil");
     // The static ids were exported at start-up.
@@ -120,7 +121,8 @@ TEST_F(ScriptMessages, ArgumentErrors) {
     const ArgumentCase cases[] = {
         {"qv.msg.Subscribe('A')", "Error: qv.msg.Subscribe (MsgSubscribe) must be two args"},
         {"qv.msg.Subscribe('A', nil)", "Error: qv.msg.Subscribe (MsgSubscribe): second arg must be no nil"},
-        {"qv.msg.Subscribe('A', 5)", "Error: qv.msg.Subscribe (MsgSubscribe): second arg must be a function, not Data_Int"},
+        {"qv.msg.Subscribe('A', 5)",
+         "Error: qv.msg.Subscribe (MsgSubscribe): second arg must be a function, not Data_Int"},
         {"qv.msg.Unsubscribe('A')", "Error: qv.msg.Unsubscribe (MsgUnsubscribe) must be two args"},
         {"MsgUnsubscribe('A', nil)", "Error: qv.msg.Unsubscribe (MsgUnsubscribe): second arg must be no nil"},
         {"qv.msg.Send()", "Error: qv.msg.Send (MsgSend) needs a message name"},
@@ -130,8 +132,10 @@ TEST_F(ScriptMessages, ArgumentErrors) {
         SCOPED_TRACE(c.call);
         LogCapture log;
         EXPECT_TRUE(hub->RunString(c.call));
-        if (c.message) EXPECT_EQ(log.Lines(), std::vector<std::string>{c.message});
-        else EXPECT_TRUE(log.Lines().empty());
+        if (c.message)
+            EXPECT_EQ(log.Lines(), std::vector<std::string>{c.message});
+        else
+            EXPECT_TRUE(log.Lines().empty());
     }
     EXPECT_EQ(mediator.CountListeners(mediator.GetMessageId("A")), 0u);
 }

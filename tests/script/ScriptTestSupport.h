@@ -14,7 +14,7 @@
 
 // A native listener that records "tag:message" and may act on each message.
 class BusRecorder : public qV_ListenerBase {
-public:
+  public:
     using Action = std::function<void(qV_MessageId*, qV_DataTable*)>;
     BusRecorder(std::vector<std::string>& journal, std::string tag, Action action = {})
         : journal_(journal), tag_(std::move(tag)), action_(std::move(action)) {}
@@ -23,7 +23,7 @@ public:
         if (action_) action_(id, params);
     }
 
-private:
+  private:
     std::vector<std::string>& journal_;
     std::string tag_;
     Action action_;
@@ -31,10 +31,13 @@ private:
 
 // Collects copies of every script error report.
 class ScriptReportCollector : public qV_ListenerBase {
-public:
-    explicit ScriptReportCollector(qV_Mediator& mediator) { mediator.Subscribe(&qV_Msg::Event_Quovix_ScriptHub_Script_Error, this); }
+  public:
+    explicit ScriptReportCollector(qV_Mediator& mediator) {
+        mediator.Subscribe(&qV_Msg::Event_Quovix_ScriptHub_Script_Error, this);
+    }
     void OnMessage(qV_MessageId*, qV_DataTable* params) override {
-        reports.push_back(params ? std::make_unique<qV_DataTable>(*params) : std::make_unique<qV_DataTable>());
+        reports.push_back(params ? std::make_unique<qV_DataTable>(*params)
+                                 : std::make_unique<qV_DataTable>());
     }
     std::vector<std::unique_ptr<qV_DataTable>> reports;
 };
@@ -42,7 +45,7 @@ public:
 // The bus and the script host as the engine core sets them up, with the
 // script interface registered and the message names exported.
 class ScriptHostTest : public testing::Test {
-protected:
+  protected:
     ScriptHostTest() {
         qV_Engine().mediator = &mediator;
         hub = std::make_unique<qV_ScriptHub>();

@@ -12,11 +12,12 @@ namespace {
 qV_DataArray g_captured;
 void Capture(const qV_DataArray& args, void*, qV_DataArray&) {
     g_captured.Clear();
-    for (const auto& e : args.elements) g_captured.Push(e ? e->Clone() : nullptr);
+    for (const auto& e : args.elements)
+        g_captured.Push(e ? e->Clone() : nullptr);
 }
 
 class ScriptValues : public ScriptHostTest {
-protected:
+  protected:
     ScriptValues() {
         hub->RegisterFunction("Capture", Capture);
         g_captured.Clear();
@@ -38,11 +39,11 @@ TEST_F(ScriptValues, NumbersAreNarrowedThroughFloat) {
         {"-2.5", Data_Double, -2.5},
         {"2^24 + 1", Data_Int, 16777216},
         {"16777217", Data_Int, 16777216},
-        {"3e9", Data_Int, 2147483647},   // clamped to the 32-bit range
+        {"3e9", Data_Int, 2147483647}, // clamped to the 32-bit range
         {"-3e9", Data_Int, -2147483648.0},
         {"math.maxinteger", Data_Int, 2147483647},
         {"1e-40", Data_Double, static_cast<float>(1e-40)}, // below the smallest normal float
-        {"1e300", Data_Double, inf},     // beyond float range
+        {"1e300", Data_Double, inf},                       // beyond float range
         {"-math.huge", Data_Double, -inf},
         {"0.1", Data_Float, 0.1f},
     };
@@ -152,7 +153,8 @@ TEST_F(ScriptValues, SameTableTwiceInArguments) {
 
 TEST_F(ScriptValues, TooManyArgumentsAreRefused) {
     LogCapture log;
-    ASSERT_TRUE(hub->RunString("local t = {} for i = 1, 1000 do t[i] = {} end Capture(1) Capture(table.unpack(t))"));
+    ASSERT_TRUE(
+        hub->RunString("local t = {} for i = 1, 1000 do t[i] = {} end Capture(1) Capture(table.unpack(t))"));
     EXPECT_EQ(g_captured.Size(), 1u); // the second call never reached the function
     EXPECT_TRUE(log.Contains("got 1000 arguments"));
 }
@@ -171,7 +173,8 @@ TEST_F(ScriptValues, DeepNestingIsCutOff) {
     LogCapture log;
     qV_DataPtr v = hub->Evaluate("local t = {} for i = 1, 100000 do t = {t} end return t");
     int depth = 0;
-    for (const qV_Data* d = v.get(); d && d->GetKind() == Data_Array; d = d->GetAt(0)) ++depth;
+    for (const qV_Data* d = v.get(); d && d->GetKind() == Data_Array; d = d->GetAt(0))
+        ++depth;
     EXPECT_EQ(depth, qV_ScriptHub::kMaxValueDepth);
     EXPECT_EQ(log.Lines().size(), 1u);
 
@@ -186,7 +189,8 @@ TEST_F(ScriptValues, DeepNestingIsCutOff) {
     }
     qV_DataArray args;
     args.Push(std::move(deep));
-    auto fn = hub->Evaluate("return function(t) local n = 0 while type(t) == 'table' do n = n + 1 t = t[1] end depth = n end");
+    auto fn = hub->Evaluate(
+        "return function(t) local n = 0 while type(t) == 'table' do n = n + 1 t = t[1] end depth = n end");
     ASSERT_TRUE(hub->CallFunction(static_cast<qV_DataScriptFunction&>(*fn), &args));
     EXPECT_EQ(hub->Evaluate("return depth")->GetInt(), qV_ScriptHub::kMaxValueDepth);
 }

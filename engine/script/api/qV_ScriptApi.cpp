@@ -5,8 +5,11 @@
 
 void RegisterScriptApi(qV_ScriptHub& hub) {
     RegisterMsgApi(hub);
+    RegisterStringsApi(hub);
+    RegisterEngineApi(hub);
 }
 
 void ExportMessageNames(qV_ScriptHub& hub) {
-    for (const auto& [name, id] : MessageIdRegistry()) hub.SetGlobal(name, name);
+    for (const auto& [name, id] : MessageIdRegistry())
+        hub.SetGlobal(name, name);
 }
