@@ -61,9 +61,13 @@ void qV_Mediator::Send(qV_MessageId* id, qV_DataTable* params) {
     if (it == listeners.end() || it->second.empty()) return;
     // Handlers may subscribe, unsubscribe or send again: walk a copy whose
     // shared references keep every wrapper alive until the walk ends.
-    const std::vector<Wrapper> delivery = it->second;
+    if (deliveryDepth_ == deliveries_.size()) deliveries_.emplace_back();
+    std::vector<Wrapper>& delivery = deliveries_[deliveryDepth_++];
+    delivery.assign(it->second.begin(), it->second.end());
     for (const Wrapper& wrapper : delivery)
         wrapper->Handle(id, params);
+    delivery.clear(); // releases the wrappers, keeps the room
+    --deliveryDepth_;
 }
 
 void qV_Mediator::Subscribe(qV_MessageId* id, qV_Listener* listener) {

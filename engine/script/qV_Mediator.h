@@ -4,6 +4,7 @@
 #include "engine/script/qV_Listener.h"
 #include "engine/script/qV_MessageId.h"
 
+#include <deque>
 #include <map>
 #include <memory>
 #include <string>
@@ -78,5 +79,10 @@ class qV_Mediator {
     void RemoveListenerEverywhere(const ListenerInterface& wrapper);
 
     std::vector<std::shared_ptr<qV_MessageId>> ownedIds;
+    // Delivery copies, one per nesting level of Send, reused from message to
+    // message so that sending allocates nothing once warmed up. A deque keeps
+    // the outer levels in place while inner ones are added.
+    std::deque<std::vector<Wrapper>> deliveries_;
+    size_t deliveryDepth_ = 0;
     std::map<qV_MessageId*, std::vector<Wrapper>> listeners;
 };
