@@ -3,6 +3,9 @@
 #include "app/qG_TextDump.h"
 #include "engine/core/Log.h"
 #include "engine/core/qV_Engine.h"
+#include "engine/script/qV_Mediator.h"
+#include "engine/script/qV_MessageId.h"
+#include "engine/script/qV_ScriptHub.h"
 #include "engine/script/qV_StringTable.h"
 #include "platform/sdl/Quovix_Impl.h"
 #include "platform/sdl/qV_MessageBox.h"
@@ -24,16 +27,32 @@ constexpr int32_t kSmallWideWindowWidth = 1068;
 
 constexpr int32_t kNoCursor = -1000;
 
+// The application's scene object, parent of the game's "scr_root".
+constexpr char kRootName[] = "qg_application";
+
 } // namespace
 
 qG_Application::qG_Application(Quovix_Impl& engine) : engine_(engine) {
-    // Script errors: subscribed on the message bus ("Command_InitializeListener").
+    OnMessage(&qV_Msg::Command_InitializeListener, nullptr);
     ResetState();
 }
 
 qG_Application::~qG_Application() {
     // The objects the game parked under the storage root go first, then the
     // sounds fade out over a second, then the application leaves the bus.
+    OnMessage(&qV_Msg::Command_DestroyListener, nullptr);
+    if (qV_Mediator* bus = qV_Engine().mediator) bus->UnsubscribeAll(this);
+}
+
+void qG_Application::OnMessage(qV_MessageId* id, qV_DataTable* params) {
+    qV_Mediator* bus = qV_Engine().mediator;
+    if (id == &qV_Msg::Command_InitializeListener) {
+        if (bus) bus->Subscribe(&qV_Msg::Event_Quovix_ScriptHub_Script_Error, this);
+    } else if (id == &qV_Msg::Command_DestroyListener) {
+        if (bus) bus->Unsubscribe(&qV_Msg::Event_Quovix_ScriptHub_Script_Error, this);
+    } else if (id == &qV_Msg::Event_Quovix_ScriptHub_Script_Error) {
+        Handle_Script_Error(params);
+    }
 }
 
 void qG_Application::ResetState() {
@@ -199,8 +218,14 @@ void qG_Application::OnProcess(const qV_FrameTime& frameTime) {
 void qG_Application::StartScripts() {
     if (!gameFolder_.empty() && chdir(gameFolder_.c_str()) != 0)
         Log("Warning: could not enter the game folder %s.", gameFolder_.c_str());
-    // Modules: load `modulePath`; attach "scr_root" (input off) under the
-    // root; compile `startCommand` and call it with the root's name.
+    // Modules: load `modulePath`; attach "scr_root" (input off) under the root.
+    if (qV_ScriptHub* hub = qV_Engine().scriptHub) {
+        std::unique_ptr<qV_DataScriptFunction> start = hub->MakeFunction(startCommand);
+        qV_DataArray args;
+        args.Push(std::make_unique<qV_DataString>(kRootName));
+        // Errors are reported on the bus and logged by Handle_Script_Error.
+        if (start) (void)hub->CallFunction(*start, &args);
+    }
     modulePath.clear();
     startCommand.clear();
     started = true;

@@ -5,6 +5,7 @@
 // on the first frame, and the end of the program at the first real input.
 
 #include "engine/core/Quovix.h"
+#include "engine/script/qV_Listener.h"
 
 #include <optional>
 #include <string>
@@ -24,7 +25,8 @@ struct qG_AppInfo {
 class qG_Application : public qV_Application,
                        public qV_DrawListener,
                        public qV_InputListener,
-                       public qV_ProcessListener {
+                       public qV_ProcessListener,
+                       public qV_ListenerBase {
   public:
     // Design area and the wide-screen layout around it.
     static constexpr int32_t kDesignWidth = 1024;
@@ -55,6 +57,9 @@ class qG_Application : public qV_Application,
 
     // qV_ProcessListener
     void OnProcess(const qV_FrameTime& frameTime) override;
+
+    // qV_ListenerBase: subscription commands and script error reports.
+    void OnMessage(qV_MessageId* id, qV_DataTable* params) override;
 
     void GetApplicationInfo(qG_AppInfo& out);
     void UpdateApplicationParams();

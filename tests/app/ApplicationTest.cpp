@@ -371,3 +371,51 @@ TEST(ScriptErrorDumpTest, HandleScriptErrorLogsTheDump) {
 }
 
 } // namespace
+
+#include "script/ScriptTestSupport.h"
+
+namespace {
+
+// The application with the engine's bus and script host.
+class ApplicationScriptTest : public ScriptHostTest {
+  protected:
+    DesktopFacade facade{1920, 1080, 1920};
+};
+
+TEST_F(ApplicationScriptTest, ListensForScriptErrorsWhileItLives) {
+    {
+        TestApplication app(facade);
+        EXPECT_EQ(mediator.CountListeners(&qV_Msg::Event_Quovix_ScriptHub_Script_Error), 1u);
+        LogCapture log;
+        qV_DataTable report;
+        report.SetString("message", "bad");
+        mediator.Send(&qV_Msg::Event_Quovix_ScriptHub_Script_Error, &report);
+        EXPECT_TRUE(log.Contains("Handle_Script_Error sError = \nmessage = 'bad'\n"));
+    }
+    EXPECT_EQ(mediator.CountListeners(&qV_Msg::Event_Quovix_ScriptHub_Script_Error), 0u);
+}
+
+TEST_F(ApplicationScriptTest, FirstFrameRunsTheStartCommandWithTheRootName) {
+    TestApplication app(facade);
+    ASSERT_TRUE(hub->RunString("scr = { Start = function(...) startedWith = select('#', ...) end }"));
+    app.OnStart();
+    app.OnProcess(Step(0.016f));
+    EXPECT_EQ(EvalString("return startedWith"), "0") << "the command is a snippet: scr.Start() gets nothing";
+    app.OnProcess(Step(0.016f));
+    EXPECT_EQ(EvalString("startedWith = 'again' return startedWith"), "again");
+    app.OnProcess(Step(0.016f));
+    EXPECT_EQ(EvalString("return startedWith"), "again") << "started once only";
+}
+
+TEST_F(ApplicationScriptTest, FailingStartIsLoggedAndTheSaverGoesOn) {
+    TestApplication app(facade);
+    ASSERT_TRUE(hub->RunString("scr = { Start = function() error('no scene today') end }"));
+    LogCapture log;
+    app.OnStart();
+    app.OnProcess(Step(0.016f));
+    EXPECT_TRUE(app.HasStarted());
+    EXPECT_TRUE(log.Contains("Handle_Script_Error sError = ")) << ::testing::PrintToString(log.Lines());
+    EXPECT_TRUE(log.Contains("no scene today"));
+}
+
+} // namespace

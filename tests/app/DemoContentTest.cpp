@@ -138,7 +138,8 @@ TEST(DemoContentTest, ArchiveNextToTheProgramHoldsTheWholeDemo) {
     ScopedEnv xdg("XDG_DATA_HOME", "/nonexistent-quovix-test");
     qV_FileManager files;
     files.Mount(QV_BINARY_DIR "/app");
-    ASSERT_FALSE(std::filesystem::exists(QV_BINARY_DIR "/app/assets/config.json")) << "only the archive ships";
+    ASSERT_FALSE(std::filesystem::exists(QV_BINARY_DIR "/app/assets/config.json"))
+        << "only the archive ships";
     for (const auto& entry : std::filesystem::recursive_directory_iterator(kAssets)) {
         if (!entry.is_regular_file()) continue;
         const std::string name =

@@ -22,7 +22,8 @@ TEST(InstallTest, SaverHostsFindTheProgramAndItsDescription) {
 
     const fs::path program = prefix + "/libexec/quovix/quovix-saver";
     EXPECT_TRUE(fs::is_regular_file(program));
-    EXPECT_TRUE(fs::is_regular_file(prefix + "/libexec/quovix/assets/data.pck")) << "the demo beside the program";
+    EXPECT_TRUE(fs::is_regular_file(prefix + "/libexec/quovix/assets/data.pck"))
+        << "the demo beside the program";
     for (const char* link : {"/libexec/xscreensaver/quovix-saver", "/libexec/xsecurelock/saver_quovix"}) {
         const fs::path path = prefix + link;
         ASSERT_TRUE(fs::is_symlink(path)) << link;

@@ -12,11 +12,13 @@ namespace {
 
 TEST(LanguageTest, LocaleNamesGiveTheirLanguage) {
     const std::pair<const char*, const char*> cases[] = {
-        {"de_DE.UTF-8", "de"}, {"fr_CA", "fr"}, {"en", "en"}, {"sr@latin", "sr"}, {"pt.UTF-8", "pt"},
-        {"C", ""},         {"C.UTF-8", ""}, {"POSIX", ""}, {"", ""},        {"deu_DE", ""},
-        {"DE_de", ""},     {"d", ""},
+        {"de_DE.UTF-8", "de"}, {"fr_CA", "fr"},    {"en", "en"},
+        {"sr@latin", "sr"},    {"pt.UTF-8", "pt"}, {"C", ""},
+        {"C.UTF-8", ""},       {"POSIX", ""},      {"", ""},
+        {"deu_DE", ""},        {"DE_de", ""},      {"d", ""},
     };
-    for (const auto& [locale, language] : cases) EXPECT_EQ(qG_LanguageFromLocale(locale), language) << locale;
+    for (const auto& [locale, language] : cases)
+        EXPECT_EQ(qG_LanguageFromLocale(locale), language) << locale;
 }
 
 TEST(LanguageTest, UserLanguageFollowsTheLocaleVariablesInOrder) {
@@ -30,12 +32,14 @@ TEST(LanguageTest, UserLanguageFollowsTheLocaleVariablesInOrder) {
 
 TEST(LanguageTest, LanguageFilesReplaceTheGamesOwnTexts) {
     TempFolder game;
-    game.Write("assets/config.json", R"({"Quovix": {"strings": ["assets/strings/main", "assets/strings/extra"]}})");
+    game.Write("assets/config.json",
+               R"({"Quovix": {"strings": ["assets/strings/main", "assets/strings/extra"]}})");
     game.Write("assets/strings/main.xml", R"(<strings><table>
         <row><id>hello</id><text>Hello</text></row><row><id>bye</id><text>Bye</text></row></table></strings>)");
     game.Write("assets/strings/main_de.xml",
                R"(<strings><table><row><id>hello</id><text>Hallo</text></row></table></strings>)");
-    game.Write("assets/strings/extra.xml", R"(<strings><table><row><id>x</id><text>X</text></row></table></strings>)");
+    game.Write("assets/strings/extra.xml",
+               R"(<strings><table><row><id>x</id><text>X</text></row></table></strings>)");
     ScopedEnv xdg("XDG_DATA_HOME", (game.Path() / "xdg").string());
     ScopedCurrentDir cwd(game.Path());
     LogCapture log;
@@ -54,7 +58,8 @@ TEST(LanguageTest, SettingsTextOfTheDemoIsLocalized) {
     const SaverSandbox sandbox;
     const SaverRun english = sandbox.Run("/c", "LC_ALL=C LANG=en_GB.UTF-8");
     EXPECT_EQ(english.exitCode, 0);
-    EXPECT_NE(english.output.find("Quovix Evening Sky\nThis screen saver has no settings."), std::string::npos)
+    EXPECT_NE(english.output.find("Quovix Evening Sky\nThis screen saver has no settings."),
+              std::string::npos)
         << english.output;
     const SaverRun german = sandbox.Run("/c", "LC_ALL=de_DE.UTF-8");
     EXPECT_EQ(german.exitCode, 0);

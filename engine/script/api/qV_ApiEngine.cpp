@@ -1,27 +1,104 @@
-// qv.*: engine queries and switches, and qv.config.
+// qv.*: engine queries and switches, and qv.config.GetData.
 
 #include "engine/core/Log.h"
 #include "engine/core/qV_Config.h"
 #include "engine/core/qV_Engine.h"
 #include "engine/script/api/qV_ScriptApi.h"
 #include "engine/script/qV_ScriptHub.h"
+#include "platform/sdl/Quovix_Impl.h"
+
+#include <cstdio>
 
 namespace {
 
-// A copy of the configuration value, so scripts cannot change the settings.
+// The engine version scripts see: what the game content was made for.
+constexpr int kVersionMajor = 1;
+constexpr int kVersionMinor = 4;
+constexpr int kVersionBuild = 387;
+constexpr const char* kVersionDate = "Apr 21 2017";
+constexpr float kDefaultTestSpeed = 5.0f;
+
+void PushString(qV_DataArray& results, std::string text) {
+    results.Push(std::make_unique<qV_DataString>(std::move(text)));
+}
+
+void GetEngineVersion(const qV_DataArray&, void*, qV_DataArray& results) {
+    char text[64];
+    std::snprintf(text, sizeof(text), "%d.%d.%d.%s", kVersionMajor, kVersionMinor, kVersionBuild,
+                  kVersionDate);
+    PushString(results, text);
+}
+
+void GetFPS(const qV_DataArray&, void*, qV_DataArray& results) {
+    const Quovix_Impl* engine = qV_Engine().facade;
+    results.Push(std::make_unique<qV_DataFloat>(engine ? engine->GetAverageFPS() : 0.0f));
+}
+
+void GetPlatform(const qV_DataArray&, void*, qV_DataArray& results) {
+    PushString(results, "pc");
+}
+
+void GetInterfaceParadigm(const qV_DataArray&, void*, qV_DataArray& results) {
+    const Quovix_Impl* engine = qV_Engine().facade;
+    PushString(results, engine ? engine->GetInterfaceParadigm() : "undefined");
+}
+
+void GetInterfaceOrientation(const qV_DataArray&, void*, qV_DataArray& results) {
+    const Quovix_Impl* engine = qV_Engine().facade;
+    PushString(results, engine ? engine->GetInterfaceOrientation() : "undefined");
+}
+
+void IsEditor(const qV_DataArray&, void*, qV_DataArray& results) {
+    results.Push(std::make_unique<qV_DataBool>(false));
+}
+
+void EnableMultitouch(const qV_DataArray& args, void*, qV_DataArray&) {
+    const qV_Data* enabled = args.GetAt(0);
+    if (Quovix_Impl* engine = qV_Engine().facade) engine->EnableMultitouch(enabled && enabled->GetBool());
+}
+
+void SetTestMode(const qV_DataArray& args, void*, qV_DataArray&) {
+    Quovix_Impl* engine = qV_Engine().facade;
+    if (!engine) return;
+    const qV_Data* enabled = args.GetAt(0);
+    const qV_Data* speed = args.GetAt(1);
+    engine->SetTestMode(enabled && enabled->GetBool());
+    engine->SetTestSpeed(speed ? speed->GetFloat() : kDefaultTestSpeed);
+}
+
+void GetTestMode(const qV_DataArray&, void*, qV_DataArray& results) {
+    const Quovix_Impl* engine = qV_Engine().facade;
+    results.Push(std::make_unique<qV_DataInt>(engine && engine->GetTestMode() ? 1 : 0));
+}
+
+void EnableStartScreens(const qV_DataArray&, void*, qV_DataArray& results) {
+    results.Push(std::make_unique<qV_DataBool>(true));
+}
+
 void ConfigGetData(const qV_DataArray& args, void*, qV_DataArray& results) {
     if (args.Size() == 0) {
         Log("Error: empty key in qv.config.GetData");
         return;
     }
     const qV_Config* config = qV_Engine().config.get();
-    const qV_Data* value =
-        config ? config->GetValue(args.GetAt(0) ? args.GetAt(0)->GetString() : std::string()) : nullptr;
+    const qV_Data* key = args.GetAt(0);
+    const qV_Data* value = config && key ? config->GetValue(key->GetString()) : nullptr;
+    // A copy: what the script changes stays in the script.
     if (value) results.Push(value->Clone());
 }
 
 } // namespace
 
 void RegisterEngineApi(qV_ScriptHub& hub) {
+    hub.RegisterFunction("qv.GetEngineVersion; GetEngineVersion", GetEngineVersion);
+    hub.RegisterFunction("qv.GetFPS; GetFPS", GetFPS);
+    hub.RegisterFunction("qv.GetPlatform; GetPlatform", GetPlatform);
+    hub.RegisterFunction("qv.GetInterfaceParadigm; GetInterfaceParadigm", GetInterfaceParadigm);
+    hub.RegisterFunction("qv.GetInterfaceOrientation; GetInterfaceOrientation", GetInterfaceOrientation);
+    hub.RegisterFunction("qv.IsEditor; IsEditor", IsEditor);
+    hub.RegisterFunction("qv.EnableMultitouch; EnableMultitouch", EnableMultitouch);
+    hub.RegisterFunction("qv.SetTestMode", SetTestMode);
+    hub.RegisterFunction("qv.GetTestMode", GetTestMode);
+    hub.RegisterFunction("qv.EnableStartScreens; EnableStartScreens", EnableStartScreens);
     hub.RegisterFunction("qv.config.GetData", ConfigGetData);
 }

@@ -5,7 +5,9 @@
 
 void RegisterScriptApi(qV_ScriptHub& hub) {
     RegisterMsgApi(hub);
+    RegisterDbgApi(hub);
     RegisterStringsApi(hub);
+    RegisterFileApi(hub);
     RegisterEngineApi(hub);
 }
 

@@ -12,5 +12,7 @@ void ExportMessageNames(qV_ScriptHub& hub);
 // One registration list per namespace file, called by RegisterScriptApi.
 void RegisterMsgApi(qV_ScriptHub& hub);
 void RegisterStringsApi(qV_ScriptHub& hub);
+void RegisterDbgApi(qV_ScriptHub& hub);
+void RegisterFileApi(qV_ScriptHub& hub);
 // The top-level qv.* functions and qv.config.
 void RegisterEngineApi(qV_ScriptHub& hub);

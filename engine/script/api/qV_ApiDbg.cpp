@@ -1,0 +1,110 @@
+// qv.dbg: tracing, screenshots, quitting, fixed steps and synthetic input.
+
+#include "engine/core/Log.h"
+#include "engine/core/qV_Engine.h"
+#include "engine/script/api/qV_ScriptApi.h"
+#include "engine/script/qV_Mediator.h"
+#include "engine/script/qV_MessageId.h"
+#include "engine/script/qV_ScriptHub.h"
+#include "platform/sdl/Quovix_Impl.h"
+
+#include <limits>
+
+namespace {
+
+// x and y of FireInputEvent when they are missing or not numbers.
+constexpr float kNoCoordinate = -std::numeric_limits<float>::max();
+
+bool IsNumber(const qV_Data* value) {
+    return value && (value->GetKind() == Data_Int || value->GetKind() == Data_Float);
+}
+
+std::string StringArgument(const qV_DataArray& args, uint32_t index) {
+    const qV_Data* value = args.GetAt(index);
+    return value ? value->GetString() : std::string();
+}
+
+void DbgTrace(const qV_DataArray& args, void*, qV_DataArray&) {
+    // The text is the line, never a format.
+    Log("%s", StringArgument(args, 0).c_str());
+}
+
+void DbgQuit(const qV_DataArray&, void*, qV_DataArray&) {
+    if (Quovix_Impl* engine = qV_Engine().facade) engine->Quit();
+}
+
+void DbgSetFixedDT(const qV_DataArray& args, void*, qV_DataArray&) {
+    Quovix_Impl* engine = qV_Engine().facade;
+    const qV_Data* seconds = args.GetAt(0);
+    if (!engine) return;
+    if (!seconds) {
+        Log("Error: qv.dbg.SetFixedDT needs the step in seconds");
+        return;
+    }
+    engine->SetFixedDT(seconds->GetFloat());
+}
+
+void DbgFireInputEvent(const qV_DataArray& args, void*, qV_DataArray&) {
+    Quovix_Impl* engine = qV_Engine().facade;
+    if (!engine) return;
+    const qV_Data* xArg = args.GetAt(0);
+    const qV_Data* yArg = args.GetAt(1);
+    float x = IsNumber(xArg) ? xArg->GetFloat() : kNoCoordinate;
+    float y = IsNumber(yArg) ? yArg->GetFloat() : kNoCoordinate;
+    const qV_Data* typeArg = args.GetAt(2);
+    const qV_Data* codeArg = args.GetAt(3);
+    const qV_Data* charArg = args.GetAt(4);
+
+    qV_InputEvent event;
+    event.type = IsNumber(typeArg) ? typeArg->GetInt() : qV_InputType::PointerMove;
+    event.code = IsNumber(codeArg) ? codeArg->GetInt() : qV_PointerCode;
+    event.param = IsNumber(charArg) ? charArg->GetInt() : 0;
+
+    // Scripts give scene coordinates; whoever owns the layout turns them
+    // into window pixels.
+    if (qV_Mediator* mediator = qV_Engine().mediator) {
+        qV_DataTable request;
+        mediator->Send(&qV_Msg::Request_Application_GetMatrix, &request);
+        const qV_Data* matrix = request.Get("matrix");
+        if (matrix && matrix->GetKind() == Data_Array && matrix->HasIndex(15)) {
+            float m[16];
+            for (uint32_t i = 0; i < 16; ++i) {
+                const qV_Data* element = matrix->GetAt(i);
+                m[i] = element ? element->GetFloat() : 0.0f;
+            }
+            const float tx = x * m[0] + y * m[4] + m[12];
+            const float ty = x * m[1] + y * m[5] + m[13];
+            x = tx;
+            y = ty;
+        }
+    }
+    event.x = x;
+    event.y = y;
+    engine->OnInput(event);
+}
+
+void DbgProfilerStart(const qV_DataArray&, void*, qV_DataArray&) {
+    Log("Error: try call DbgProfilerStart");
+}
+void DbgProfilerStop(const qV_DataArray&, void*, qV_DataArray&) {
+    Log("Error: try call DbgProfilerStop");
+}
+void DbgProfilerFunctionStart(const qV_DataArray&, void*, qV_DataArray&) {
+    Log("Error: try call DbgProfilerFunctionStart");
+}
+void DbgProfilerFunctionStop(const qV_DataArray&, void*, qV_DataArray&) {
+    Log("Error: try call DbgProfilerFunctionStop");
+}
+
+} // namespace
+
+void RegisterDbgApi(qV_ScriptHub& hub) {
+    hub.RegisterFunction("qv.dbg.Trace; DbgTrace", DbgTrace);
+    hub.RegisterFunction("qv.dbg.Quit", DbgQuit);
+    hub.RegisterFunction("qv.dbg.SetFixedDT", DbgSetFixedDT);
+    hub.RegisterFunction("qv.dbg.FireInputEvent", DbgFireInputEvent);
+    hub.RegisterFunction("qv.dbg.ProfilerStart", DbgProfilerStart);
+    hub.RegisterFunction("qv.dbg.ProfilerStop", DbgProfilerStop);
+    hub.RegisterFunction("qv.dbg.ProfilerFunctionStart", DbgProfilerFunctionStart);
+    hub.RegisterFunction("qv.dbg.ProfilerFunctionStop", DbgProfilerFunctionStop);
+}

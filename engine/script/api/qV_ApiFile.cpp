@@ -1,0 +1,59 @@
+// qv.file: reading the game's files through the file manager.
+
+#include "engine/core/Log.h"
+#include "engine/core/qV_Engine.h"
+#include "engine/fs/qV_FileManager.h"
+#include "engine/script/api/qV_ScriptApi.h"
+#include "engine/script/qV_ScriptHub.h"
+
+namespace {
+
+std::string PathArgument(const qV_DataArray& args) {
+    const qV_Data* path = args.GetAt(0);
+    return path ? path->GetString() : std::string();
+}
+
+void FileIsExist(const qV_DataArray& args, void*, qV_DataArray& results) {
+    qV_FileManager* files = qV_Engine().fileManager;
+    results.Push(std::make_unique<qV_DataBool>(files && files->Exists(PathArgument(args))));
+}
+
+void FileGetFileText(const qV_DataArray& args, void*, qV_DataArray& results) {
+    qV_FileManager* files = qV_Engine().fileManager;
+    std::vector<uint8_t> bytes;
+    if (!files || files->ReadFile(PathArgument(args), bytes) != 0) {
+        results.Push(std::make_unique<qV_DataBool>(false));
+        return;
+    }
+    results.Push(std::make_unique<qV_DataString>(std::string(bytes.begin(), bytes.end())));
+}
+
+void FileHasFreeSpace(const qV_DataArray& args, void*, qV_DataArray& results) {
+    if (args.Size() == 0) {
+        Log("Error: args is empty");
+        return;
+    }
+    if (args.Size() == 1) {
+        Log("Error: number of args must be 2");
+        return;
+    }
+    const qV_Data* size = args.GetAt(1);
+    if (!size || (size->GetKind() != Data_Int && size->GetKind() != Data_Long)) {
+        Log("Error: secong arg must be long int or int");
+        return;
+    }
+    qV_FileManager* files = qV_Engine().fileManager;
+    if (!files) return;
+    // The size travels as a 32-bit int; a negative one asks for nothing.
+    const int32_t bytes = size->GetInt();
+    results.Push(std::make_unique<qV_DataBool>(
+        files->HasFreeSpace(PathArgument(args), static_cast<uint32_t>(bytes < 0 ? 0 : bytes))));
+}
+
+} // namespace
+
+void RegisterFileApi(qV_ScriptHub& hub) {
+    hub.RegisterFunction("qv.file.IsExist", FileIsExist);
+    hub.RegisterFunction("qv.file.GetFileText", FileGetFileText);
+    hub.RegisterFunction("qv.file.HasFreeSpace", FileHasFreeSpace);
+}
