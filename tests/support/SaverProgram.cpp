@@ -39,10 +39,11 @@ SaverRun SaverSandbox::Run(const std::string& arguments, const std::string& extr
     return run;
 }
 
-BackgroundSaver::BackgroundSaver(const SaverSandbox& sandbox, const std::string& arguments) {
+BackgroundSaver::BackgroundSaver(const SaverSandbox& sandbox, const std::string& arguments,
+                                 const std::string& extraEnvironment) {
     int fds[2];
     if (pipe(fds) != 0) return;
-    const std::string command = "exec " + sandbox.Command() + " " + arguments;
+    const std::string command = "exec " + sandbox.Command(extraEnvironment) + " " + arguments;
     pid_ = fork();
     if (pid_ == 0) {
         dup2(fds[1], STDOUT_FILENO);

@@ -39,7 +39,8 @@ std::string SaverProgramPath();
 // when destroyed.
 class BackgroundSaver {
   public:
-    BackgroundSaver(const SaverSandbox& sandbox, const std::string& arguments);
+    BackgroundSaver(const SaverSandbox& sandbox, const std::string& arguments,
+                    const std::string& extraEnvironment = "");
     ~BackgroundSaver();
     BackgroundSaver(const BackgroundSaver&) = delete;
     BackgroundSaver& operator=(const BackgroundSaver&) = delete;
