@@ -103,6 +103,12 @@ private:
     void WaitForNextFrame();
     static bool TakeQuitSignal() noexcept;
 
+    // Saver hosts (Quovix_Impl_Host.cpp): window flags for a child of the
+    // host's window (hidden until adopted, no frame, never full screen), and
+    // the adoption itself, which shows the window.
+    static uint32_t HostChildWindowFlags(uint32_t flags);
+    bool AdoptHostWindow();
+
     // Window side (Quovix_Impl_Window.cpp).
     bool CreateSdlWindow(const qV_DisplaySettings& settings);
     void DestroySdlWindow();

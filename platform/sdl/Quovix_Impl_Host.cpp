@@ -13,6 +13,17 @@ void Quovix_Impl::RaiseWindow() {
     SDL_RaiseWindow(window_->handle);
 }
 
+uint32_t Quovix_Impl::HostChildWindowFlags(uint32_t flags) {
+    flags &= ~static_cast<uint32_t>(SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_SHOWN);
+    return flags | SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS;
+}
+
+bool Quovix_Impl::AdoptHostWindow() {
+    if (!qV_AdoptIntoHostWindow(window_->handle, foreignWindowId_)) return false;
+    SDL_ShowWindow(window_->handle);
+    return true;
+}
+
 void Quovix_Impl::FollowHostWindow() {
     if (!DrawsIntoForeignWindow() || !HasWindow()) return;
     int w = 0, h = 0;

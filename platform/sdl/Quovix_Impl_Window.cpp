@@ -27,6 +27,7 @@ bool Quovix_Impl::CreateSdlWindow(const qV_DisplaySettings& settings) {
 
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN;
     if (settings.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    if (DrawsIntoForeignWindow()) flags = HostChildWindowFlags(flags);
     const int width = settings.width > 0 ? settings.width : 1;
     const int height = settings.height > 0 ? settings.height : 1;
     window_->handle = SDL_CreateWindow(settings.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
@@ -35,6 +36,7 @@ bool Quovix_Impl::CreateSdlWindow(const qV_DisplaySettings& settings) {
         Log("Error. Could not create the window (%d x %d): %s", width, height, SDL_GetError());
         return false;
     }
+    if (DrawsIntoForeignWindow() && !AdoptHostWindow()) return false;
     return true;
 }
 
@@ -76,6 +78,8 @@ qV_PumpResult Quovix_Impl::PumpOneEvent() {
 
 bool Quovix_Impl::IsEngineWindowForeground() const {
     if (!HasWindow()) return false;
+    // A saver host keeps the focus on its own window; the saver stays active.
+    if (DrawsIntoForeignWindow()) return true;
     // The offscreen driver has no window system to hand the focus to anyone:
     // its window counts as the foreground one.
     const char* driver = SDL_GetCurrentVideoDriver();

@@ -16,6 +16,24 @@ int NoteXError(Display*, XErrorEvent*) {
     return 0;
 }
 
+// For the whole run inside a host's window: SDL's own requests may name the
+// host's window after it is gone. That must end the saver cleanly, not
+// through Xlib's default handler, which exits the process.
+unsigned long g_hostWindow = 0;
+bool g_hostLost = false;
+int g_otherErrors = 0;
+constexpr int kMaxLoggedXErrors = 5;
+
+int KeepRunningOnXError(Display*, XErrorEvent* event) {
+    if (event->resourceid == g_hostWindow) {
+        g_hostLost = true;
+    } else if (++g_otherErrors <= kMaxLoggedXErrors) {
+        Log("Warning: X error %d (request %d) on resource 0x%lx.", event->error_code, event->request_code,
+            static_cast<unsigned long>(event->resourceid));
+    }
+    return 0;
+}
+
 class XErrorTrap {
   public:
     explicit XErrorTrap(Display* display) : display_(display) {
@@ -72,19 +90,26 @@ bool qV_AdoptIntoHostWindow(SDL_Window* window, unsigned long hostWindow) {
         Log("Error. The window 0x%lx does not exist.", hostWindow);
         return false;
     }
-    XErrorTrap trap(display);
-    XReparentWindow(display, info.info.x11.window, static_cast<Window>(hostWindow), 0, 0);
-    const bool failed = trap.Failed();
+    bool failed = false;
+    {
+        XErrorTrap trap(display);
+        XReparentWindow(display, info.info.x11.window, static_cast<Window>(hostWindow), 0, 0);
+        failed = trap.Failed();
+    }
     SDL_SetWindowSize(window, width, height);
     if (failed) {
         Log("Error. Could not place the saver inside the window 0x%lx.", hostWindow);
         return false;
     }
+    g_hostWindow = hostWindow;
+    g_hostLost = false;
+    XSetErrorHandler(KeepRunningOnXError);
     Log("Quovix: drawing inside the window 0x%lx (%d x %d).", hostWindow, width, height);
     return true;
 }
 
 bool qV_HostWindowSize(SDL_Window* window, unsigned long hostWindow, int& width, int& height) {
+    if (g_hostLost && hostWindow == g_hostWindow) return false;
     SDL_SysWMinfo info;
     if (!X11Info(window, info)) return false;
     return WindowSize(info.info.x11.display, static_cast<Window>(hostWindow), width, height);
