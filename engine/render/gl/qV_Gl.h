@@ -1,0 +1,22 @@
+#pragma once
+
+// The one place that pulls in OpenGL. Core-profile 3.3 entry points are linked
+// directly from libOpenGL (GLVND), which dispatches to whatever context the
+// window layer made current (GLX on X11, EGL on the offscreen driver).
+#ifndef GL_GLEXT_PROTOTYPES
+#define GL_GLEXT_PROTOTYPES 1
+#endif
+#include <GL/glcorearb.h>
+
+#include <string>
+
+// Symbolic name of a GL error code for log lines ("GL_OUT_OF_MEMORY").
+const char* qV_GlErrorName(GLenum error);
+
+// Drains the GL error queue and returns the first error seen (GL_NO_ERROR if none).
+GLenum qV_GlTakeError();
+
+// Whether a GL context is current and usable by the renderer and textures.
+// The window layer sets it when it creates or loses its context.
+bool qV_GlDeviceAvailable();
+void qV_SetGlDeviceAvailable(bool available);
