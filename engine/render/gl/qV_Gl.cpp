@@ -2,6 +2,8 @@
 
 namespace {
 bool g_deviceAvailable = false;
+unsigned g_generation = 0;
+bool g_nonPowerOfTwo = true;
 }
 
 const char* qV_GlErrorName(GLenum error) {
@@ -28,4 +30,11 @@ GLenum qV_GlTakeError() {
 }
 
 bool qV_GlDeviceAvailable() { return g_deviceAvailable; }
-void qV_SetGlDeviceAvailable(bool available) { g_deviceAvailable = available; }
+void qV_SetGlDeviceAvailable(bool available) {
+    if (available && !g_deviceAvailable) ++g_generation;
+    g_deviceAvailable = available;
+}
+
+unsigned qV_GlDeviceGeneration() { return g_generation; }
+bool qV_GlNonPowerOfTwoAllowed() { return g_nonPowerOfTwo; }
+void qV_SetGlNonPowerOfTwoAllowed(bool allowed) { g_nonPowerOfTwo = allowed; }

@@ -20,3 +20,12 @@ GLenum qV_GlTakeError();
 // The window layer sets it when it creates or loses its context.
 bool qV_GlDeviceAvailable();
 void qV_SetGlDeviceAvailable(bool available);
+
+// Bumped each time a context becomes available, so GL names that belong to a
+// context that is gone are never deleted in a newer one.
+unsigned qV_GlDeviceGeneration();
+
+// Whether textures may have sizes that are not powers of two. GL 3.3 always
+// allows them; switching it off reproduces devices that refuse them.
+bool qV_GlNonPowerOfTwoAllowed();
+void qV_SetGlNonPowerOfTwoAllowed(bool allowed);
