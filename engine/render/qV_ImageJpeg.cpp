@@ -76,11 +76,14 @@ bool qV_ImageHelper::DecodeJPEG(const uint8_t* bytes, size_t size, SImageFile& i
     image.height = static_cast<int>(cinfo.output_height);
     image.byteSize = image.width * image.height * 4;
     image.pixels.assign(static_cast<size_t>(image.byteSize), 0);
-    std::vector<uint8_t> row(static_cast<size_t>(image.width) * 3);
+    // The row lives in libjpeg's pool: an error jumps past this frame, and
+    // jpeg_destroy_decompress frees it either way.
+    JSAMPARRAY rowBuffer = (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE,
+                                                      cinfo.output_width * 3, 1);
+    const JSAMPROW row = rowBuffer[0];
     while (cinfo.output_scanline < cinfo.output_height) {
         const size_t y = cinfo.output_scanline;
-        JSAMPROW rowPtr = row.data();
-        if (jpeg_read_scanlines(&cinfo, &rowPtr, 1) != 1) break;
+        if (jpeg_read_scanlines(&cinfo, rowBuffer, 1) != 1) break;
         uint8_t* dst = image.pixels.data() + y * static_cast<size_t>(image.width) * 4;
         for (int x = 0; x < image.width; ++x) {
             dst[x * 4 + 0] = row[x * 3 + 2];
