@@ -1,12 +1,11 @@
 #include "engine/data/qV_Data.h"
 
 #include "engine/core/Log.h"
+#include "engine/data/qV_NumberText.h"
 
-#include <charconv>
-#include <cinttypes>
 #include <cmath>
-#include <cstdio>
 #include <limits>
+#include <string>
 
 namespace {
 
@@ -19,63 +18,6 @@ template <typename Int> Int TruncateToInt(double v) {
     if (v <= lo) return std::numeric_limits<Int>::min();
     if (v >= hi) return std::numeric_limits<Int>::max();
     return static_cast<Int>(v);
-}
-
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-// Leading integer: white space, optional sign, decimal digits; 0 without
-// digits. Saturates at the 32-bit range.
-int32_t LeadingInt(const std::string& text) {
-    size_t i = 0;
-    while (i < text.size() && IsSpace(text[i])) ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-    int64_t value = 0;
-    for (; i < text.size() && IsDigit(text[i]); ++i) {
-        value = value * 10 + (text[i] - '0');
-        if (value > int64_t{1} << 32) value = int64_t{1} << 32; // keep it bounded
-    }
-    if (negative) value = -value;
-    if (value < std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
-    if (value > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
-    return static_cast<int32_t>(value);
-}
-
-// Leading number: like the integer, plus a fraction and an exponent. No hex,
-// no "inf" or "nan" spellings; independent of the C locale.
-double LeadingNumber(const std::string& text) {
-    size_t i = 0;
-    while (i < text.size() && IsSpace(text[i])) ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-    const bool startsWell =
-        i < text.size() && (IsDigit(text[i]) || (text[i] == '.' && i + 1 < text.size() && IsDigit(text[i + 1])));
-    if (!startsWell) return 0;
-    double value = 0;
-    const char* first = text.data() + i;
-    const auto result = std::from_chars(first, text.data() + text.size(), value, std::chars_format::general);
-    if (result.ec == std::errc::result_out_of_range) {
-        // from_chars leaves the value alone on overflow; read it as infinity or zero.
-        value = 0;
-        const char* e = first;
-        while (e < result.ptr && *e != 'e' && *e != 'E') ++e;
-        const bool negativeExponent = e + 1 < result.ptr && e[1] == '-';
-        value = negativeExponent ? 0.0 : std::numeric_limits<double>::infinity();
-    } else if (result.ec != std::errc()) {
-        return 0;
-    }
-    return negative ? -value : value;
-}
-
-template <typename... Args> std::string Format(const char* format, Args... args) {
-    char buffer[512];
-    const int n = std::snprintf(buffer, sizeof buffer, format, args...);
-    if (n < 0) return {};
-    if (static_cast<size_t>(n) < sizeof buffer) return std::string(buffer, static_cast<size_t>(n));
-    std::string out(static_cast<size_t>(n), '\0');
-    std::snprintf(out.data(), out.size() + 1, format, args...);
-    return out;
 }
 
 } // namespace
@@ -109,21 +51,21 @@ qV_DataPtr qV_Data::Clone() const { return std::make_unique<qV_Data>(); }
 std::string qV_DataScriptFunction::GetString() const { return handle_ ? handle_->GetSource() : std::string(); }
 qV_DataPtr qV_DataScriptFunction::Clone() const { return std::make_unique<qV_DataScriptFunction>(handle_); }
 
-std::string qV_DataInt::GetString() const { return Format("%d", value); }
-std::string qV_DataLong::GetString() const { return Format("%lld", static_cast<long long>(value)); }
+std::string qV_DataInt::GetString() const { return std::to_string(value); }
+std::string qV_DataLong::GetString() const { return std::to_string(value); }
 
 int32_t qV_DataFloat::GetInt() const { return TruncateToInt<int32_t>(value); }
 int64_t qV_DataFloat::GetLong() const { return TruncateToInt<int64_t>(value); }
-std::string qV_DataFloat::GetString() const { return Format("%g", static_cast<double>(value)); }
+std::string qV_DataFloat::GetString() const { return FormatGeneral(value); }
 
 int32_t qV_DataDouble::GetInt() const { return TruncateToInt<int32_t>(value); }
 int64_t qV_DataDouble::GetLong() const { return TruncateToInt<int64_t>(value); }
-std::string qV_DataDouble::GetString() const { return Format("%f", value); }
+std::string qV_DataDouble::GetString() const { return FormatFixed(value); }
 
-int32_t qV_DataString::GetInt() const { return LeadingInt(value); }
-int64_t qV_DataString::GetLong() const { return LeadingInt(value); }
-float qV_DataString::GetFloat() const { return static_cast<float>(LeadingNumber(value)); }
-double qV_DataString::GetDouble() const { return LeadingNumber(value); }
+int32_t qV_DataString::GetInt() const { return LeadingInt32(value); }
+int64_t qV_DataString::GetLong() const { return LeadingInt32(value); }
+float qV_DataString::GetFloat() const { return static_cast<float>(LeadingReal(value)); }
+double qV_DataString::GetDouble() const { return LeadingReal(value); }
 
 // --- array -------------------------------------------------------------------
 
@@ -159,9 +101,16 @@ qV_Data* qV_DataTable::Get(const std::string& key) const {
 }
 
 void qV_DataTable::Set(const std::string& key, qV_DataPtr value) {
-    // The old value is destroyed and its entry removed before the new one goes in.
-    entries.erase(key);
-    entries.emplace(key, std::move(value));
+    // The old value is destroyed before the new one goes in. The entry itself
+    // is reused: `key` may be the very key string of that entry (a caller
+    // writing back while iterating), which erasing the node would free.
+    auto it = entries.lower_bound(key);
+    if (it == entries.end() || it->first != key) {
+        entries.emplace_hint(it, key, std::move(value));
+        return;
+    }
+    it->second.reset();
+    it->second = std::move(value);
 }
 
 void qV_DataTable::SetInt(const std::string& key, int32_t v) { Set(key, std::make_unique<qV_DataInt>(v)); }
