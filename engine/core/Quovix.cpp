@@ -1,6 +1,7 @@
 #include "engine/core/Quovix.h"
 
 #include "engine/core/Log.h"
+#include "engine/render/qV_Render.h"
 
 #include <algorithm>
 #include <cmath>
@@ -54,10 +55,7 @@ void TellStillPresent(const std::vector<T*>& live, const std::vector<T*>& called
 } // namespace
 
 void qV_RenderDeleter::operator()(qV_Render* render) const noexcept {
-    // Renderer: becomes `delete render;` together with the include of
-    // engine/render/qV_Render.h. Until the renderer exists nothing can create
-    // one, so there is nothing to free.
-    (void)render;
+    delete render;
 }
 
 Quovix::Quovix() : publisherName(kDefaultPublisherName), gameName(kDefaultGameName) {
@@ -324,9 +322,11 @@ void Quovix::ReleaseUnusedResources() {
 }
 
 void Quovix::BeginRenderFrame() {
-    // Renderer: render->BeginFrame(); render->BeginDraw();
+    render->BeginFrame();
+    render->BeginDraw();
 }
 
 void Quovix::EndRenderFrame() {
-    // Renderer: render->EndDraw(); render->EndFrame();
+    render->EndDraw();
+    render->EndFrame();
 }
