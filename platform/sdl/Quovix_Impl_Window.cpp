@@ -182,6 +182,12 @@ qV_DisplayMode Quovix_Impl::GetMaxDisplayMode() const {
         if (SDL_GetDisplayMode(0, i, &mode) != 0) continue;
         if (static_cast<float>(mode.w) > best.width) best = {static_cast<float>(mode.w), static_cast<float>(mode.h), 0};
     }
+    // Drivers without a mode list (offscreen, some virtual displays) still
+    // have the mode they run in.
+    if (best.width == 0) {
+        best = GetDesktopMode();
+        best.orientation = 0;
+    }
     return best;
 }
 
