@@ -1,7 +1,9 @@
 #include "engine/core/Quovix.h"
 
 #include "engine/core/Log.h"
+#include "engine/core/qV_Engine.h"
 #include "engine/render/qV_Render.h"
+#include "engine/render/qV_ResHub.h"
 
 #include <algorithm>
 #include <cmath>
@@ -78,6 +80,8 @@ void Quovix::Init(qV_Application* application) {
     application->GetSettings(settings);
     CreateDisplay(settings);
     CreateRenderer();
+    // Screenshots render the whole scene into a texture.
+    if (render) render->SetSceneDrawer([this](qV_Render&) { DrawScene(); });
     AttachApplication(application);
     for (qV_ApplicationListener* listener : appListeners)
         listener->OnStart();
@@ -318,7 +322,7 @@ void Quovix::NotifySceneDeviceRestored() {
 }
 
 void Quovix::ReleaseUnusedResources() {
-    // Resource hub: release the resources nobody uses.
+    if (qV_ResHub* hub = qV_Engine().resHub) hub->ClearUnused();
 }
 
 void Quovix::BeginRenderFrame() {

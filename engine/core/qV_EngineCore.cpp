@@ -2,6 +2,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/qV_Engine.h"
+#include "engine/render/qV_ResHub.h"
 #include "platform/sdl/Quovix_Impl.h"
 
 // Each service joins its numbered step when its subsystem lands; the order is
@@ -20,7 +21,8 @@ bool CreateEngineCore() {
     // 4. Sound hub: engine.soundHub.
     // 5. File manager with its providers mounted: engine.fileManager; it also
     //    becomes the log sink.
-    // 6. Resource hub: engine.resHub.
+    // 6. Resource hub.
+    engine.resHub = new qV_ResHub();
     // 7. Configuration, unless one exists already: engine.config from "assets/config".
     // 8. Scene with its roots "qv_origin" and "qv_storage": engine.scene.
     // 9. Script host (engine.scriptHub), then the script interface, then the
@@ -42,13 +44,15 @@ void DestroyEngineCore() {
     // Scene.
     // Script host: shut down, then deleted.
     // Sound hub: stop every sound at once (fade 0).
-    // Resource hub: emptied.
+    // Resource hub: emptied (its resources may still look at it while they go).
+    if (engine.resHub) engine.resHub->ClearUnused();
     // Localized string table: emptied.
     // Configuration: engine.config.reset().
     // Message bus.
     // Localized string table.
     // Sound hub.
     // File manager.
-    // Resource hub.
+    delete engine.resHub;
+    engine.resHub = nullptr;
     // Font library handle.
 }

@@ -13,6 +13,7 @@ TEST(EngineCoreTest, CreatesTheFacadeOnceAndDestroysEverything) {
     EXPECT_EQ(facade->GetPublisherName(), "Hollowmere");
     EXPECT_EQ(facade->GetGameName(), "Game");
     EXPECT_FALSE(facade->HasWindow()); // the display comes with Init
+    EXPECT_NE(qV_Engine().resHub, nullptr);
 
     {
         LogCapture log;
@@ -23,6 +24,7 @@ TEST(EngineCoreTest, CreatesTheFacadeOnceAndDestroysEverything) {
 
     DestroyEngineCore();
     EXPECT_EQ(qV_Engine().facade, nullptr);
+    EXPECT_EQ(qV_Engine().resHub, nullptr);
     DestroyEngineCore(); // harmless without a core
     EXPECT_EQ(qV_Engine().facade, nullptr);
 }
