@@ -12,7 +12,7 @@ namespace {
 
 // A page that is never uploaded: its identity is all batching compares.
 class PageStandIn : public qV_Texture {
-public:
+  public:
     PageStandIn() { width = height = texWidth = texHeight = 1024; }
     bool Load(const std::string&) override { return true; }
     qV_DeviceTexture* GetDeviceTexture(int) const override {
@@ -21,11 +21,11 @@ public:
 };
 
 class CountingRender : public qV_Render {
-public:
+  public:
     void DrawLine(float, float, float, float, qV_Color, const qV_DrawParams&) override {}
     size_t batches = 0;
 
-protected:
+  protected:
     void DrawBatch() override { ++batches; }
 };
 
@@ -52,7 +52,8 @@ void RunFrames(benchmark::State& state, bool alternateBlend) {
     for (auto _ : state) {
         render.BeginFrame();
         render.BeginDraw();
-        for (const auto& p : sprites) render.DrawTexture(atlas, p);
+        for (const auto& p : sprites)
+            render.DrawTexture(atlas, p);
         render.EndDraw();
         render.EndFrame();
     }
@@ -60,8 +61,12 @@ void RunFrames(benchmark::State& state, bool alternateBlend) {
     state.counters["batches/frame"] = benchmark::Counter(double(render.batches) / double(state.iterations()));
 }
 
-void BM_AtlasSpritesOneBlend(benchmark::State& state) { RunFrames(state, false); }
-void BM_AtlasSpritesAlternatingBlend(benchmark::State& state) { RunFrames(state, true); }
+void BM_AtlasSpritesOneBlend(benchmark::State& state) {
+    RunFrames(state, false);
+}
+void BM_AtlasSpritesAlternatingBlend(benchmark::State& state) {
+    RunFrames(state, true);
+}
 
 } // namespace
 

@@ -23,7 +23,7 @@ struct SFrameDesc {
 
 // An atlas: frames cut from page textures, addressed by index or alias.
 class qV_FrameTexture : public qV_Texture {
-public:
+  public:
     struct SFrame {
         float left = 0, top = 0, width = 0, height = 0;
         float pivotX = 0, pivotY = 0;

@@ -7,7 +7,8 @@ qV_HitMask::qV_HitMask(int16_t w, int16_t h) : width_(w), height_(h) {
 
 std::unique_ptr<qV_HitMask> qV_HitMask::Create(int width, int height) {
     if (width < 0 || width > 32767 || height < 0 || height > 32767) return nullptr;
-    return std::unique_ptr<qV_HitMask>(new qV_HitMask(static_cast<int16_t>(width), static_cast<int16_t>(height)));
+    return std::unique_ptr<qV_HitMask>(
+        new qV_HitMask(static_cast<int16_t>(width), static_cast<int16_t>(height)));
 }
 
 std::unique_ptr<qV_HitMask> qV_HitMask::FromAlpha(const uint8_t* pixels, int width, int height,

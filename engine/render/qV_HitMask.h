@@ -7,11 +7,12 @@
 // One bit per pixel, 1 = opaque. Bits are stored column-block major: pixel
 // (x, y) is bit x mod 32 of word height * (x / 32) + y.
 class qV_HitMask {
-public:
+  public:
     // No mask (null) when a side lies outside 0..32767.
     static std::unique_ptr<qV_HitMask> Create(int width, int height);
     // From B,G,R,A pixels (rows of rowPitch bytes): bit = alpha byte != 0.
-    static std::unique_ptr<qV_HitMask> FromAlpha(const uint8_t* pixels, int width, int height, size_t rowPitch);
+    static std::unique_ptr<qV_HitMask> FromAlpha(const uint8_t* pixels, int width, int height,
+                                                 size_t rowPitch);
 
     int Width() const { return width_; }
     int Height() const { return height_; }
@@ -21,7 +22,7 @@ public:
     bool IsOpaque(int x, int y) const;
     void Set(int x, int y, bool opaque);
 
-private:
+  private:
     qV_HitMask(int16_t w, int16_t h);
     size_t WordIndex(int x, int y) const { return static_cast<size_t>(height_) * (x / 32) + y; }
 

@@ -24,7 +24,7 @@ inline constexpr int64_t kMaxImagePixels = int64_t(8192) * 8192;
 // Image decoders and writers. Each decoder logs one line and answers false on
 // any problem; image.path names the file in messages.
 class qV_ImageHelper {
-public:
+  public:
     [[nodiscard]] static bool DecodePNG(const uint8_t* bytes, size_t size, SImageFile& image);
     [[nodiscard]] static bool DecodeJPEG(const uint8_t* bytes, size_t size, SImageFile& image);
 

@@ -28,7 +28,9 @@ void ReadFromMemory(png_structp png, png_bytep out, png_size_t length) {
 }
 
 // libpng would print to stderr; our messages say what failed instead.
-void SilentError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void SilentError(png_structp png, png_const_charp) {
+    png_longjmp(png, 1);
+}
 void SilentWarning(png_structp, png_const_charp) {}
 
 enum class PngStage { Init, Header, Rows };
@@ -91,7 +93,8 @@ bool qV_ImageHelper::DecodePNG(const uint8_t* bytes, size_t size, SImageFile& im
     image.byteSize = image.width * image.height * 4;
     image.pixels.assign(static_cast<size_t>(image.byteSize) + 1, 0);
     rows.resize(h);
-    for (png_uint_32 y = 0; y < h; ++y) rows[y] = image.pixels.data() + static_cast<size_t>(y) * w * 4;
+    for (png_uint_32 y = 0; y < h; ++y)
+        rows[y] = image.pixels.data() + static_cast<size_t>(y) * w * 4;
     png_read_image(png, rows.data());
     png_read_end(png, nullptr);
     png_destroy_read_struct(&png, &info, nullptr);

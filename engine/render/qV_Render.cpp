@@ -16,10 +16,14 @@ void qV_VertexList::Add(const qV_Vertex& vertex) {
     vertices.push_back(v);
 }
 
-qV_Render::qV_Render() { vertices.vertices.reserve(kInitialVertexReserve); }
+qV_Render::qV_Render() {
+    vertices.vertices.reserve(kInitialVertexReserve);
+}
 qV_Render::~qV_Render() = default;
 
-int qV_Render::GetNumDrawCalls() { return g_drawCalls; }
+int qV_Render::GetNumDrawCalls() {
+    return g_drawCalls;
+}
 
 void qV_Render::Init(float width, float height) {
     screenWidth = width;
@@ -35,7 +39,9 @@ void qV_Render::Shutdown() {
     indices.indices.clear();
 }
 
-void qV_Render::BeginFrame() { g_drawCalls = 0; }
+void qV_Render::BeginFrame() {
+    g_drawCalls = 0;
+}
 
 void qV_Render::EndFrame() {
     // A frame that left rectangles pushed must not clip the next one.
@@ -43,7 +49,9 @@ void qV_Render::EndFrame() {
     clip = ComputeClip();
 }
 
-void qV_Render::BeginDraw() { drawing = true; }
+void qV_Render::BeginDraw() {
+    drawing = true;
+}
 
 void qV_Render::EndDraw() {
     Flush();
@@ -98,10 +106,11 @@ void qV_Render::PopClipRect() {
 }
 
 void qV_Render::SetBatchState(const std::shared_ptr<qV_Texture>& texture, const qV_DrawParams& state) {
-    const bool continues = batchTexture && texture &&
-                           texture->GetDeviceTexture(state.frame) == batchTexture->GetDeviceTexture(batchFrame) &&
-                           state.blur == batchBlur && state.blendmode == batchBlend &&
-                           state.grayscale == batchGrayscale && indices.indices.empty();
+    const bool continues =
+        batchTexture && texture &&
+        texture->GetDeviceTexture(state.frame) == batchTexture->GetDeviceTexture(batchFrame) &&
+        state.blur == batchBlur && state.blendmode == batchBlend && state.grayscale == batchGrayscale &&
+        indices.indices.empty();
     if (continues) return;
     Flush();
     batchTexture = texture;
@@ -134,7 +143,8 @@ void qV_Render::DrawIndexed(const std::shared_ptr<qV_Texture>& texture, const qV
     Flush();
     SetBatchState(texture, state);
     const auto base = static_cast<uint16_t>(vertices.Size());
-    for (uint16_t i : indexList.indices) indices.indices.push_back(static_cast<uint16_t>(i + base));
+    for (uint16_t i : indexList.indices)
+        indices.indices.push_back(static_cast<uint16_t>(i + base));
     vertices.vertices.insert(vertices.vertices.end(), list.vertices.begin(), list.vertices.end());
     if (list.wrap) vertices.wrap = true;
 }

@@ -42,7 +42,7 @@ struct qV_Color {
 // collect in one list that is submitted when texture, blend state or clip
 // changes, or when drawing ends.
 class qV_Render {
-public:
+  public:
     static constexpr size_t kInitialVertexReserve = 160;
 
     qV_Render();
@@ -68,7 +68,8 @@ public:
                              const qV_IndexList& indices, const qV_DrawParams& state);
     // A quad for a whole texture or one atlas frame.
     virtual void DrawTexture(const std::shared_ptr<qV_Texture>& texture, const qV_DrawParams& params);
-    virtual void DrawLine(float x1, float y1, float x2, float y2, qV_Color colour, const qV_DrawParams& params) = 0;
+    virtual void DrawLine(float x1, float y1, float x2, float y2, qV_Color colour,
+                          const qV_DrawParams& params) = 0;
 
     // False (nothing pushed, the caller must not pop) for a zero side.
     virtual bool PushClipRect(float x, float y, float w, float h);
@@ -101,7 +102,7 @@ public:
     bool IsDrawing() const { return drawing; }
     bool IsRenderingToTexture() const { return toTexture; }
 
-protected:
+  protected:
     // Submits the collected batch; only the device back end knows how.
     virtual void DrawBatch() {}
     // The target's rectangle intersected with every stacked rectangle.

@@ -1,9 +1,9 @@
 #include "engine/render/qV_ResHub.h"
 
 #include "engine/core/Log.h"
+#include "engine/render/gl/qV_TextureKinds.h"
 #include "engine/render/qV_FrameTexture.h"
 #include "engine/render/qV_RenderFiles.h"
-#include "engine/render/gl/qV_TextureKinds.h"
 
 #include <algorithm>
 #include <vector>
@@ -20,7 +20,9 @@ qV_ResHub::~qV_ResHub() {
     doomed.clear();
 }
 
-void qV_ResHub::SetFactory(int kind, Factory factory) { factories_[kind] = std::move(factory); }
+void qV_ResHub::SetFactory(int kind, Factory factory) {
+    factories_[kind] = std::move(factory);
+}
 
 std::string qV_ResHub::NormaliseName(std::string name) {
     std::replace(name.begin(), name.end(), '\\', '/');

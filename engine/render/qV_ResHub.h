@@ -13,7 +13,7 @@ class qV_Texture;
 // The process-wide cache that shares every loaded resource by name and frees
 // those nobody but the hub still holds.
 class qV_ResHub {
-public:
+  public:
     enum Kind { kImageTexture = 0, kFrameTexture = 1, kFont = 3 };
     using Factory = std::function<std::shared_ptr<qV_Resource>()>;
 
@@ -46,7 +46,7 @@ public:
 
     bool loadInThread = false;
 
-private:
+  private:
     std::map<std::string, std::shared_ptr<qV_Resource>> resources_;
     std::map<int, Factory> factories_;
     // Names whose Load is running: an atlas naming itself as its own page

@@ -4,7 +4,7 @@
 
 // A named resource shared through the resource hub (textures, fonts).
 class qV_Resource {
-public:
+  public:
     qV_Resource() = default;
     explicit qV_Resource(std::string resourceName) : name(std::move(resourceName)) {}
     virtual ~qV_Resource() = default;

@@ -11,7 +11,9 @@ qV_Rect qV_Texture::GetUVRect(int) const {
     return {0, 0, tw > 0 ? GetWidth() / tw : 0, th > 0 ? GetHeight() / th : 0};
 }
 
-bool qV_Texture::IsTransparentAt(int, int) const { return false; }
+bool qV_Texture::IsTransparentAt(int, int) const {
+    return false;
+}
 
 bool qV_Texture::ToFrameLocal(float x, float y, const qV_DrawParams& params, qV_Rect& rect, float& lx,
                               float& ly) const {

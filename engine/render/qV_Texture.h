@@ -16,7 +16,7 @@ struct qV_Rect {
 // What the renderer draws with. Sizes are floats: width/height are the
 // image's, texWidth/texHeight the device texture's (which may be larger).
 class qV_Texture : public qV_Resource {
-public:
+  public:
     qV_Texture() : qV_Resource("qv_dummytex") {}
     ~qV_Texture() override = default;
 
@@ -36,7 +36,7 @@ public:
     float width = 1, height = 1;
     float texWidth = 1, texHeight = 1;
 
-protected:
+  protected:
     // Steps shared by the pixel tests: the frame rectangle, the polygon test
     // under params (draw offset first), and the point in frame coordinates.
     bool ToFrameLocal(float x, float y, const qV_DrawParams& params, qV_Rect& rect, float& lx,
@@ -45,7 +45,7 @@ protected:
 
 // A texture made in memory rather than loaded from a file.
 class qV_GeneratedTexture : public qV_Texture {
-public:
+  public:
     // colour: three floats (blue, green, red byte order of the pixel) or null
     // for a transparent texture.
     [[nodiscard]] virtual bool Create(int w, int h, const float* colour) = 0;

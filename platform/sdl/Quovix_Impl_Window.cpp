@@ -51,7 +51,8 @@ bool Quovix_Impl::CreateSdlWindow(const qV_DisplaySettings& settings) {
 
     window_->context = SDL_GL_CreateContext(window_->handle);
     if (!window_->context) {
-        Log("Error. Could not create the OpenGL device. Error: %s. Size: %d x %d.", SDL_GetError(), width, height);
+        Log("Error. Could not create the OpenGL device. Error: %s. Size: %d x %d.", SDL_GetError(), width,
+            height);
         return false;
     }
     SDL_GL_MakeCurrent(window_->handle, window_->context);
@@ -101,7 +102,8 @@ void Quovix_Impl::ApplyWindowMode(const qV_DisplaySettings& settings) {
     SDL_SetWindowFullscreen(window_->handle, settings.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
     if (settings.fullscreen) return;
     SDL_SetWindowBordered(window_->handle, SDL_TRUE);
-    if (settings.width > 0 && settings.height > 0) SDL_SetWindowSize(window_->handle, settings.width, settings.height);
+    if (settings.width > 0 && settings.height > 0)
+        SDL_SetWindowSize(window_->handle, settings.width, settings.height);
     const std::array<float, 4> rect = WindowRect(settings);
     int top = 0, left = 0;
     SDL_GetWindowBordersSize(window_->handle, &top, &left, nullptr, nullptr);
@@ -180,7 +182,8 @@ qV_DisplayMode Quovix_Impl::GetMaxDisplayMode() const {
     for (int i = 0; i < count; ++i) {
         SDL_DisplayMode mode;
         if (SDL_GetDisplayMode(0, i, &mode) != 0) continue;
-        if (static_cast<float>(mode.w) > best.width) best = {static_cast<float>(mode.w), static_cast<float>(mode.h), 0};
+        if (static_cast<float>(mode.w) > best.width)
+            best = {static_cast<float>(mode.w), static_cast<float>(mode.h), 0};
     }
     // Drivers without a mode list (offscreen, some virtual displays) still
     // have the mode they run in.

@@ -38,7 +38,8 @@ std::string DocumentsFolder() {
         const std::string key = "XDG_DOCUMENTS_DIR=";
         if (line.rfind(key, 0) != 0) continue;
         std::string value = line.substr(key.size());
-        if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
+        if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
+            value = value.substr(1, value.size() - 2);
         if (value.rfind("$HOME", 0) == 0) value = home + value.substr(5);
         if (!value.empty() && value.front() == '/') return value;
     }
@@ -51,7 +52,8 @@ std::string CopyToDocuments(const std::string& sourcePath, const std::string& ga
     const fs::path target = fs::path(DocumentsFolder()) / gameName;
     fs::create_directories(target, ec);
     fs::path source(sourcePath);
-    while (!source.empty() && !source.has_filename()) source = source.parent_path(); // "dir/" -> "dir"
+    while (!source.empty() && !source.has_filename())
+        source = source.parent_path(); // "dir/" -> "dir"
     const fs::path copy = target / source.filename();
     fs::copy(source, copy, fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
     if (ec) {
@@ -66,7 +68,8 @@ bool RunProgram(const std::string& program, const std::initializer_list<std::str
     std::vector<std::string> owned{program};
     owned.insert(owned.end(), args.begin(), args.end());
     std::vector<char*> argv;
-    for (auto& a : owned) argv.push_back(a.data());
+    for (auto& a : owned)
+        argv.push_back(a.data());
     argv.push_back(nullptr);
     pid_t pid = 0;
     if (posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0) return false;
@@ -79,7 +82,8 @@ bool RunProgram(const std::string& program, const std::initializer_list<std::str
 bool SetWallpaper(const std::string& imagePath) {
     std::error_code ec;
     const std::string uri = "file://" + fs::absolute(imagePath, ec).string();
-    const bool ok = RunProgram("gsettings", {"set", "org.gnome.desktop.background", "picture-uri", uri}, true);
+    const bool ok =
+        RunProgram("gsettings", {"set", "org.gnome.desktop.background", "picture-uri", uri}, true);
     if (!ok) {
         Log("Warning: setting the wallpaper is not supported on this desktop");
         return false;

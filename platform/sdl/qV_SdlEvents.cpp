@@ -15,10 +15,14 @@ uint32_t NextCodePoint(const unsigned char*& p) {
     int extra = 0;
     uint32_t cp = 0;
     if (c < 0x80) return c;
-    if ((c & 0xE0) == 0xC0) extra = 1, cp = c & 0x1F;
-    else if ((c & 0xF0) == 0xE0) extra = 2, cp = c & 0x0F;
-    else if ((c & 0xF8) == 0xF0) extra = 3, cp = c & 0x07;
-    else return 0xFFFD;
+    if ((c & 0xE0) == 0xC0)
+        extra = 1, cp = c & 0x1F;
+    else if ((c & 0xF0) == 0xE0)
+        extra = 2, cp = c & 0x0F;
+    else if ((c & 0xF8) == 0xF0)
+        extra = 3, cp = c & 0x07;
+    else
+        return 0xFFFD;
     for (int i = 0; i < extra; ++i) {
         if ((*p & 0xC0) != 0x80) return 0xFFFD;
         cp = (cp << 6) | (*p++ & 0x3F);
@@ -68,7 +72,9 @@ void qV_SdlEventTranslator::Handle(Quovix_Impl& engine, const SDL_Event& event, 
         if (event.button.button == SDL_BUTTON_LEFT) {
             pointerX = static_cast<float>(event.button.x);
             pointerY = static_cast<float>(event.button.y);
-            Send(engine, event.type == SDL_MOUSEBUTTONDOWN ? qV_InputType::LeftButtonDown : qV_InputType::LeftButtonUp,
+            Send(engine,
+                 event.type == SDL_MOUSEBUTTONDOWN ? qV_InputType::LeftButtonDown
+                                                   : qV_InputType::LeftButtonUp,
                  qV_PointerCode, 0, pointerX, pointerY);
         }
         // Right and middle buttons: the cursor manager hides the system
@@ -78,8 +84,9 @@ void qV_SdlEventTranslator::Handle(Quovix_Impl& engine, const SDL_Event& event, 
         int notches = event.wheel.y;
         if (event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) notches = -notches;
         if (notches == 0) break; // a sideways turn
-        Send(engine, qV_InputType::Wheel, 0, qV_WheelParam(notches, SDL_GetMouseState(nullptr, nullptr), SDL_GetModState()),
-             pointerX, pointerY);
+        Send(engine, qV_InputType::Wheel, 0,
+             qV_WheelParam(notches, SDL_GetMouseState(nullptr, nullptr), SDL_GetModState()), pointerX,
+             pointerY);
         break;
     }
     case SDL_WINDOWEVENT:
@@ -122,7 +129,8 @@ void qV_SdlEventTranslator::HandleText(Quovix_Impl& engine, const char* utf8) {
     }
 }
 
-void qV_SdlEventTranslator::HandleWindow(Quovix_Impl& engine, const SDL_WindowEvent& window, int clientWidth) {
+void qV_SdlEventTranslator::HandleWindow(Quovix_Impl& engine, const SDL_WindowEvent& window,
+                                         int clientWidth) {
     const bool running = Quovix_Impl::IsEngineRunning();
     switch (window.event) {
     case SDL_WINDOWEVENT_FOCUS_LOST:
@@ -132,7 +140,8 @@ void qV_SdlEventTranslator::HandleWindow(Quovix_Impl& engine, const SDL_WindowEv
     case SDL_WINDOWEVENT_FOCUS_GAINED:
         Quovix_Impl::SetWindowActive(true);
         if (running) {
-            const bool atSize = clientWidth == engine.GetWidth() || (engine.GetWidth() == 0 && clientWidth > 0);
+            const bool atSize =
+                clientWidth == engine.GetWidth() || (engine.GetWidth() == 0 && clientWidth > 0);
             if (atSize && !engine.IsActive()) {
                 engine.RunActivation();
                 wasActiveBeforeMinimize = true;

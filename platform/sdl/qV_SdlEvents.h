@@ -8,7 +8,7 @@
 class Quovix_Impl;
 
 class qV_SdlEventTranslator {
-public:
+  public:
     // clientWidth: the window's current client width (activation is refused
     // while the window is not at the engine's size, e.g. mid mode change).
     void Handle(Quovix_Impl& engine, const SDL_Event& event, int clientWidth);
@@ -19,7 +19,7 @@ public:
     // Last pointer position, for events that carry none (leave, wheel).
     float pointerX = 0, pointerY = 0;
 
-private:
+  private:
     void HandleKey(Quovix_Impl& engine, const SDL_KeyboardEvent& key, bool down);
     void HandleText(Quovix_Impl& engine, const char* utf8);
     void HandleWindow(Quovix_Impl& engine, const SDL_WindowEvent& window, int clientWidth);

@@ -13,9 +13,10 @@ namespace {
 
 // HOME and XDG_CONFIG_HOME pointed at a scratch folder for the test's life.
 class FakeHome {
-public:
-    FakeHome() : saved_(std::getenv("HOME") ? std::getenv("HOME") : ""),
-                 savedConfig_(std::getenv("XDG_CONFIG_HOME") ? std::getenv("XDG_CONFIG_HOME") : "") {
+  public:
+    FakeHome()
+        : saved_(std::getenv("HOME") ? std::getenv("HOME") : ""),
+          savedConfig_(std::getenv("XDG_CONFIG_HOME") ? std::getenv("XDG_CONFIG_HOME") : "") {
         setenv("HOME", dir.Path("home").c_str(), 1);
         unsetenv("XDG_CONFIG_HOME");
         std::filesystem::create_directories(dir.Path("home"));
@@ -26,7 +27,7 @@ public:
     }
     TestImages::TempDir dir;
 
-private:
+  private:
     std::string saved_, savedConfig_;
 };
 
@@ -42,7 +43,8 @@ std::string ReadAll(const std::string& path) {
 TEST(PlatformDesktop, DocumentsFolderFollowsUserDirs) {
     FakeHome home;
     EXPECT_EQ(qV_Desktop::DocumentsFolder(), home.dir.Path("home") + "/Documents");
-    home.dir.Write("home/.config/user-dirs.dirs", std::string("# comment\nXDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n"));
+    home.dir.Write("home/.config/user-dirs.dirs",
+                   std::string("# comment\nXDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n"));
     EXPECT_EQ(qV_Desktop::DocumentsFolder(), home.dir.Path("home") + "/Dokumente");
 }
 
@@ -67,8 +69,10 @@ TEST(PlatformDesktop, ScreenSaverJoinsTheXScreenSaverProgramsOnce) {
     LogCapture log;
     EXPECT_FALSE(qV_Desktop::SetScreenSaver("/opt/quovix/quovix-saver --root"));
     EXPECT_TRUE(log.Contains("no XScreenSaver settings"));
-    home.dir.Write("home/.xscreensaver",
-                   std::string("timeout: 0:10:00\nprograms:\t\t\t\t\t\t      \\\n\t\t\t\t  maze -root\t\t    \\n\\\n\n"));
+    home.dir.Write(
+        "home/.xscreensaver",
+        std::string(
+            "timeout: 0:10:00\nprograms:\t\t\t\t\t\t      \\\n\t\t\t\t  maze -root\t\t    \\n\\\n\n"));
     EXPECT_TRUE(qV_Desktop::SetScreenSaver("/opt/quovix/quovix-saver --root"));
     EXPECT_TRUE(qV_Desktop::SetScreenSaver("/opt/quovix/quovix-saver --root"));
     const std::string text = ReadAll(home.dir.Path("home/.xscreensaver"));

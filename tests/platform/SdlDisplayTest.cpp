@@ -13,7 +13,7 @@
 namespace {
 
 class Watcher : public qV_DrawListener, public qV_InputListener {
-public:
+  public:
     void OnDeviceRestored() override { ++restored; }
     void OnDisplayModeChanged(const qV_DisplaySettings& s) override { lastMode = s; }
     bool OnPreInput(const qV_InputEvent& e) override {
@@ -67,7 +67,8 @@ TEST(PlatformSdlDisplay, ContextRendererModeChangeAndEvents) {
     key.key.keysym.sym = SDLK_SPACE;
     key.key.keysym.scancode = SDL_SCANCODE_SPACE;
     SDL_PushEvent(&key);
-    for (int i = 0; i < 50 && watcher.keys.empty(); ++i) engine.RunLoopPass();
+    for (int i = 0; i < 50 && watcher.keys.empty(); ++i)
+        engine.RunLoopPass();
     ASSERT_FALSE(watcher.keys.empty());
     EXPECT_EQ(watcher.keys.front(), 32);
 

@@ -16,7 +16,7 @@ struct Seen {
 };
 
 class EventLog : public qV_InputListener, public qV_DrawListener {
-public:
+  public:
     bool OnPreInput(const qV_InputEvent& e) override {
         events.push_back({e.type, e.code, e.param, e.x, e.y});
         return true;
@@ -30,7 +30,7 @@ public:
 
 // A facade without a window whose run flags and size the test sets.
 class EventFacade : public Quovix_Impl {
-public:
+  public:
     EventFacade() : Quovix_Impl([] { return 0.0; }) {}
     void Set(bool running, bool isActive, int32_t w) {
         engineRunning = running;
@@ -40,7 +40,7 @@ public:
 };
 
 class SdlEventsTest : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         engine.AddInputListener(&log);
         engine.AddDrawListener(&log);
@@ -78,8 +78,8 @@ TEST_F(SdlEventsTest, KeysBecomeKeyEventsWithFilteredCodes) {
     Key(SDL_KEYDOWN, SDLK_LESS, SDL_SCANCODE_NONUSBACKSLASH);
     Key(SDL_KEYDOWN, SDLK_RETURN, SDL_SCANCODE_RETURN);
     const std::vector<Seen> expected = {
-        {0, 65, 0, 0, 0}, {2, 65, 0, 0, 0}, {0, 93, 0, 0, 0}, {0, 0, 0, 0, 0},
-        {0, 13, 0, 0, 0}, {1, 0, 13, 0, 0}, // Enter also types a carriage return
+        {0, 65, 0, 0, 0}, {2, 65, 0, 0, 0}, {0, 93, 0, 0, 0},
+        {0, 0, 0, 0, 0},  {0, 13, 0, 0, 0}, {1, 0, 13, 0, 0}, // Enter also types a carriage return
     };
     EXPECT_EQ(log.events, expected);
 }
@@ -144,7 +144,8 @@ TEST_F(SdlEventsTest, PointerEvents) {
     WindowEvent(SDL_WINDOWEVENT_LEAVE);
     const int down = static_cast<int>(static_cast<uint32_t>(static_cast<uint16_t>(-120)) << 16);
     const std::vector<Seen> expected = {
-        {5, 3840, 0, 10, 20}, {3, 3840, 0, 11, 21}, {4, 3840, 0, 11, 21}, {7, 0, down, 11, 21}, {6, 0, 0, 11, 21},
+        {5, 3840, 0, 10, 20}, {3, 3840, 0, 11, 21}, {4, 3840, 0, 11, 21},
+        {7, 0, down, 11, 21}, {6, 0, 0, 11, 21},
     };
     EXPECT_EQ(log.events, expected);
     EXPECT_EQ(qV_WheelParam(1, SDL_BUTTON_LMASK, KMOD_LSHIFT), (120 << 16) | 0x5);

@@ -1,7 +1,7 @@
 #include "engine/core/qV_Engine.h"
+#include "engine/render/gl/qV_TextureKinds.h"
 #include "engine/render/qV_FrameTexture.h"
 #include "engine/render/qV_ResHub.h"
-#include "engine/render/gl/qV_TextureKinds.h"
 #include "engine/scene/qV_DrawParams.h"
 #include "tests/support/GlTestContext.h"
 #include "tests/support/LogCapture.h"
@@ -23,14 +23,15 @@ const char* kAtlas = R"(<?xml version="1.0"?>
 </frametexture>)";
 
 class RenderFrameTextureTest : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_TRUE(gl.Ok());
         qV_Engine().resHub = &hub;
         // 128 x 64 page: left half of every frame opaque, right half clear.
         std::vector<uint8_t> px = SolidImage(128, 64, {0, 255, 0, 255});
         for (int y = 0; y < 64; ++y)
-            for (int x = 96; x < 128; ++x) px[(static_cast<size_t>(y) * 128 + x) * 4 + 3] = 0;
+            for (int x = 96; x < 128; ++x)
+                px[(static_cast<size_t>(y) * 128 + x) * 4 + 3] = 0;
         dir.Write("atlas/page.png", TestImages::PngFromBgra(128, 64, px));
         dir.Write("atlas/sheet.xml", std::string(kAtlas));
     }
@@ -77,7 +78,7 @@ TEST_F(RenderFrameTextureTest, PixelHitTestReadsThePageAtTheFrame) {
     EXPECT_TRUE(tex->HitTestPixel(200 - 10 + 5, 200, p));   // page x 69
     EXPECT_FALSE(tex->HitTestPixel(200 - 10 + 40, 200, p)); // page x 104
     EXPECT_FALSE(tex->HitTestPixel(200 - 20, 200, p));      // outside the frame
-    p.frame = 4; // no page: never hit
+    p.frame = 4;                                            // no page: never hit
     EXPECT_FALSE(tex->HitTestPixel(200, 200, p));
     EXPECT_FALSE(tex->IsTransparentAt(0, 0));
 }
@@ -94,7 +95,8 @@ TEST_F(RenderFrameTextureTest, WrongRootOrBrokenXmlIsNoAtlas) {
 }
 
 TEST_F(RenderFrameTextureTest, AtlasNamingItselfAsPageDoesNotRecurse) {
-    dir.Write("atlas/self.xml", std::string("<frametexture><frame texture=\"self\" widht=\"4\" height=\"4\"/></frametexture>"));
+    dir.Write("atlas/self.xml",
+              std::string("<frametexture><frame texture=\"self\" widht=\"4\" height=\"4\"/></frametexture>"));
     LogCapture log;
     auto tex = hub.GetTexture(dir.Path("atlas/self"));
     ASSERT_TRUE(tex);

@@ -37,9 +37,9 @@ TEST(RenderImageDecode, PngKeepsPixelsInBlueGreenRedAlphaOrder) {
 TEST(RenderImageDecode, JpegRoundTripThroughTheWriter) {
     std::vector<uint8_t> bgra(16 * 8 * 4);
     for (size_t i = 0; i < bgra.size(); i += 4) {
-        bgra[i] = 40;       // blue
-        bgra[i + 1] = 120;  // green
-        bgra[i + 2] = 220;  // red
+        bgra[i] = 40;      // blue
+        bgra[i + 1] = 120; // green
+        bgra[i + 2] = 220; // red
         bgra[i + 3] = 255;
     }
     std::vector<uint8_t> jpeg;
@@ -75,8 +75,8 @@ TEST(RenderImageDecode, RejectsUnsupportedAndHostileImagesWithOneLine) {
          "Error: PNG image is not 32 bit format. File t"},
         {"gray png", TestImages::Png(2, 2, PNG_COLOR_TYPE_GRAY, 8, std::vector<uint8_t>(4, 9)), true,
          "not 32 bit format"},
-        {"gray+alpha png", TestImages::Png(2, 2, PNG_COLOR_TYPE_GRAY_ALPHA, 8, std::vector<uint8_t>(8, 9)), true,
-         "not 32 bit format"},
+        {"gray+alpha png", TestImages::Png(2, 2, PNG_COLOR_TYPE_GRAY_ALPHA, 8, std::vector<uint8_t>(8, 9)),
+         true, "not 32 bit format"},
         {"palette png", TestImages::Png(2, 2, PNG_COLOR_TYPE_PALETTE, 8, std::vector<uint8_t>(4, 1)), true,
          "not 32 bit format"},
         {"16-bit rgba png", TestImages::Png(2, 2, PNG_COLOR_TYPE_RGBA, 16, std::vector<uint8_t>(32, 9)), true,
@@ -146,6 +146,7 @@ TEST(RenderHitMask, FromAlphaSetsOpaquePixels) {
     ASSERT_TRUE(mask);
     for (int y = 0; y < 5; ++y) {
         EXPECT_FALSE(mask->IsOpaque(0, y));
-        for (int x = 1; x < 7; ++x) EXPECT_TRUE(mask->IsOpaque(x, y));
+        for (int x = 1; x < 7; ++x)
+            EXPECT_TRUE(mask->IsOpaque(x, y));
     }
 }

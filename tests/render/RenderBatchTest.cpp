@@ -15,7 +15,7 @@
 namespace {
 
 class RenderBatchTest : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_TRUE(gl.Ok());
         render.Init(64, 64);
@@ -73,7 +73,7 @@ TEST_F(RenderBatchTest, BatchKeyChangesStartNewBatches) {
     faded.color_r = 0.2f;
     const Case cases[] = {
         {"blend mode", Frame(1, 2), atlas, 2}, {"blur", blur, atlas, 2},
-        {"grayscale", gray, atlas, 2},        {"other texture", Frame(0), other, 2},
+        {"grayscale", gray, atlas, 2},         {"other texture", Frame(0), other, 2},
         {"alpha and colour", faded, atlas, 1},
     };
     for (const Case& c : cases) {
@@ -88,7 +88,8 @@ TEST_F(RenderBatchTest, BatchKeyChangesStartNewBatches) {
 
 TEST_F(RenderBatchTest, IndexedDrawAlwaysStartsAndEndsABatch) {
     qV_VertexList quad;
-    for (int i = 0; i < 4; ++i) quad.Add({float(i % 2) * 8, float(i / 2) * 8, 0, 0, 1, 1, 1, 1});
+    for (int i = 0; i < 4; ++i)
+        quad.Add({float(i % 2) * 8, float(i / 2) * 8, 0, 0, 1, 1, 1, 1});
     qV_IndexList idx;
     idx.indices = {0, 1, 2, 3, 2, 1};
     render.DrawTexture(page, Frame(0));
@@ -154,7 +155,8 @@ TEST_F(RenderBatchTest, BrightnessOverlayCostsOneCallOnlyWhenNotNeutral) {
 
 TEST_F(RenderBatchTest, BuffersGrowToTheLargestBatchAndNeverShrink) {
     EXPECT_EQ(render.VertexBufferBytes(), qV_Render_Impl::kInitialVertexBufferBytes);
-    for (int i = 0; i < 100; ++i) render.DrawTexture(atlas, Frame(i % 2));
+    for (int i = 0; i < 100; ++i)
+        render.DrawTexture(atlas, Frame(i % 2));
     render.EndDraw();
     EXPECT_EQ(render.VertexBufferBytes(), 600u * 24);
     render.BeginDraw();
@@ -166,7 +168,8 @@ TEST_F(RenderBatchTest, BuffersGrowToTheLargestBatchAndNeverShrink) {
 TEST_F(RenderBatchTest, IndicesNamingMissingVerticesAreSkippedWithOneLine) {
     LogCapture log;
     qV_VertexList tri;
-    for (int i = 0; i < 3; ++i) tri.Add({float(i), 0, 0, 0, 1, 1, 1, 1});
+    for (int i = 0; i < 3; ++i)
+        tri.Add({float(i), 0, 0, 0, 1, 1, 1, 1});
     qV_IndexList bad;
     bad.indices = {0, 1, 7};
     render.DrawIndexed(page, tri, bad, Frame(0));

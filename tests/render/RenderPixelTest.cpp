@@ -9,11 +9,11 @@
 
 namespace {
 
-constexpr Bgra kRed{0, 0, 255, 255}, kBlue{255, 0, 0, 255}, kGreen{0, 255, 0, 255}, kWhite{255, 255, 255, 255},
-    kBlack{0, 0, 0, 255};
+constexpr Bgra kRed{0, 0, 255, 255}, kBlue{255, 0, 0, 255}, kGreen{0, 255, 0, 255},
+    kWhite{255, 255, 255, 255}, kBlack{0, 0, 0, 255};
 
 class RenderPixelTest : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_TRUE(gl.Ok());
         render.Init(64, 64);
@@ -23,8 +23,7 @@ protected:
     }
 
     // A w x h texture whose pixel (x, y) is pick(x, y).
-    template <typename Pick>
-    static std::shared_ptr<qV_Texture> Make(int w, int h, Pick pick) {
+    template <typename Pick> static std::shared_ptr<qV_Texture> Make(int w, int h, Pick pick) {
         std::vector<uint8_t> px(static_cast<size_t>(w) * h * 4);
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x) {
@@ -48,22 +47,34 @@ protected:
         render.DrawTexture(tex, p);
     }
     Bgra Pixel(int x, int y) { return ReadBackBufferPixel(x, y, 64); }
+    static std::shared_ptr<qV_Texture> HalfRedHalfBlue() {
+        return Make(4, 4, [](int x, int) { return x < 2 ? kRed : kBlue; });
+    }
+    // Two triangles over (0, 0)-(32, 16) with u from 0 to uMax.
+    static qV_VertexList Strip(float uMax) {
+        qV_VertexList list;
+        auto v = [&](float x, float y, float u, float vv) { list.Add({x, y, u, vv, 1, 1, 1, 1}); };
+        v(0, 0, 0, 0), v(32, 0, uMax, 0), v(0, 16, 0, 1);
+        v(32, 16, uMax, 1), v(0, 16, 0, 1), v(32, 0, uMax, 0);
+        return list;
+    }
 
     GlTestContext gl{64, 64};
     qV_Render_Impl render;
 };
 
-#define EXPECT_PIXEL(x, y, colour, tol)                                                                         \
-    do {                                                                                                       \
-        const Bgra got = Pixel(x, y);                                                                          \
-        EXPECT_TRUE(Near(got, colour, tol)) << "at " << (x) << "," << (y) << ": b" << int(got.b) << " g"        \
-                                            << int(got.g) << " r" << int(got.r) << " a" << int(got.a);          \
+#define EXPECT_PIXEL(x, y, colour, tol)                                                                      \
+    do {                                                                                                     \
+        const Bgra got = Pixel(x, y);                                                                        \
+        EXPECT_TRUE(Near(got, colour, tol)) << "at " << (x) << "," << (y) << ": b" << int(got.b) << " g"     \
+                                            << int(got.g) << " r" << int(got.r) << " a" << int(got.a);       \
     } while (0)
 
 } // namespace
 
 TEST_F(RenderPixelTest, TextureLandsAtItsPlaceAndScaleTheRightWayUp) {
-    auto tex = Make(4, 4, [](int x, int y) { return y < 2 ? (x < 2 ? kRed : kBlue) : (x < 2 ? kGreen : kWhite); });
+    auto tex =
+        Make(4, 4, [](int x, int y) { return y < 2 ? (x < 2 ? kRed : kBlue) : (x < 2 ? kGreen : kWhite); });
     qV_DrawParams p;
     p.matrix = qV_Matrix::Scale(4, 4) * qV_Matrix::Translation(32, 32); // covers 24..40 both ways
     render.DrawTexture(tex, p);
@@ -100,8 +111,8 @@ TEST_F(RenderPixelTest, BlendModesOverAKnownBackground) {
     const Case cases[] = {
         {0, {mix(255, 200, alpha), mix(128, 100, alpha), mix(0, 50, alpha), 255}},
         {1, {mix(255, 200, alpha), mix(128, 100, alpha), mix(0, 50, alpha), 255}},
-        {2, {255, static_cast<uint8_t>(100 + 64), 50, 255}},                 // S·a + D, saturating
-        {3, {0, static_cast<uint8_t>(100 * 127 / 255), 50, 255}},            // D·(1 − S)
+        {2, {255, static_cast<uint8_t>(100 + 64), 50, 255}},                      // S·a + D, saturating
+        {3, {0, static_cast<uint8_t>(100 * 127 / 255), 50, 255}},                 // D·(1 − S)
         {4, {200, static_cast<uint8_t>(std::lround(100 * 128 / 255.0)), 0, 255}}, // D·S
     };
     for (const Case& c : cases) {
@@ -134,14 +145,10 @@ TEST_F(RenderPixelTest, ClipRectangleCutsDrawing) {
 }
 
 TEST_F(RenderPixelTest, CoordinatesBeyondOneRepeatTheTexture) {
-    auto tex = Make(4, 4, [](int x, int) { return x < 2 ? kRed : kBlue; });
-    qV_VertexList list;
-    auto v = [&](float x, float y, float u, float vv) { list.Add({x, y, u, vv, 1, 1, 1, 1}); };
     // A 32 x 16 strip with u running 0..2: red, blue, red, blue in 8-pixel bands.
-    v(0, 0, 0, 0), v(32, 0, 2, 0), v(0, 16, 0, 1);
-    v(32, 16, 2, 1), v(0, 16, 0, 1), v(32, 0, 2, 0);
-    EXPECT_TRUE(list.wrap);
-    render.DrawVertices(tex, list, qV_DrawParams{});
+    const qV_VertexList strip = Strip(2);
+    EXPECT_TRUE(strip.wrap);
+    render.DrawVertices(HalfRedHalfBlue(), strip, qV_DrawParams{});
     render.EndDraw();
     EXPECT_PIXEL(2, 8, kRed, 2);
     EXPECT_PIXEL(13, 8, kBlue, 2);
@@ -150,14 +157,10 @@ TEST_F(RenderPixelTest, CoordinatesBeyondOneRepeatTheTexture) {
 }
 
 TEST_F(RenderPixelTest, CoordinatesWithinOneClampAtTheEdge) {
-    auto tex = Make(4, 4, [](int x, int) { return x < 2 ? kRed : kBlue; });
-    qV_VertexList list;
-    auto v = [&](float x, float y, float u, float vv) { list.Add({x, y, u, vv, 1, 1, 1, 1}); };
     // u stays within 1: the right end stretches the last texel, no repeat.
-    v(0, 0, 0, 0), v(32, 0, 1, 0), v(0, 16, 0, 1);
-    v(32, 16, 1, 1), v(0, 16, 0, 1), v(32, 0, 1, 0);
-    EXPECT_FALSE(list.wrap);
-    render.DrawVertices(tex, list, qV_DrawParams{});
+    const qV_VertexList strip = Strip(1);
+    EXPECT_FALSE(strip.wrap);
+    render.DrawVertices(HalfRedHalfBlue(), strip, qV_DrawParams{});
     render.EndDraw();
     EXPECT_PIXEL(31, 8, kBlue, 2);
     EXPECT_PIXEL(1, 8, kRed, 2);
@@ -234,7 +237,7 @@ TEST_F(RenderPixelTest, BrightnessOverlay) {
         {1.0f, grey},
         // White added at alpha (1.5 - 1) * 0.15 * 2 = 0.15: 100 + 38.25.
         {1.5f, {138, 138, 138, 255}},
-        {0.7f, {70, 70, 70, 255}},    // black at alpha 0.3: 100 · 0.7
+        {0.7f, {70, 70, 70, 255}}, // black at alpha 0.3: 100 · 0.7
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.brightness);
@@ -260,7 +263,9 @@ TEST_F(RenderPixelTest, LineIsDrawnThroughTheMatrix) {
 
 TEST_F(RenderPixelTest, BlurKeepsTheCentreAndSpreadsTheEdge) {
     render.EndDraw();
-    auto tex = Make(8, 8, [](int x, int y) { return (x >= 2 && x < 6 && y >= 2 && y < 6) ? kWhite : Bgra{0, 0, 0, 0}; });
+    auto tex = Make(8, 8, [](int x, int y) {
+        return (x >= 2 && x < 6 && y >= 2 && y < 6) ? kWhite : Bgra{0, 0, 0, 0};
+    });
     auto blurred = render.BlurTexture(tex, 0, 0, 2);
     ASSERT_TRUE(blurred);
     EXPECT_EQ(blurred->GetWidth(), 8);
@@ -268,7 +273,7 @@ TEST_F(RenderPixelTest, BlurKeepsTheCentreAndSpreadsTheEdge) {
     ASSERT_TRUE(blurred->GetDeviceTexture(0)->ReadPixels(px));
     auto alphaAt = [&](int x, int y) { return px[(static_cast<size_t>(y) * 8 + x) * 4 + 3]; };
     EXPECT_EQ(alphaAt(4, 4), 255);
-    EXPECT_GT(alphaAt(0, 3), 0);   // reached by the taps two pixels off
+    EXPECT_GT(alphaAt(0, 3), 0); // reached by the taps two pixels off
     EXPECT_LT(alphaAt(0, 3), 255);
     EXPECT_EQ(render.BlurTexture(nullptr, 4, 4, 1), nullptr);
 }

@@ -1,6 +1,6 @@
 #include "engine/core/qV_Engine.h"
-#include "engine/render/qV_ResHub.h"
 #include "engine/render/gl/qV_TextureKinds.h"
+#include "engine/render/qV_ResHub.h"
 #include "tests/support/GlTestContext.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/TestImages.h"
@@ -10,7 +10,7 @@
 namespace {
 
 class RenderResHubTest : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_TRUE(gl.Ok());
         qV_Engine().resHub = &hub;
@@ -72,7 +72,8 @@ TEST_F(RenderResHubTest, ClearUnusedKeepsWhatObjectsHold) {
 }
 
 TEST_F(RenderResHubTest, ClearUnusedFreesPagesOfAFreedAtlas) {
-    dir.Write("img/sheet.xml", std::string("<frametexture><frame texture=\"a\" widht=\"2\" height=\"2\"/></frametexture>"));
+    dir.Write("img/sheet.xml",
+              std::string("<frametexture><frame texture=\"a\" widht=\"2\" height=\"2\"/></frametexture>"));
     std::weak_ptr<qV_Texture> atlas = hub.GetTexture(dir.Path("img/sheet"));
     ASSERT_FALSE(atlas.expired());
     EXPECT_EQ(hub.Count(), 2u);

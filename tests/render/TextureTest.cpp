@@ -1,8 +1,8 @@
 #include "engine/core/qV_Engine.h"
+#include "engine/render/gl/qV_TextureKinds.h"
 #include "engine/render/qV_FrameTexture.h"
 #include "engine/render/qV_ImageHelper.h"
 #include "engine/render/qV_ResHub.h"
-#include "engine/render/gl/qV_TextureKinds.h"
 #include "engine/scene/qV_DrawParams.h"
 #include "tests/support/GlTestContext.h"
 #include "tests/support/LogCapture.h"
@@ -15,7 +15,7 @@ namespace {
 // A GL context, a resource hub published as the engine's, and a folder of
 // generated images.
 class RenderTextureTest : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_TRUE(gl.Ok());
         qV_Engine().resHub = &hub;
@@ -28,7 +28,8 @@ protected:
     void WriteHalfPng(const std::string& file, int w, int h) {
         std::vector<uint8_t> px = SolidImage(w, h, {0, 0, 255, 255});
         for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w / 2; ++x) px[(static_cast<size_t>(y) * w + x) * 4 + 3] = 0;
+            for (int x = 0; x < w / 2; ++x)
+                px[(static_cast<size_t>(y) * w + x) * 4 + 3] = 0;
         dir.Write(file, TestImages::PngFromBgra(w, h, px));
     }
     void WriteJpeg(const std::string& file, int w, int h, Bgra colour) {
@@ -110,7 +111,8 @@ TEST_F(RenderTextureTest, OversizedImageIsRefusedWithItsSize) {
     image.height = 2;
     qV_Texture_Impl tex;
     EXPECT_FALSE(tex.LoadFromImage(image, false, "huge"));
-    EXPECT_TRUE(log.Contains("Error: could not load \"huge\" texture. Size: 131072 x 2. Error: GL_INVALID_VALUE"));
+    EXPECT_TRUE(
+        log.Contains("Error: could not load \"huge\" texture. Size: 131072 x 2. Error: GL_INVALID_VALUE"));
 }
 
 TEST_F(RenderTextureTest, GeneratedTexturesAreEvenSizedAndFilled) {

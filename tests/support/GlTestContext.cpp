@@ -3,11 +3,27 @@
 #include "engine/render/gl/qV_Gl.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 
 #include <cstdio>
 #include <cstdlib>
 
+namespace {
+// SDL unloads the GL libraries with the last context, and the driver with
+// them; keeping the driver mapped lets the leak checker name its frames.
+void PinGlDriver() {
+    static const bool pinned = [] {
+        for (const char* lib :
+             {"libEGL_mesa.so.0", "libgallium_dri.so", "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"})
+            dlopen(lib, RTLD_NOW | RTLD_GLOBAL | RTLD_NODELETE);
+        return true;
+    }();
+    (void)pinned;
+}
+} // namespace
+
 GlTestContext::GlTestContext(int width, int height) : width_(width), height_(height) {
+    PinGlDriver();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         std::fprintf(stderr, "SDL video init failed: %s\n", SDL_GetError());
         return;

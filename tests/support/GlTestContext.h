@@ -9,7 +9,7 @@ struct SDL_Window;
 // (SDL_VIDEODRIVER=offscreen: EGL on llvmpipe, no X server). While alive the
 // context is current and the renderer and textures see a usable device.
 class GlTestContext {
-public:
+  public:
     GlTestContext(int width = 64, int height = 64);
     ~GlTestContext();
     GlTestContext(const GlTestContext&) = delete;
@@ -19,7 +19,7 @@ public:
     int Width() const { return width_; }
     int Height() const { return height_; }
 
-private:
+  private:
     SDL_Window* window_ = nullptr;
     void* context_ = nullptr;
     int width_;

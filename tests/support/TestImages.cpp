@@ -21,13 +21,15 @@ uint32_t Crc(const uint8_t* p, size_t n) {
     uint32_t crc = 0xFFFFFFFFu;
     for (size_t i = 0; i < n; ++i) {
         crc ^= p[i];
-        for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
     }
     return crc ^ 0xFFFFFFFFu;
 }
 
 void PutBE(std::vector<uint8_t>& v, uint32_t x) {
-    for (int s = 24; s >= 0; s -= 8) v.push_back(static_cast<uint8_t>(x >> s));
+    for (int s = 24; s >= 0; s -= 8)
+        v.push_back(static_cast<uint8_t>(x >> s));
 }
 } // namespace
 
@@ -48,7 +50,8 @@ std::vector<uint8_t> Png(int w, int h, int colorType, int bitDepth, const std::v
     }
     png_write_info(png, info);
     const size_t rowBytes = png_get_rowbytes(png, info);
-    for (int y = 0; y < h; ++y) png_write_row(png, const_cast<png_bytep>(rows.data() + rowBytes * y));
+    for (int y = 0; y < h; ++y)
+        png_write_row(png, const_cast<png_bytep>(rows.data() + rowBytes * y));
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
     return out;

@@ -20,7 +20,7 @@ std::vector<uint8_t> GrayJpeg(int w, int h);
 
 // A folder under the system's temporary folder, removed on destruction.
 class TempDir {
-public:
+  public:
     TempDir();
     ~TempDir();
     TempDir(const TempDir&) = delete;
@@ -30,7 +30,7 @@ public:
     void Write(const std::string& relative, const std::vector<uint8_t>& bytes) const;
     void Write(const std::string& relative, const std::string& text) const;
 
-private:
+  private:
     std::filesystem::path dir_;
 };
 

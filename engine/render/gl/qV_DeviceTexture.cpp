@@ -5,7 +5,8 @@
 unsigned NextPowerOfTwo(unsigned n) {
     if (n == 0) return 0;
     unsigned p = 1;
-    while (p < n && p < 0x80000000u) p <<= 1;
+    while (p < n && p < 0x80000000u)
+        p <<= 1;
     return p;
 }
 

@@ -7,7 +7,7 @@
 
 // A GL texture (RGBA8, one level) and, for render targets, its framebuffer.
 class qV_DeviceTexture {
-public:
+  public:
     // Allocates w x h; pixels (B,G,R,A rows of w x 4 bytes) may be null.
     // Returns null and the GL error when the device refuses.
     static std::unique_ptr<qV_DeviceTexture> Allocate(int w, int h, bool renderTarget, const uint8_t* pixels,
@@ -25,7 +25,7 @@ public:
     // Reads the whole texture as B,G,R,A rows top to bottom.
     bool ReadPixels(std::vector<uint8_t>& out) const;
 
-private:
+  private:
     qV_DeviceTexture() = default;
 
     GLuint id_ = 0;

@@ -46,7 +46,9 @@ GLuint Compile(GLenum kind, const char* source) {
 
 } // namespace
 
-qV_GlShader::~qV_GlShader() { Release(); }
+qV_GlShader::~qV_GlShader() {
+    Release();
+}
 
 bool qV_GlShader::Create() {
     Release();
@@ -81,7 +83,9 @@ void qV_GlShader::Release() {
     program_ = 0;
 }
 
-void qV_GlShader::Use() const { glUseProgram(program_); }
+void qV_GlShader::Use() const {
+    glUseProgram(program_);
+}
 
 void qV_GlShader::SetProjection(const float m[16]) const {
     // Our row-major array read column-major by GL is the transpose, which is

@@ -5,7 +5,7 @@
 // The renderer's one program: texture x vertex colour, positions through an
 // orthographic projection.
 class qV_GlShader {
-public:
+  public:
     qV_GlShader() = default;
     ~qV_GlShader();
     qV_GlShader(const qV_GlShader&) = delete;
@@ -18,7 +18,7 @@ public:
     void SetProjection(const float m[16]) const;
     bool Ok() const { return program_ != 0; }
 
-private:
+  private:
     GLuint program_ = 0;
     GLint projectionLocation_ = -1;
 };

@@ -1,9 +1,9 @@
 #include "engine/render/gl/qV_Render_Impl.h"
 
 #include "engine/core/Log.h"
+#include "engine/render/gl/qV_TextureKinds.h"
 #include "engine/render/qV_ImageHelper.h"
 #include "engine/render/qV_RenderFiles.h"
-#include "engine/render/gl/qV_TextureKinds.h"
 #include "engine/scene/qV_DrawParams.h"
 
 #include <algorithm>
@@ -140,7 +140,8 @@ void qV_Render_Impl::ApplyClip() {
     if (toTexture) {
         m[5] = -m[5];
         m[13] = -m[13];
-        glViewport(static_cast<GLint>(X), static_cast<GLint>(Y), static_cast<GLsizei>(W), static_cast<GLsizei>(H));
+        glViewport(static_cast<GLint>(X), static_cast<GLint>(Y), static_cast<GLsizei>(W),
+                   static_cast<GLsizei>(H));
     } else {
         const float bottom = std::floor(screenHeight) - Y - H;
         glViewport(static_cast<GLint>(X), static_cast<GLint>(bottom), static_cast<GLsizei>(W),
@@ -152,10 +153,19 @@ void qV_Render_Impl::ApplyClip() {
 void qV_Render_Impl::ApplyBlend(int mode) {
     GLenum src = GL_SRC_ALPHA, dst = GL_ONE_MINUS_SRC_ALPHA;
     switch (mode) {
-    case 2: dst = GL_ONE; break;
-    case 3: src = GL_ZERO; dst = GL_ONE_MINUS_SRC_COLOR; break;
-    case 4: src = GL_ZERO; dst = GL_SRC_COLOR; break;
-    default: break;
+    case 2:
+        dst = GL_ONE;
+        break;
+    case 3:
+        src = GL_ZERO;
+        dst = GL_ONE_MINUS_SRC_COLOR;
+        break;
+    case 4:
+        src = GL_ZERO;
+        dst = GL_SRC_COLOR;
+        break;
+    default:
+        break;
     }
     glBlendFuncSeparate(src, dst, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
 }
@@ -201,7 +211,8 @@ void qV_Render_Impl::DrawBatch() {
         const size_t bytes = idx.size() * sizeof(uint16_t);
         if (EnsureCapacity(indexBuffer, GL_ELEMENT_ARRAY_BUFFER, indexCapacity, bytes)) {
             glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), idx.data());
-            glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(idx.size() / 3 * 3), GL_UNSIGNED_SHORT, nullptr);
+            glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(idx.size() / 3 * 3), GL_UNSIGNED_SHORT,
+                           nullptr);
         }
     } else {
         glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(list.size() / 3 * 3));
@@ -311,8 +322,8 @@ void qV_Render_Impl::DrawLine(float x1, float y1, float x2, float y2, qV_Color c
     glBindTexture(GL_TEXTURE_2D, 0);
 }
 
-std::shared_ptr<qV_Texture> qV_Render_Impl::BlurTexture(const std::shared_ptr<qV_Texture>& texture, int w, int h,
-                                                        float radius) {
+std::shared_ptr<qV_Texture> qV_Render_Impl::BlurTexture(const std::shared_ptr<qV_Texture>& texture, int w,
+                                                        int h, float radius) {
     if (!texture) return nullptr;
     const qV_Rect frame = texture->GetFrameRect(0);
     const float tw = frame.w, th = frame.h;
@@ -332,8 +343,8 @@ std::shared_ptr<qV_Texture> qV_Render_Impl::BlurTexture(const std::shared_ptr<qV
     const float r = radius;
     const struct {
         float ox, oy, alpha;
-    } taps[] = {{0, 0, 1.0f},     {-r, -r, 0.2f}, {r, -r, 0.2f}, {-r, r, 0.2f}, {r, r, 0.2f},
-                {-r, 0, 0.1f},    {r, 0, 0.1f},   {0, -r, 0.1f}, {0, r, 0.1f}};
+    } taps[] = {{0, 0, 1.0f},  {-r, -r, 0.2f}, {r, -r, 0.2f}, {-r, r, 0.2f}, {r, r, 0.2f},
+                {-r, 0, 0.1f}, {r, 0, 0.1f},   {0, -r, 0.1f}, {0, r, 0.1f}};
     for (const auto& tap : taps) {
         qV_DrawParams p;
         p.alpha = tap.alpha;
@@ -357,8 +368,8 @@ void qV_Render_Impl::Screenshot(const std::string& path) {
     }
     std::vector<uint8_t> pixels(static_cast<size_t>(w) * h * 4);
     for (int y = 0; y < h; ++y)
-        std::memcpy(&pixels[static_cast<size_t>(y) * w * 4], &full[static_cast<size_t>(y) * device->Width() * 4],
-                    static_cast<size_t>(w) * 4);
+        std::memcpy(&pixels[static_cast<size_t>(y) * w * 4],
+                    &full[static_cast<size_t>(y) * device->Width() * 4], static_cast<size_t>(w) * 4);
     std::vector<uint8_t> jpeg;
     if (!qV_ImageHelper::EncodeJPEG(pixels.data(), w, h, jpeg) || !qV_RenderFiles::Write(path + ".jpg", jpeg))
         Log("Error: could not write the screenshot %s.jpg", path.c_str());
@@ -389,7 +400,8 @@ bool qV_Render_Impl::SaveBackBuffer(const std::string& path) const {
         return false;
     }
     std::string lower = path;
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return std::tolower(c); });
     const bool png = lower.size() >= 4 && lower.compare(lower.size() - 4, 4, ".png") == 0;
     const bool ok = png ? qV_ImageHelper::WritePNG(pixels.data(), w, h, path)
                         : qV_ImageHelper::WriteJPEG(pixels.data(), w, h, path);

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/render/qV_Render.h"
 #include "engine/render/gl/qV_GlShader.h"
+#include "engine/render/qV_Render.h"
 
 #include <cstdint>
 #include <memory>
@@ -14,7 +14,7 @@ class qV_GeneratedTexture_Impl;
 // index buffers that grow, one shader pair, the blend-mode table, viewport and
 // projection from the clip, framebuffer objects for render targets.
 class qV_Render_Impl : public qV_Render {
-public:
+  public:
     static constexpr size_t kInitialVertexBufferBytes = 96;
     static constexpr size_t kInitialIndexBufferBytes = 8;
 
@@ -27,7 +27,8 @@ public:
     void EndFrame() override;
     bool BeginRenderTarget(int w, int h) override;
     std::shared_ptr<qV_Texture> EndRenderTarget() override;
-    void DrawLine(float x1, float y1, float x2, float y2, qV_Color colour, const qV_DrawParams& params) override;
+    void DrawLine(float x1, float y1, float x2, float y2, qV_Color colour,
+                  const qV_DrawParams& params) override;
     std::shared_ptr<qV_Texture> BlurTexture(const std::shared_ptr<qV_Texture>& texture, int w, int h,
                                             float radius) override;
     // Renders the scene into a screen-sized target and writes path + ".jpg".
@@ -43,10 +44,10 @@ public:
     size_t VertexBufferBytes() const { return vertexCapacity; }
     size_t IndexBufferBytes() const { return indexCapacity; }
 
-protected:
+  protected:
     void DrawBatch() override;
 
-private:
+  private:
     // 24 bytes: position, ARGB colour, texture coordinate.
     struct DeviceVertex {
         float x, y, z;

@@ -7,8 +7,8 @@
 
 #include <vector>
 
-std::unique_ptr<qV_DeviceTexture> qV_TexImpl_Impl::AllocateWithRetry(int w, int h, bool renderTarget,
-                                                                     int& triedW, int& triedH, GLenum& error) {
+std::unique_ptr<qV_DeviceTexture>
+qV_TexImpl_Impl::AllocateWithRetry(int w, int h, bool renderTarget, int& triedW, int& triedH, GLenum& error) {
     triedW = w;
     triedH = h;
     auto tex = qV_DeviceTexture::Allocate(w, h, renderTarget, nullptr, error);
@@ -72,7 +72,8 @@ bool qV_TexImpl_Impl::CreateFromImage(const SImageFile& image, bool makeHitMask,
     } else {
         // Padded: the border beyond the image stays transparent so filtering
         // at the image's edge does not pick up garbage.
-        std::vector<uint8_t> zeros(static_cast<size_t>(deviceTexture->Width()) * deviceTexture->Height() * 4, 0);
+        std::vector<uint8_t> zeros(static_cast<size_t>(deviceTexture->Width()) * deviceTexture->Height() * 4,
+                                   0);
         deviceTexture->Upload(0, 0, deviceTexture->Width(), deviceTexture->Height(), zeros.data());
         deviceTexture->Upload(0, 0, image.width, image.height, image.pixels.data());
     }
@@ -82,28 +83,34 @@ bool qV_TexImpl_Impl::CreateFromImage(const SImageFile& image, bool makeHitMask,
     return true;
 }
 
-bool qV_TexImpl_Impl::CreateFilled(int w, int h, const float* colour) {
-    if (w <= 0 || h <= 0 || !IsImageSizeAcceptable(w, h)) {
-        Log("Error: could not create texture. Size: %d x %d. Error: %s", w, h, qV_GlErrorName(GL_INVALID_VALUE));
-        return false;
+bool qV_TexImpl_Impl::AllocateEvenSized(int& w, int& h, bool renderTarget) {
+    GLenum error = GL_INVALID_VALUE;
+    int tw = w, th = h;
+    std::unique_ptr<qV_DeviceTexture> tex;
+    if (IsImageSizeAcceptable(w, h)) {
+        w += w & 1;
+        h += h & 1;
+        tex = AllocateWithRetry(w, h, renderTarget, tw, th, error);
     }
-    w += w & 1;
-    h += h & 1;
-    int tw = 0, th = 0;
-    GLenum error = GL_NO_ERROR;
-    auto tex = AllocateWithRetry(w, h, false, tw, th, error);
     if (!tex) {
         Log("Error: could not create texture. Size: %d x %d. Error: %s", tw, th, qV_GlErrorName(error));
         return false;
     }
     deviceTexture = std::move(tex);
+    return true;
+}
+
+bool qV_TexImpl_Impl::CreateFilled(int w, int h, const float* colour) {
+    if (!AllocateEvenSized(w, h, false)) return false;
     std::vector<uint8_t> pixels(static_cast<size_t>(deviceTexture->Width()) * deviceTexture->Height() * 4, 0);
     if (colour) {
         uint8_t px[4];
-        for (int i = 0; i < 3; ++i) px[i] = static_cast<uint8_t>(static_cast<int>(colour[i] * 255.0f));
+        for (int i = 0; i < 3; ++i)
+            px[i] = static_cast<uint8_t>(static_cast<int>(colour[i] * 255.0f));
         px[3] = 255;
         for (size_t i = 0; i < pixels.size(); i += 4)
-            for (int c = 0; c < 4; ++c) pixels[i + c] = px[c];
+            for (int c = 0; c < 4; ++c)
+                pixels[i + c] = px[c];
     }
     deviceTexture->Upload(0, 0, deviceTexture->Width(), deviceTexture->Height(), pixels.data());
     RecordSizes(w, h);
@@ -118,21 +125,8 @@ bool qV_TexImpl_Impl::CreateFromPixelData(const uint8_t* pixels, int w, int h) {
 
 bool qV_TexImpl_Impl::CreateRenderTarget(int w, int h) {
     if (w <= 0 || h <= 0) return false;
-    if (!IsImageSizeAcceptable(w, h)) {
-        Log("Error: could not create texture. Size: %d x %d. Error: %s", w, h, qV_GlErrorName(GL_INVALID_VALUE));
-        return false;
-    }
-    w += w & 1;
-    h += h & 1;
     deviceTexture.reset();
-    int tw = 0, th = 0;
-    GLenum error = GL_NO_ERROR;
-    auto tex = AllocateWithRetry(w, h, true, tw, th, error);
-    if (!tex) {
-        Log("Error: could not create texture. Size: %d x %d. Error: %s", tw, th, qV_GlErrorName(error));
-        return false;
-    }
-    deviceTexture = std::move(tex);
+    if (!AllocateEvenSized(w, h, true)) return false;
     RecordSizes(w, h);
     return true;
 }

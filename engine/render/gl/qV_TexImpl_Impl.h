@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/render/qV_HitMask.h"
 #include "engine/render/gl/qV_DeviceTexture.h"
+#include "engine/render/qV_HitMask.h"
 
 #include <memory>
 #include <string>
@@ -12,7 +12,7 @@ class qV_Texture;
 // Holds a device texture and, for PNG images, the alpha hit mask. Second base
 // of the concrete texture kinds.
 class qV_TexImpl_Impl {
-public:
+  public:
     virtual ~qV_TexImpl_Impl() = default;
 
     // Reads name + ".png", else name + ".jpg", and uploads it.
@@ -33,9 +33,11 @@ public:
     std::unique_ptr<qV_HitMask> hitMask;
     std::unique_ptr<qV_DeviceTexture> deviceTexture;
 
-private:
+  private:
     // Exact size first, then each side rounded up to a power of two.
-    std::unique_ptr<qV_DeviceTexture> AllocateWithRetry(int w, int h, bool renderTarget, int& triedW, int& triedH,
-                                                        GLenum& error);
+    std::unique_ptr<qV_DeviceTexture> AllocateWithRetry(int w, int h, bool renderTarget, int& triedW,
+                                                        int& triedH, GLenum& error);
+    // Odd sides grow by one; refused sizes are logged with the size tried.
+    bool AllocateEvenSized(int& w, int& h, bool renderTarget);
     void RecordSizes(int w, int h);
 };

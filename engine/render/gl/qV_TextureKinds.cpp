@@ -26,7 +26,9 @@ bool qV_Texture_Impl::LoadFromImage(const SImageFile& image, bool fromPng, const
     return true;
 }
 
-bool qV_Texture_Impl::IsTransparentAt(int px, int py) const { return hitMask && !hitMask->IsOpaque(px, py); }
+bool qV_Texture_Impl::IsTransparentAt(int px, int py) const {
+    return hitMask && !hitMask->IsOpaque(px, py);
+}
 
 bool qV_GeneratedTexture_Impl::Create(int w, int h, const float* colour) {
     if (!CreateFilled(w, h, colour)) return false;
@@ -40,7 +42,9 @@ bool qV_GeneratedTexture_Impl::CreateFromPixels(const uint8_t* pixels, int w, in
     return true;
 }
 
-qV_RenderTargetTexture_Impl::qV_RenderTargetTexture_Impl() { LiveRenderTargets().push_back(this); }
+qV_RenderTargetTexture_Impl::qV_RenderTargetTexture_Impl() {
+    LiveRenderTargets().push_back(this);
+}
 
 qV_RenderTargetTexture_Impl::~qV_RenderTargetTexture_Impl() {
     auto& list = LiveRenderTargets();
@@ -53,8 +57,11 @@ bool qV_RenderTargetTexture_Impl::Create(int w, int h, const float*) {
     return true;
 }
 
-size_t qV_RenderTargetTexture_Impl::LiveCount() { return LiveRenderTargets().size(); }
+size_t qV_RenderTargetTexture_Impl::LiveCount() {
+    return LiveRenderTargets().size();
+}
 
 void ReleaseRenderTargets() {
-    for (auto* target : LiveRenderTargets()) target->ReleaseDeviceTexture();
+    for (auto* target : LiveRenderTargets())
+        target->ReleaseDeviceTexture();
 }

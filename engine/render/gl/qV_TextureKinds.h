@@ -1,12 +1,12 @@
 #pragma once
 
+#include "engine/render/gl/qV_TexImpl_Impl.h"
 #include "engine/render/qV_FrameTexture.h"
 #include "engine/render/qV_Texture.h"
-#include "engine/render/gl/qV_TexImpl_Impl.h"
 
 // Texture loaded from name + ".png" or name + ".jpg".
 class qV_Texture_Impl : public qV_Texture, public qV_TexImpl_Impl {
-public:
+  public:
     [[nodiscard]] bool Load(const std::string& resourceName) override;
     // Uploads an image decoded elsewhere (the hit mask only for PNG images).
     [[nodiscard]] bool LoadFromImage(const SImageFile& image, bool fromPng, const std::string& resourceName);
@@ -16,7 +16,7 @@ public:
 
 // Texture made in memory, filled with a colour or from pixels.
 class qV_GeneratedTexture_Impl : public qV_TexImpl_Impl, public qV_GeneratedTexture {
-public:
+  public:
     [[nodiscard]] bool Create(int w, int h, const float* colour) override;
     [[nodiscard]] bool CreateFromPixels(const uint8_t* pixels, int w, int h) override;
     qV_DeviceTexture* GetDeviceTexture(int) const override { return deviceTexture.get(); }
@@ -25,7 +25,7 @@ public:
 // Render-target texture. Every live instance is listed process-wide so a
 // device reset can release their device textures first.
 class qV_RenderTargetTexture_Impl : public qV_TexImpl_Impl, public qV_GeneratedTexture {
-public:
+  public:
     qV_RenderTargetTexture_Impl();
     ~qV_RenderTargetTexture_Impl() override;
 
