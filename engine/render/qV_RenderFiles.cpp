@@ -3,12 +3,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/qV_Engine.h"
 
-#if __has_include("engine/fs/qV_FileManager.h")
 #include "engine/fs/qV_FileManager.h"
-#define QV_HAVE_FILE_MANAGER 1
-#else
-#define QV_HAVE_FILE_MANAGER 0
-#endif
 
 #include <fstream>
 #include <iterator>
@@ -32,47 +27,37 @@ bool ReadPlainFile(const std::string& path, std::vector<uint8_t>& out) {
 namespace qV_RenderFiles {
 
 bool Exists(const std::string& path) {
-#if QV_HAVE_FILE_MANAGER
     if (auto* fm = qV_Engine().fileManager) return fm->Exists(path);
-#endif
     return std::ifstream(path, std::ios::binary).good();
 }
 
 bool Read(const std::string& path, std::vector<uint8_t>& out) {
     out.clear();
-#if QV_HAVE_FILE_MANAGER
     if (auto* fm = qV_Engine().fileManager) return fm->ReadFile(path, out) == 0;
-#endif
     return ReadPlainFile(path, out);
 }
 
 bool Write(const std::string& path, const std::vector<uint8_t>& bytes) {
-#if QV_HAVE_FILE_MANAGER
     if (auto* fm = qV_Engine().fileManager) {
         // The file manager appends; a screenshot replaces the old one.
         fm->DeleteFile(path);
         return fm->WriteFile(path, bytes.data(), bytes.size());
     }
-#endif
     std::ofstream outFile(path, std::ios::binary | std::ios::trunc);
     outFile.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     return static_cast<bool>(outFile);
 }
 
 bool IsQuiet() {
-#if QV_HAVE_FILE_MANAGER
     if (auto* fm = qV_Engine().fileManager) return fm->IsQuiet();
-#endif
     return g_quiet;
 }
 
 void SetQuiet(bool quiet) {
-#if QV_HAVE_FILE_MANAGER
     if (auto* fm = qV_Engine().fileManager) {
         fm->SetQuiet(quiet);
         return;
     }
-#endif
     g_quiet = quiet;
 }
 

@@ -1,4 +1,5 @@
 #include "engine/core/qV_Engine.h"
+#include "engine/fs/qV_FileManager.h"
 #include "engine/render/gl/qV_TextureKinds.h"
 #include "engine/render/qV_ResHub.h"
 #include "tests/support/GlTestContext.h"
@@ -89,4 +90,26 @@ TEST_F(RenderResHubTest, AddReplacesUnderTheNormalisedName) {
     hub.Add("gen/one", other);
     EXPECT_EQ(hub.Find("gen\\one"), other);
     EXPECT_EQ(hub.Count(), 1u);
+}
+
+TEST_F(RenderResHubTest, EnginePathsComeThroughTheFileManager) {
+    dir.Write("game/assets/ui/button.png", TestImages::PngFromBgra(4, 2, SolidImage(4, 2, {1, 2, 3, 255})));
+    dir.Write("game/assets/ui/sheet.xml",
+              std::string("<frametexture><frame texture=\"button\" widht=\"2\" height=\"2\"/></frametexture>"));
+    qV_FileManager files;
+    files.Mount(dir.Path("game"));
+    qV_Engine().fileManager = &files;
+    LogCapture log;
+    auto image = hub.GetTexture("assets/ui/button");
+    auto atlas = hub.GetTexture("assets\\ui\\sheet");
+    EXPECT_FALSE(hub.GetTexture("assets/ui/none"));
+    qV_Engine().fileManager = nullptr;
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->GetWidth(), 4);
+    ASSERT_TRUE(atlas);
+    EXPECT_EQ(atlas->GetDeviceTexture(0), image->GetDeviceTexture(0));
+    EXPECT_FALSE(files.IsQuiet());
+    // The quiet atlas probe leaves only the texture's own complaint.
+    ASSERT_EQ(log.Lines().size(), 1u) << log.Lines()[0];
+    EXPECT_TRUE(log.Contains("Error: texture could not find \"assets/ui/none\" file!"));
 }
