@@ -114,3 +114,7 @@ bool qV_HostWindowSize(SDL_Window* window, unsigned long hostWindow, int& width,
     if (!X11Info(window, info)) return false;
     return WindowSize(info.info.x11.display, static_cast<Window>(hostWindow), width, height);
 }
+
+void qV_ToleratePendingHostErrors() {
+    if (g_hostWindow != 0) XSetErrorHandler(KeepRunningOnXError);
+}

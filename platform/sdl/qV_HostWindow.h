@@ -20,3 +20,8 @@ bool qV_AdoptIntoHostWindow(SDL_Window* window, unsigned long hostWindow);
 // The host window's current size through the SDL window's display; false
 // when the host window no longer exists.
 bool qV_HostWindowSize(SDL_Window* window, unsigned long hostWindow, int& width, int& height);
+
+// Before the saver's window goes: the host's window may be gone already, and
+// with it the saver's child window. Keeps X errors from ending the process
+// while SDL tears the window down.
+void qV_ToleratePendingHostErrors();

@@ -1,5 +1,6 @@
 #include "app/qG_FrameLimit.h"
 #include "platform/sdl/Quovix_Impl.h"
+#include "support/FixedWindowApp.h"
 #include "support/LogCapture.h"
 #include "support/SaverProgram.h"
 
@@ -12,19 +13,6 @@
 
 namespace {
 
-// An application that asks for a fixed window and does nothing else.
-class FixedWindowApp : public qV_Application {
-  public:
-    explicit FixedWindowApp(qV_DisplaySettings settings) : settings_(std::move(settings)) {}
-    void GetSettings(qV_DisplaySettings& settings) override { settings = settings_; }
-    void GetDisplaySettings(qV_DisplaySettings& settings, bool fullscreen) override {
-        settings = settings_;
-        settings.fullscreen = fullscreen;
-    }
-
-  private:
-    qV_DisplaySettings settings_;
-};
 
 // Counts the frames and what they advanced.
 class FrameCounter : public qV_ProcessListener {
