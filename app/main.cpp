@@ -6,6 +6,7 @@
 #include "app/qG_HostWindowFollower.h"
 #include "app/qG_Language.h"
 #include "app/qG_Preflight.h"
+#include "app/qG_ScreenshotOnExit.h"
 #include "engine/core/Log.h"
 #include "engine/core/qV_Engine.h"
 #include "engine/core/qV_EngineCore.h"
@@ -83,7 +84,12 @@ int RunSaver(const qG_Options& options, const std::string& gameFolder) {
     }
     if (options.headless) SelectHeadlessDrivers();
     InstallTerminationHandlers();
-    if (!CreateEngineCore()) return 1;
+    // Measuring the desktop needs the video system before the window exists.
+    StartVideo();
+    if (!CreateEngineCore()) {
+        StopVideo();
+        return 1;
+    }
     ApplyUserLanguage();
     Quovix_Impl& engine = *qV_Engine().facade;
     if (options.fixedDt > 0.0f) engine.SetFixedDT(options.fixedDt);
@@ -102,6 +108,9 @@ int RunSaver(const qG_Options& options, const std::string& gameFolder) {
         if (qG_RunPreflightCheck(guard, options.windowId)) {
             qG_FrameLimit frameLimit(engine, options.frames);
             qG_HostWindowFollower follower(engine);
+            qG_ScreenshotOnExit screenshot(engine, options.screenshot);
+            // Before the application's own OnStop, which removes the scene.
+            if (!options.screenshot.empty()) engine.AddApplicationListener(&screenshot);
             engine.AddProcessListener(&guard);
             if (options.windowId != 0) engine.AddProcessListener(&follower);
             if (options.frames > 0) engine.AddProcessListener(&frameLimit);
@@ -109,10 +118,12 @@ int RunSaver(const qG_Options& options, const std::string& gameFolder) {
             engine.RemoveProcessListener(&frameLimit);
             engine.RemoveProcessListener(&follower);
             engine.RemoveProcessListener(&guard);
+            engine.RemoveApplicationListener(&screenshot);
             engine.DetachApplication(&app);
         }
     }
     DestroyEngineCore();
+    StopVideo();
     return 0;
 }
 

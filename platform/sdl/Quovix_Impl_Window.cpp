@@ -80,7 +80,7 @@ void Quovix_Impl::DestroySdlWindow() {
         SDL_GL_DeleteContext(window_->context);
     }
     window_->context = nullptr;
-    if (DrawsIntoForeignWindow()) qV_ToleratePendingHostErrors();
+    if (DrawsIntoForeignWindow() && window_->handle) qV_PrepareHostChildTeardown(window_->handle);
     if (window_->handle) SDL_DestroyWindow(window_->handle);
     window_->handle = nullptr;
     if (window_->ownsVideo) SDL_QuitSubSystem(SDL_INIT_VIDEO);

@@ -112,9 +112,22 @@ bool qV_HostWindowSize(SDL_Window* window, unsigned long hostWindow, int& width,
     if (g_hostLost && hostWindow == g_hostWindow) return false;
     SDL_SysWMinfo info;
     if (!X11Info(window, info)) return false;
-    return WindowSize(info.info.x11.display, static_cast<Window>(hostWindow), width, height);
+    if (WindowSize(info.info.x11.display, static_cast<Window>(hostWindow), width, height)) return true;
+    if (hostWindow == g_hostWindow) g_hostLost = true;
+    return false;
 }
 
-void qV_ToleratePendingHostErrors() {
-    if (g_hostWindow != 0) XSetErrorHandler(KeepRunningOnXError);
+void qV_PrepareHostChildTeardown(SDL_Window* window) {
+    if (g_hostWindow == 0) return;
+    XSetErrorHandler(KeepRunningOnXError);
+    SDL_SysWMinfo info;
+    if (!g_hostLost || !X11Info(window, info)) return;
+    // Hiding a window waits for its UnmapNotify, which a destroyed window
+    // never sends again.
+    XEvent unmap{};
+    unmap.xunmap.type = UnmapNotify;
+    unmap.xunmap.display = info.info.x11.display;
+    unmap.xunmap.event = info.info.x11.window;
+    unmap.xunmap.window = info.info.x11.window;
+    XPutBackEvent(info.info.x11.display, &unmap);
 }

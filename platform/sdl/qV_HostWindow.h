@@ -23,5 +23,6 @@ bool qV_HostWindowSize(SDL_Window* window, unsigned long hostWindow, int& width,
 
 // Before the saver's window goes: the host's window may be gone already, and
 // with it the saver's child window. Keeps X errors from ending the process
-// while SDL tears the window down.
-void qV_ToleratePendingHostErrors();
+// while SDL tears the window down, and, when the window is gone, hands SDL
+// the unmap notice it would otherwise wait for forever.
+void qV_PrepareHostChildTeardown(SDL_Window* window);

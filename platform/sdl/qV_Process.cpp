@@ -2,6 +2,8 @@
 
 #include "engine/core/Log.h"
 
+#include <SDL.h>
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -48,4 +50,16 @@ void SelectHeadlessDrivers() {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     setenv("ALSOFT_DRIVERS", "null", 0);
+}
+
+bool StartVideo() {
+    // Termination signals are the program's to handle (a clean Quit), not SDL's.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return true;
+    Log("Error. Could not initialise the video system: %s", SDL_GetError());
+    return false;
+}
+
+void StopVideo() {
+    if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }

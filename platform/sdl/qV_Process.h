@@ -15,3 +15,9 @@ std::string ExecutableFolder();
 // silent audio) unless the environment already chose others. Call before the
 // window or the sound output is created.
 void SelectHeadlessDrivers();
+
+// Starts the video system for the whole run, so the desktop can be measured
+// before the window exists; false (logged) when no display can be opened.
+// StopVideo ends it again after the engine has gone.
+bool StartVideo();
+void StopVideo();
