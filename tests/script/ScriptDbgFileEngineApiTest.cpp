@@ -2,6 +2,7 @@
 
 #include "ScriptTestSupport.h"
 #include "engine/fs/qV_FileManager.h"
+#include "engine/render/qV_ResHub.h"
 #include "platform/sdl/Quovix_Impl.h"
 #include "support/LogCapture.h"
 #include "support/TempFolder.h"
@@ -102,6 +103,16 @@ TEST_F(ScriptDbgApi, FireInputEventMapsThroughTheAnsweredMatrix) {
     mediator.Unsubscribe(&qV_Msg::Request_Application_GetMatrix, &layout);
 }
 
+TEST_F(ScriptDbgApi, TextureLoadingFlagReachesTheResourceHub) {
+    qV_ResHub resources;
+    qV_Engine().resHub = &resources;
+    EXPECT_TRUE(hub->RunString("qv.LoadTexturesInThread(true)"));
+    EXPECT_TRUE(resources.loadInThread);
+    EXPECT_TRUE(hub->RunString("qv.LoadTexturesInThread(false)"));
+    EXPECT_FALSE(resources.loadInThread);
+    qV_Engine().resHub = nullptr;
+}
+
 TEST_F(ScriptDbgApi, EngineQueriesAndTestMode) {
     EXPECT_EQ(EvalString("return qv.GetEngineVersion()"), "1.4.387.Apr 21 2017");
     EXPECT_EQ(EvalString("return GetPlatform()"), "pc");
@@ -109,6 +120,9 @@ TEST_F(ScriptDbgApi, EngineQueriesAndTestMode) {
     EXPECT_EQ(EvalString("return tostring(qv.IsEditor()) .. tostring(EnableStartScreens(1, 2))"),
               "falsetrue");
     EXPECT_EQ(EvalString("return math.type(qv.GetFPS())"), "float");
+    EXPECT_EQ(EvalString("return math.type(qv.GetNumDrawCalls())"), "integer");
+    // Without a renderer a screenshot is nothing, not an error.
+    EXPECT_TRUE(hub->RunString("qv.dbg.Screenshot('/nonexistent/shot')"));
 
     EXPECT_EQ(EvalString("qv.SetTestMode(true) return math.type(qv.GetTestMode()) .. qv.GetTestMode()"),
               "integer1");

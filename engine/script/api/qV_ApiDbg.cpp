@@ -2,6 +2,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/qV_Engine.h"
+#include "engine/render/qV_Render.h"
 #include "engine/script/api/qV_ScriptApi.h"
 #include "engine/script/qV_Mediator.h"
 #include "engine/script/qV_MessageId.h"
@@ -27,6 +28,17 @@ std::string StringArgument(const qV_DataArray& args, uint32_t index) {
 void DbgTrace(const qV_DataArray& args, void*, qV_DataArray&) {
     // The text is the line, never a format.
     Log("%s", StringArgument(args, 0).c_str());
+}
+
+void DbgScreenshot(const qV_DataArray& args, void*, qV_DataArray&) {
+    Quovix_Impl* engine = qV_Engine().facade;
+    if (!engine || !engine->GetRender()) return;
+    if (args.Size() == 0) {
+        Log("Error: qv.dbg.Screenshot needs a path");
+        return;
+    }
+    // The renderer appends ".jpg".
+    engine->GetRender()->Screenshot(StringArgument(args, 0));
 }
 
 void DbgQuit(const qV_DataArray&, void*, qV_DataArray&) {
@@ -100,6 +112,7 @@ void DbgProfilerFunctionStop(const qV_DataArray&, void*, qV_DataArray&) {
 
 void RegisterDbgApi(qV_ScriptHub& hub) {
     hub.RegisterFunction("qv.dbg.Trace; DbgTrace", DbgTrace);
+    hub.RegisterFunction("qv.dbg.Screenshot", DbgScreenshot);
     hub.RegisterFunction("qv.dbg.Quit", DbgQuit);
     hub.RegisterFunction("qv.dbg.SetFixedDT", DbgSetFixedDT);
     hub.RegisterFunction("qv.dbg.FireInputEvent", DbgFireInputEvent);

@@ -3,6 +3,8 @@
 #include "engine/core/Log.h"
 #include "engine/core/qV_Config.h"
 #include "engine/core/qV_Engine.h"
+#include "engine/render/qV_Render.h"
+#include "engine/render/qV_ResHub.h"
 #include "engine/script/api/qV_ScriptApi.h"
 #include "engine/script/qV_ScriptHub.h"
 #include "platform/sdl/Quovix_Impl.h"
@@ -32,6 +34,10 @@ void GetEngineVersion(const qV_DataArray&, void*, qV_DataArray& results) {
 void GetFPS(const qV_DataArray&, void*, qV_DataArray& results) {
     const Quovix_Impl* engine = qV_Engine().facade;
     results.Push(std::make_unique<qV_DataFloat>(engine ? engine->GetAverageFPS() : 0.0f));
+}
+
+void GetNumDrawCalls(const qV_DataArray&, void*, qV_DataArray& results) {
+    results.Push(std::make_unique<qV_DataInt>(qV_Render::GetNumDrawCalls()));
 }
 
 void GetPlatform(const qV_DataArray&, void*, qV_DataArray& results) {
@@ -75,6 +81,11 @@ void EnableStartScreens(const qV_DataArray&, void*, qV_DataArray& results) {
     results.Push(std::make_unique<qV_DataBool>(true));
 }
 
+void LoadTexturesInThread(const qV_DataArray& args, void*, qV_DataArray&) {
+    const qV_Data* enabled = args.GetAt(0);
+    if (qV_ResHub* hub = qV_Engine().resHub) hub->loadInThread = enabled && enabled->GetBool();
+}
+
 void ConfigGetData(const qV_DataArray& args, void*, qV_DataArray& results) {
     if (args.Size() == 0) {
         Log("Error: empty key in qv.config.GetData");
@@ -92,6 +103,7 @@ void ConfigGetData(const qV_DataArray& args, void*, qV_DataArray& results) {
 void RegisterEngineApi(qV_ScriptHub& hub) {
     hub.RegisterFunction("qv.GetEngineVersion; GetEngineVersion", GetEngineVersion);
     hub.RegisterFunction("qv.GetFPS; GetFPS", GetFPS);
+    hub.RegisterFunction("qv.GetNumDrawCalls", GetNumDrawCalls);
     hub.RegisterFunction("qv.GetPlatform; GetPlatform", GetPlatform);
     hub.RegisterFunction("qv.GetInterfaceParadigm; GetInterfaceParadigm", GetInterfaceParadigm);
     hub.RegisterFunction("qv.GetInterfaceOrientation; GetInterfaceOrientation", GetInterfaceOrientation);
@@ -100,5 +112,6 @@ void RegisterEngineApi(qV_ScriptHub& hub) {
     hub.RegisterFunction("qv.SetTestMode", SetTestMode);
     hub.RegisterFunction("qv.GetTestMode", GetTestMode);
     hub.RegisterFunction("qv.EnableStartScreens; EnableStartScreens", EnableStartScreens);
+    hub.RegisterFunction("qv.LoadTexturesInThread", LoadTexturesInThread);
     hub.RegisterFunction("qv.config.GetData", ConfigGetData);
 }
