@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/core/Log.h"
 #include "engine/core/Quovix.h"
 
 // Quits the engine once a number of frames has run (developer option
@@ -9,7 +10,9 @@ class qG_FrameLimit : public qV_ProcessListener {
     qG_FrameLimit(Quovix& engine, int frames) : engine_(engine), frames_(frames) {}
 
     void OnProcess(const qV_FrameTime& /*frameTime*/) override {
-        if (++count_ == frames_) engine_.Quit();
+        if (++count_ != frames_) return;
+        Log("Quovix: %d frames run; quitting.", frames_);
+        engine_.Quit();
     }
     int Count() const { return count_; }
 
