@@ -21,7 +21,9 @@ SaverSandbox::SaverSandbox() {
 }
 
 std::string SaverSandbox::Command(const std::string& extraEnvironment) const {
-    return "env SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ALSOFT_DRIVERS=null XDG_RUNTIME_DIR='" +
+    // Sanitizer builds: system libraries of the X11 driver leak on their own.
+    return "env LSAN_OPTIONS=suppressions=" QV_SOURCE_DIR "/tests/support/lsan.supp "
+           "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ALSOFT_DRIVERS=null XDG_RUNTIME_DIR='" +
            runtime_.Path().string() + "' " + extraEnvironment + " " + SaverProgramPath();
 }
 
