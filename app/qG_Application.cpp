@@ -142,7 +142,9 @@ void qG_Application::GetDisplaySettings(qV_DisplaySettings& out, bool wantFullsc
 void qG_Application::GetApplicationInfo(qG_AppInfo& out) {
     out.widescreen = true;
     qV_DisplaySettings display;
-    GetDisplaySettings(display, true);
+    // The saver lays out for the full screen; a developer's window gets the
+    // layout of the window it asked for.
+    GetDisplaySettings(display, !preferWindowed_);
     out.widescreen = widescreen;
 
     const float designWidth = static_cast<float>(widescreen ? kWideWidth : kDesignWidth);

@@ -236,6 +236,12 @@ TEST(ApplicationTest, PreferWindowedAsksForAWindow) {
     app.GetSettings(settings);
     EXPECT_FALSE(settings.fullscreen);
     EXPECT_EQ(settings.width, 1366);
+    // The layout fills that window, not the desktop.
+    qG_AppInfo info;
+    app.GetApplicationInfo(info);
+    EXPECT_FLOAT_EQ(info.scalex, 1.0f);
+    EXPECT_FLOAT_EQ(info.scaley, 1.0f);
+    EXPECT_FLOAT_EQ(info.posx, 171.0f);
 }
 
 TEST(ApplicationTest, ResetStateTurnsFileWritesOffAndClearsTheStart) {
