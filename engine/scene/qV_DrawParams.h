@@ -1,0 +1,18 @@
+#pragma once
+
+#include "engine/scene/qV_Matrix.h"
+
+#include <cstdint>
+
+// The draw state passed down the object tree while drawing and hit testing,
+// and handed to the renderer.
+struct qV_DrawParams {
+    int frame = 0;       // frame selector for atlas textures (index or alias)
+    int blendmode = 0;   // 2 additive, 3 darken, 4 multiply, others normal
+    float alpha = 1.0f;
+    int32_t grayscale = 0;
+    float blur = 0.0f;
+    float color_r = 1.0f, color_g = 1.0f, color_b = 1.0f;
+    float drawoff_x = 0.0f, drawoff_y = 0.0f;
+    qV_Matrix matrix;
+};
