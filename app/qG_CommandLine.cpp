@@ -1,0 +1,137 @@
+#include "app/qG_CommandLine.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+
+constexpr int kMaxWindowSide = 16384;
+
+// "/x", "-x", either case, optionally followed by ":value" (a Windows host
+// passes "/c:1234" with the parent window).
+bool IsSwitch(const std::string& arg, char letter) {
+    if (arg.size() < 2 || (arg[0] != '/' && arg[0] != '-')) return false;
+    const char c = arg[1];
+    if (c != letter && c != letter - 'a' + 'A') return false;
+    return arg.size() == 2 || arg[2] == ':';
+}
+
+bool ParseInt(const std::string& text, int& out) {
+    const char* end = text.data() + text.size();
+    auto [ptr, ec] = std::from_chars(text.data(), end, out);
+    return ec == std::errc() && ptr == end;
+}
+
+bool ParseSeconds(const std::string& text, float& out) {
+    if (text.empty()) return false;
+    char* end = nullptr;
+    const float value = std::strtof(text.c_str(), &end);
+    if (end != text.c_str() + text.size() || !std::isfinite(value)) return false;
+    out = value;
+    return true;
+}
+
+bool ParseSize(const std::string& text, int& width, int& height) {
+    const size_t x = text.find_first_of("xX");
+    if (x == std::string::npos) return false;
+    return ParseInt(text.substr(0, x), width) && ParseInt(text.substr(x + 1), height) && width > 0 &&
+           height > 0 && width <= kMaxWindowSide && height <= kMaxWindowSide;
+}
+
+qG_Options Fail(std::string message) {
+    qG_Options options;
+    options.action = qG_Options::Action::Error;
+    options.error = std::move(message);
+    return options;
+}
+
+} // namespace
+
+qG_Options ParseCommandLine(const std::vector<std::string>& args) {
+    qG_Options options;
+    for (const std::string& arg : args) {
+        if (IsSwitch(arg, 'c')) {
+            options.action = qG_Options::Action::Configure;
+            return options;
+        }
+    }
+    for (const std::string& arg : args) {
+        if (IsSwitch(arg, 'p')) {
+            options.action = qG_Options::Action::Preview;
+            return options;
+        }
+    }
+
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        // "--name value" or "--name=value".
+        std::string name = arg;
+        std::string value;
+        bool hasValue = false;
+        if (arg.rfind("--", 0) == 0) {
+            const size_t eq = arg.find('=');
+            if (eq != std::string::npos) {
+                name = arg.substr(0, eq);
+                value = arg.substr(eq + 1);
+                hasValue = true;
+            }
+        }
+        const bool takesValue = name == "--frames" || name == "--fixed-dt" || name == "--size";
+        if (takesValue && !hasValue) {
+            if (i + 1 >= args.size()) return Fail("option '" + name + "' needs a value");
+            value = args[++i];
+        } else if (!takesValue && hasValue) {
+            return Fail("option '" + name + "' takes no value");
+        }
+
+        if (IsSwitch(arg, 's')) {
+            // Run the saver: the default.
+        } else if (name == "--help" || name == "-h") {
+            options.action = qG_Options::Action::Help;
+            return options;
+        } else if (name == "--version") {
+            options.action = qG_Options::Action::Version;
+            return options;
+        } else if (name == "--headless") {
+            options.headless = true;
+        } else if (name == "--windowed") {
+            options.windowed = true;
+        } else if (name == "--log-stderr") {
+            options.logStderr = true;
+        } else if (name == "--frames") {
+            if (!ParseInt(value, options.frames) || options.frames < 1)
+                return Fail("invalid value '" + value +
+                            "' for --frames (expected a whole number, at least 1)");
+        } else if (name == "--fixed-dt") {
+            if (!ParseSeconds(value, options.fixedDt) || options.fixedDt <= 0.0f)
+                return Fail("invalid value '" + value + "' for --fixed-dt (expected seconds greater than 0)");
+        } else if (name == "--size") {
+            if (!ParseSize(value, options.width, options.height))
+                return Fail("invalid value '" + value +
+                            "' for --size (expected WIDTHxHEIGHT, e.g. 1024x768)");
+        } else {
+            return Fail("unknown option '" + arg + "'");
+        }
+    }
+    return options;
+}
+
+std::string CommandLineUsage() {
+    return "Usage: quovix-saver [options]\n"
+           "\n"
+           "Screen-saver switches:\n"
+           "  /s, -s            run the screen saver (the default)\n"
+           "  /c, -c            settings: show the settings text and exit\n"
+           "  /p, -p            preview: exit at once\n"
+           "\n"
+           "Developer options:\n"
+           "  --headless        no display needed: offscreen video, silent audio\n"
+           "  --frames N        quit after N frames\n"
+           "  --fixed-dt S      advance every frame by exactly S seconds\n"
+           "  --windowed        run in a window instead of full screen\n"
+           "  --size WxH        window size in pixels\n"
+           "  --log-stderr      mirror every log line to stderr\n"
+           "  --help            show this text\n"
+           "  --version         show the version\n";
+}

@@ -1,0 +1,129 @@
+#include "platform/sdl/Quovix_Impl.h"
+
+#include "engine/core/Log.h"
+#include "platform/sdl/Quovix_Impl_Window.h"
+#include "platform/sdl/qV_Process.h"
+
+#include <atomic>
+#include <chrono>
+
+namespace {
+
+// Set by signal handlers, read by the loop: must not need a lock.
+std::atomic<bool> g_quitSignal{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
+
+// Milliseconds of the monotonic clock since the engine first asked. Counting
+// from the start keeps qV_FrameTime::time precise in a 32-bit float.
+double SystemMilliseconds() {
+    using namespace std::chrono;
+    static const steady_clock::time_point start = steady_clock::now();
+    return duration<double, std::milli>(steady_clock::now() - start).count();
+}
+
+} // namespace
+
+Quovix_Impl::Quovix_Impl() : Quovix_Impl(Clock(SystemMilliseconds)) {}
+
+Quovix_Impl::Quovix_Impl(Clock clock) : clock_(clock ? std::move(clock) : Clock(SystemMilliseconds)) {
+    // The run flags belong to the one facade of the process; a new facade
+    // starts a new run.
+    engineRunning = false;
+    windowActive = true;
+    // Cursor manager: created here (qV_Engine().cursor), deleted in the destructor.
+}
+
+Quovix_Impl::~Quovix_Impl() {
+    DestroySdlWindow();
+    // Cursor manager: deleted here. The thumbnail picture goes with the window side.
+}
+
+void Quovix_Impl::RequestQuitFromSignal() noexcept {
+    g_quitSignal.store(true);
+}
+bool Quovix_Impl::TakeQuitSignal() noexcept {
+    return g_quitSignal.exchange(false);
+}
+
+void Quovix_Impl::Init(qV_Application* application) {
+    PinToFirstProcessor();
+    DeleteLogFile();
+    Quovix::Init(application);
+    lastFrameTime = clock_();
+}
+
+std::string Quovix_Impl::GetInterfaceOrientation() const {
+    return GetDesktopMode().orientation == 1.0f ? "portrait" : "landscape";
+}
+
+bool Quovix_Impl::CreateDisplay(const qV_DisplaySettings& settings) {
+    if (!CreateSdlWindow(settings)) return false;
+    StartAudio();
+    // A full-screen desktop window takes the screen's size, whatever was asked.
+    qV_DisplaySettings actual = settings;
+    window_->ClientSize(actual.width, actual.height);
+    return Quovix::CreateDisplay(actual);
+}
+
+void Quovix_Impl::CreateRenderer() {
+    // Renderer: create qV_Render_Impl on the GL context and tell it the
+    // client size as floats.
+}
+
+void Quovix_Impl::RunActivation() {
+    active = true;
+    OnActivate();
+    PauseAllSounds(false);
+}
+
+void Quovix_Impl::RunDeactivation() {
+    active = false;
+    if (fullscreen && !noThumbnailCapture) CaptureAppPicture(true);
+    PauseAllSounds(true);
+    OnDeactivate();
+}
+
+// Hooks into subsystems that are not part of the engine yet.
+
+void Quovix_Impl::StartAudio() {
+    // Sound hub: start the audio output; on failure log
+    // "qV_Sound_Impl::Init error code = %d" and run silent.
+}
+
+qV_DeviceState Quovix_Impl::QueryDeviceState() {
+    // Graphics device: minimised or resized windows report Lost / NeedsReset
+    // once the GL context exists; without one there is nothing to lose.
+    return qV_DeviceState::Ready;
+}
+
+bool Quovix_Impl::ResetDevice(const qV_DisplaySettings& /*settings*/) {
+    // Graphics device: release render targets, renderer Shutdown/Init with
+    // the new size.
+    return true;
+}
+
+void Quovix_Impl::Present() {
+    // Graphics device: swap the GL buffers of the window.
+}
+
+void Quovix_Impl::UpdateSoundHub(const qV_FrameTime& /*frameTime*/) {
+    // Sound hub: its per-frame update with the frame time.
+}
+
+void Quovix_Impl::UpdateCustomCursor(const qV_FrameTime& /*frameTime*/) {
+    // Cursor manager: when the system cursor is not in use and the current
+    // cursor index points at a filled entry, that cursor's per-frame update.
+}
+
+void Quovix_Impl::PauseAllSounds(bool /*pause*/) {
+    // Sound hub: pause-all with `pause`.
+}
+
+void Quovix_Impl::CaptureAppPicture(bool /*invalidate*/) {
+    // Renderer: render the scene root into a texture and keep the picture.
+}
+
+void Quovix_Impl::DeleteLogFile() {
+    // File manager: delete "save/logfile.txt", offered to the providers from
+    // last to first.
+}

@@ -1,0 +1,118 @@
+#pragma once
+
+// The platform half of the facade: the window, the main loop with its frame
+// pacing and frame-rate measurement, focus and activation. SDL stays in the
+// .cpp files; nothing here names an SDL type.
+
+#include "engine/core/Quovix.h"
+
+#include <functional>
+#include <memory>
+
+// What one pass of the main loop did.
+enum class qV_LoopStep {
+    Quit,        // the quit message arrived: the loop ends
+    Event,       // one window event was handled
+    Waiting,     // the next frame is not due yet
+    Frame,       // a frame ran
+    FrameSkipped // a frame ran its update but the device reset failed
+};
+
+// What taking one window event gave.
+enum class qV_PumpResult { None, Handled, Quit };
+
+// What the graphics device can do this frame.
+enum class qV_DeviceState { Ready, Lost, NeedsReset };
+
+class Quovix_Impl : public Quovix {
+public:
+    // Milliseconds of a monotonic clock.
+    using Clock = std::function<double()>;
+
+    Quovix_Impl();
+    explicit Quovix_Impl(Clock clock);
+    ~Quovix_Impl() override;
+
+    void Init(qV_Application* app) override;
+    float GetFPS() const override { return measuredFPS; }
+    std::string GetInterfaceOrientation() const override;
+    std::string GetInterfaceParadigm() const override { return "large"; }
+    void Quit() override;
+    bool CreateDisplay(const qV_DisplaySettings& settings) override;
+    void RunEventLoop() override;
+    void CreateRenderer() override;
+    void DestroyRenderer() override {}
+
+    // One pass of the main loop: drain one event, or run a frame when it is
+    // due. Never sleeps; RunEventLoop does the waiting between passes.
+    qV_LoopStep RunLoopPass();
+
+    // Activation and deactivation procedures: the engine's reaction to the
+    // window gaining or losing the user (sounds, listeners, thumbnails).
+    void RunActivation();
+    void RunDeactivation();
+
+    void SetNoThumbnailCapture(bool value) { noThumbnailCapture = value; }
+    bool IsActive() const { return active; }
+    bool HasFocus() const { return hasFocus; }
+    double GetRunningTime() const { return runningTime; }
+    bool HasWindow() const;
+
+    // The engine-wide run flags: false until the first frame completed, and
+    // whether the window is the active one as far as window messages tell.
+    static bool IsEngineRunning() { return engineRunning; }
+    static bool IsWindowActive() { return windowActive; }
+    static void SetWindowActive(bool value) { windowActive = value; }
+
+    // Asks the running loop to quit at its next pass. Safe to call from a
+    // signal handler (it only sets an atomic flag).
+    static void RequestQuitFromSignal() noexcept;
+
+protected:
+    // Loop fields.
+    double lastFrameTime = 0.0;
+    float frameElapsed = 0.0f;
+    int32_t fpsFrameCount = 0;
+    float measuredFPS = 0.0f;
+    double lastFpsTime = 0.0;
+    double runningTime = 0.0;
+    bool hasFocus = true;
+    bool active = false;
+    bool noThumbnailCapture = false;
+
+    inline static bool engineRunning = false;
+    inline static bool windowActive = true;
+
+private:
+    struct Window; // SDL state, defined in Quovix_Impl_Window.h
+
+    void PollFocus();
+    void MeasureFrameRate(double now);
+    void FinishFirstFrame();
+    void WaitForNextFrame();
+    static bool TakeQuitSignal() noexcept;
+
+    // Window side (Quovix_Impl_Window.cpp).
+    bool CreateSdlWindow(const qV_DisplaySettings& settings);
+    void DestroySdlWindow();
+    bool WaitForWindowEvent(int milliseconds);
+    void StartAudio();
+    std::string VideoDriverName() const;
+
+    // Platform and service hooks of the loop; virtual so tests can replace
+    // the window and watch the services.
+    virtual qV_PumpResult PumpOneEvent();
+    virtual bool IsEngineWindowForeground() const;
+    virtual qV_DeviceState QueryDeviceState();
+    virtual bool ResetDevice(const qV_DisplaySettings& settings);
+    virtual void Present();
+    virtual void UpdateSoundHub(const qV_FrameTime& frameTime);
+    virtual void UpdateCustomCursor(const qV_FrameTime& frameTime);
+    virtual void PauseAllSounds(bool pause);
+    virtual void CaptureAppPicture(bool invalidate);
+    virtual void DeleteLogFile();
+
+    Clock clock_;
+    std::unique_ptr<Window> window_;
+    bool quitRequested_ = false;
+};

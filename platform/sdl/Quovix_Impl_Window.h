@@ -1,0 +1,21 @@
+#pragma once
+
+// The SDL side of Quovix_Impl, shared by its .cpp files only.
+
+#include "platform/sdl/Quovix_Impl.h"
+
+#include <SDL.h>
+
+struct Quovix_Impl::Window {
+    SDL_Window* handle = nullptr;
+    bool ownsVideo = false; // this facade initialised SDL's video subsystem
+
+    void ClientSize(int32_t& width, int32_t& height) const {
+        int w = 0, h = 0;
+        if (handle) SDL_GetWindowSize(handle, &w, &h);
+        if (w > 0 && h > 0) {
+            width = w;
+            height = h;
+        }
+    }
+};

@@ -1,0 +1,51 @@
+#include "platform/sdl/qV_Process.h"
+
+#include "engine/core/Log.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <sched.h>
+#include <unistd.h>
+
+#include <vector>
+
+bool PinToFirstProcessor() {
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof(allowed), &allowed) != 0) {
+        Log("Warning: could not read the processor affinity: %s", std::strerror(errno));
+        return false;
+    }
+    // "First" is the first processor this process may use: in a container or
+    // a cpuset processor 0 may be off limits.
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+        if (!CPU_ISSET(cpu, &allowed)) continue;
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(cpu, &one);
+        if (sched_setaffinity(0, sizeof(one), &one) != 0) {
+            Log("Warning: could not pin the process to processor %d: %s", cpu, std::strerror(errno));
+            return false;
+        }
+        return true;
+    }
+    Log("Warning: no processor found in the affinity mask.");
+    return false;
+}
+
+std::string ExecutableFolder() {
+    std::vector<char> buffer(4096);
+    const ssize_t length = readlink("/proc/self/exe", buffer.data(), buffer.size());
+    if (length <= 0 || static_cast<size_t>(length) >= buffer.size()) return {};
+    std::string path(buffer.data(), static_cast<size_t>(length));
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return {};
+    return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+void SelectHeadlessDrivers() {
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    setenv("ALSOFT_DRIVERS", "null", 0);
+}

@@ -1,0 +1,111 @@
+#include "app/qG_FrameLimit.h"
+#include "app/qG_PlaceholderApp.h"
+#include "platform/sdl/Quovix_Impl.h"
+#include "support/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+// Counts the frames and what they advanced.
+class FrameCounter : public qV_ProcessListener {
+  public:
+    void OnProcess(const qV_FrameTime& frameTime) override {
+        ++frames;
+        if (frameTime.dt <= 0.0f || frameTime.dt > 3.0f * 0.016666668f + 1e-6f) ++badSteps;
+    }
+    int frames = 0;
+    int badSteps = 0;
+};
+
+// The real loop on SDL's offscreen driver: a window, paced frames, and the
+// frame limit quitting through the event queue.
+TEST(QuovixSdlLoopTest, RunsFramesInAnOffscreenWindowUntilQuit) {
+    LogCapture log;
+    Quovix_Impl engine;
+    qG_PlaceholderApp app(qV_DisplaySettings{false, 320, 240, "Quovix test"});
+    FrameCounter counter;
+    qG_FrameLimit limit(engine, 5);
+    engine.AddProcessListener(&counter);
+    engine.AddProcessListener(&limit);
+
+    engine.Run(&app);
+
+    EXPECT_TRUE(engine.HasWindow());
+    EXPECT_EQ(engine.GetWidth(), 320);
+    EXPECT_EQ(engine.GetHeight(), 240);
+    EXPECT_EQ(counter.frames, 5);
+    EXPECT_EQ(counter.badSteps, 0);
+    EXPECT_TRUE(Quovix_Impl::IsEngineRunning());
+    EXPECT_TRUE(engine.IsActive());
+    EXPECT_TRUE(log.Contains("RunEventLoop video driver = offscreen"));
+    engine.RemoveProcessListener(&limit);
+    engine.RemoveProcessListener(&counter);
+}
+
+// The program itself, headless.
+int RunSaver(const std::string& arguments) {
+    const std::string command =
+        "SDL_VIDEODRIVER=offscreen " QV_BINARY_DIR "/app/quovix-saver " + arguments + " >/dev/null 2>&1";
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(QuovixSaverProgramTest, ExitCodes) {
+    struct Case {
+        const char* arguments;
+        int exitCode;
+    };
+    for (const Case& c :
+         {Case{"--headless --frames 3", 0}, Case{"/s --headless --frames 2 --fixed-dt 0.1", 0}, Case{"/p", 0},
+          Case{"/c", 0}, Case{"--help", 0}, Case{"--version", 0}, Case{"--no-such-option", 2},
+          Case{"--frames", 2}}) {
+        EXPECT_EQ(RunSaver(c.arguments), c.exitCode) << c.arguments;
+    }
+}
+
+// Screen-saver hosts stop their savers with SIGTERM; a terminal sends SIGINT.
+// Either must end the loop through Quit() and exit normally.
+TEST(QuovixSaverProgramTest, TerminationSignalsQuitCleanly) {
+    for (int signalNumber : {SIGTERM, SIGINT}) {
+        int pipeFds[2];
+        ASSERT_EQ(pipe(pipeFds), 0);
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            dup2(pipeFds[1], STDERR_FILENO);
+            close(pipeFds[0]);
+            const char* program = QV_BINARY_DIR "/app/quovix-saver";
+            execl(program, program, "--headless", "--log-stderr", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(pipeFds[1]);
+        std::string output;
+        char buffer[256];
+        // Signal once the loop runs, then read everything until the program ends.
+        bool signalled = false;
+        for (;;) {
+            const ssize_t n = read(pipeFds[0], buffer, sizeof(buffer));
+            if (n <= 0) break;
+            output.append(buffer, static_cast<size_t>(n));
+            if (!signalled && output.find("RunEventLoop") != std::string::npos) {
+                kill(pid, signalNumber);
+                signalled = true;
+            }
+        }
+        close(pipeFds[0]);
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(signalled) << output;
+        ASSERT_TRUE(WIFEXITED(status)) << "signal " << signalNumber;
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        EXPECT_NE(output.find("Quovix: quitting on a termination signal."), std::string::npos) << output;
+    }
+}
+
+} // namespace
