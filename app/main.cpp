@@ -6,7 +6,9 @@
 #include "engine/core/Log.h"
 #include "engine/core/qV_Engine.h"
 #include "engine/core/qV_EngineCore.h"
+#include "engine/script/qV_StringTable.h"
 #include "platform/sdl/Quovix_Impl.h"
+#include "platform/sdl/qV_MessageBox.h"
 #include "platform/sdl/qV_Process.h"
 
 #include <csignal>
@@ -84,6 +86,8 @@ int main(int argc, char** argv) {
     if (options.action == qG_Options::Action::Configure) {
         // The settings text comes from the localized strings.
         if (!CreateEngineCore()) return 1;
+        if (qV_StringTable* strings = qV_Engine().strings)
+            ShowMessageBox(strings->Get("setting_title"), strings->Get("setting_message"));
         DestroyEngineCore();
         return 0;
     }

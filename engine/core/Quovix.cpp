@@ -1,6 +1,9 @@
 #include "engine/core/Quovix.h"
 
 #include "engine/core/Log.h"
+#include "engine/core/qV_Config.h"
+#include "engine/core/qV_Engine.h"
+#include "engine/fs/qV_FileManager.h"
 
 #include <algorithm>
 #include <cmath>
@@ -67,9 +70,13 @@ Quovix::Quovix() : publisherName(kDefaultPublisherName), gameName(kDefaultGameNa
 Quovix::~Quovix() = default;
 
 void Quovix::ReadNamesFromConfig() {
-    // Configuration: once qV_Config is available, read "Quovix.publisherName"
-    // and "Quovix.gameName" here from qV_Engine().config (when present), with
-    // the defaults above. Until then the defaults stand.
+    qV_EngineServices& engine = qV_Engine();
+    if (engine.config) {
+        publisherName = engine.config->GetString("Quovix.publisherName", kDefaultPublisherName);
+        gameName = engine.config->GetString("Quovix.gameName", kDefaultGameName);
+    }
+    // The save folder (and so the log file) is named after these two.
+    if (engine.fileManager) engine.fileManager->SetSaveNames(publisherName, gameName);
 }
 
 void Quovix::Init(qV_Application* application) {

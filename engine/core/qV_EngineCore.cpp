@@ -1,12 +1,28 @@
 #include "engine/core/qV_EngineCore.h"
 
 #include "engine/core/Log.h"
+#include "engine/core/qV_Config.h"
 #include "engine/core/qV_Engine.h"
+#include "engine/fs/qV_FileLog.h"
+#include "engine/fs/qV_FileManager.h"
+#include "engine/script/qV_StringTable.h"
 #include "platform/sdl/Quovix_Impl.h"
 
 // Each service joins its numbered step when its subsystem lands; the order is
 // what later steps rely on (the configuration needs the file manager, the
 // script interface needs the scene, the facade reads the configuration).
+
+namespace {
+// The log sink that was in place before the file manager took over.
+qV_LogSink g_sinkBeforeFileLog;
+
+void LoadStringFiles(const qV_Config& config, qV_StringTable& strings) {
+    const qV_Data* files = config.GetValue("Quovix.strings");
+    if (!files || files->GetKind() != Data_Array) return;
+    for (const qV_DataPtr& file : files->AsArray()->elements)
+        if (file) (void)strings.Load(file->GetString()); // a missing file is logged by Load
+}
+} // namespace
 
 bool CreateEngineCore() {
     qV_EngineServices& engine = qV_Engine();
@@ -16,18 +32,25 @@ bool CreateEngineCore() {
     }
     // 1. Font library handle (FreeType), for the text objects.
     // 2. Message bus: engine.mediator.
-    // 3. Localized string table: engine.strings.
+    // 3. Localized string table.
+    engine.strings = new qV_StringTable();
     // 4. Sound hub: engine.soundHub.
-    // 5. File manager with its providers mounted: engine.fileManager; it also
-    //    becomes the log sink.
+    // 5. File manager with its providers mounted; it also becomes the log
+    //    sink (writing nothing until the facade gives it the save names).
+    engine.fileManager = new qV_FileManager();
+    engine.fileManager->Mount();
+    g_sinkBeforeFileLog = InstallFileLogSink(*engine.fileManager);
     // 6. Resource hub: engine.resHub.
-    // 7. Configuration, unless one exists already: engine.config from "assets/config".
+    // 7. Configuration, unless one exists already.
+    if (!engine.config)
+        engine.config = std::make_shared<qV_Config>(std::shared_ptr<qV_Data>(qV_Config::LoadConfig("assets/config")));
     // 8. Scene with its roots "qv_origin" and "qv_storage": engine.scene.
     // 9. Script host (engine.scriptHub), then the script interface, then the
     //    message ids published to the scripts.
     // 10. Object kinds in the type registry: "obj", "spr", "partsys", "text",
     //     "video", "grid", "timer", "anim".
     // 11. String files named by the configuration's "Quovix.strings" array, in order.
+    LoadStringFiles(*engine.config, *engine.strings);
     // 12. The facade; its construction reads the publisher and game names and
     //     creates the cursor manager.
     engine.facade = new Quovix_Impl();
@@ -38,17 +61,26 @@ void DestroyEngineCore() {
     qV_EngineServices& engine = qV_Engine();
     delete engine.facade;
     engine.facade = nullptr;
+    // Without a facade nothing is written, the log included.
+    if (engine.fileManager) engine.fileManager->SetSaveNames({}, {});
     // Script listeners leave the message bus (native listeners stay until the bus goes).
     // Scene.
     // Script host: shut down, then deleted.
     // Sound hub: stop every sound at once (fade 0).
     // Resource hub: emptied.
     // Localized string table: emptied.
-    // Configuration: engine.config.reset().
+    if (engine.strings) engine.strings->Clear();
+    engine.config.reset();
     // Message bus.
-    // Localized string table.
+    delete engine.strings;
+    engine.strings = nullptr;
     // Sound hub.
-    // File manager.
+    if (engine.fileManager) {
+        SetLogSink(std::move(g_sinkBeforeFileLog));
+        g_sinkBeforeFileLog = nullptr;
+        delete engine.fileManager;
+        engine.fileManager = nullptr;
+    }
     // Resource hub.
     // Font library handle.
 }

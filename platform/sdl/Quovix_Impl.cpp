@@ -1,6 +1,9 @@
 #include "platform/sdl/Quovix_Impl.h"
 
 #include "engine/core/Log.h"
+#include "engine/core/qV_Engine.h"
+#include "engine/fs/qV_FileLog.h"
+#include "engine/fs/qV_FileManager.h"
 #include "platform/sdl/Quovix_Impl_Window.h"
 #include "platform/sdl/qV_Process.h"
 
@@ -124,6 +127,5 @@ void Quovix_Impl::CaptureAppPicture(bool /*invalidate*/) {
 }
 
 void Quovix_Impl::DeleteLogFile() {
-    // File manager: delete "save/logfile.txt", offered to the providers from
-    // last to first.
+    if (qV_FileManager* files = qV_Engine().fileManager) ::DeleteLogFile(*files);
 }

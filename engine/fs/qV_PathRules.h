@@ -1,0 +1,20 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// Text helpers shared by the providers, the archive and the pack tool.
+namespace qV_PathRules {
+
+// Every backslash turned into a slash.
+std::string ForwardSlashes(std::string_view path);
+
+// ASCII letters lowered; other bytes (UTF-8 sequences) unchanged.
+std::string LowerAscii(std::string_view text);
+
+// True when a path would leave the folder it is resolved against: a ".."
+// segment (slash or backslash separated), a leading separator or an embedded
+// NUL byte. Logs nothing.
+bool ClimbsOut(std::string_view relative);
+
+} // namespace qV_PathRules

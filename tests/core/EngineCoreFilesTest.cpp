@@ -1,0 +1,81 @@
+#include "engine/core/qV_Config.h"
+#include "engine/core/qV_Engine.h"
+#include "engine/core/qV_EngineCore.h"
+#include "engine/script/qV_StringTable.h"
+#include "platform/sdl/Quovix_Impl.h"
+#include "support/LogCapture.h"
+#include "support/TempFolder.h"
+
+#include <gmock/gmock.h>
+#include <sys/wait.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+constexpr const char* kConfig = R"({"Quovix": {"publisherName": "Acme", "gameName": "Puzzle",
+    "strings": ["assets/strings/en", "assets/strings/missing", "assets/strings/fr"]}})";
+constexpr const char* kEnglish = R"(<strings><table>
+    <row><id>setting_title</id><text>Puzzle settings</text></row>
+    <row><id>setting_message</id><text>Nothing to set up.</text></row>
+    <row><id>bye</id><text>Bye</text></row></table></strings>)";
+constexpr const char* kFrench =
+    R"(<strings><table><row><id>bye</id><text>Salut</text></row></table></strings>)";
+
+// A game folder holding the configuration and two string files.
+struct GameFolder {
+    TempFolder temp;
+    GameFolder() {
+        temp.Write("assets/config.json", kConfig);
+        temp.Write("assets/strings/en.xml", kEnglish);
+        temp.Write("assets/strings/fr.xml", kFrench);
+    }
+};
+} // namespace
+
+TEST(EngineCoreFilesTest, CoreLoadsConfigurationStringsAndWritesTheLog) {
+    GameFolder game;
+    ScopedEnv xdg("XDG_DATA_HOME", (game.temp.Path() / "xdg").string());
+    ScopedCurrentDir cwd(game.temp.Path());
+    {
+        LogCapture log; // restored by the core's destruction order: core inside
+        ASSERT_TRUE(CreateEngineCore());
+        qV_EngineServices& engine = qV_Engine();
+        ASSERT_NE(engine.fileManager, nullptr);
+        ASSERT_NE(engine.strings, nullptr);
+        ASSERT_TRUE(engine.config);
+        EXPECT_EQ(engine.facade->GetPublisherName(), "Acme");
+        EXPECT_EQ(engine.facade->GetGameName(), "Puzzle");
+        EXPECT_EQ(engine.strings->Get("setting_title"), "Puzzle settings");
+        EXPECT_EQ(engine.strings->Get("bye"), "Salut") << "later files replace earlier texts";
+        Log("written to the log file");
+        DestroyEngineCore();
+        EXPECT_EQ(engine.fileManager, nullptr);
+        EXPECT_EQ(engine.strings, nullptr);
+        EXPECT_FALSE(engine.config);
+        Log("after the core");
+        // The missing string file was reported while the core was created,
+        // before the facade named the save folder.
+        EXPECT_TRUE(log.Contains("Error: can't load assets/strings/missing.xml"));
+        EXPECT_TRUE(log.Contains("after the core"));
+    }
+    EXPECT_EQ(ReadWholeFile(game.temp.Path() / "xdg/Acme/Puzzle/logfile.txt"), "written to the log file\n");
+}
+
+TEST(EngineCoreFilesTest, SettingsSwitchShowsTheLocalizedText) {
+    GameFolder game;
+    // The program finds its game next to itself.
+    const fs::path program = game.temp.Path() / "quovix-saver";
+    fs::copy_file(QV_BINARY_DIR "/app/quovix-saver", program);
+    // No display: the text goes to stderr instead of a message box.
+    const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY '" + program.string() + "' /c 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string output;
+    char buffer[512];
+    while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
+        output.append(buffer, n);
+    const int status = pclose(pipe);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_THAT(output, testing::HasSubstr("Puzzle settings\nNothing to set up.\n"));
+}

@@ -1,0 +1,71 @@
+#include "fs/FsTestFolder.h"
+#include "tools/qvtool/qvtool_pack.h"
+
+#include <cstdio>
+#include <gmock/gmock.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+// Runs the qvtool program; returns its exit status and standard output.
+int RunQvtool(const std::string& args, std::string& output) {
+    const std::string command = std::string(QV_BINARY_DIR) + "/tools/qvtool/qvtool " + args + " 2>/dev/null";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return -1;
+    output.clear();
+    char buffer[512];
+    while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
+        output.append(buffer, n);
+    const int status = pclose(pipe);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+} // namespace
+
+TEST_F(FsTest, PackedFolderIsReadByTheEngineUnderLowerCaseNames) {
+    const fs::path source = temp.Path() / "src";
+    temp.Write("src/assets/Config.JSON", "{\"a\":1}");
+    temp.Write("src/assets/Images/Logo.png", std::string(10000, 'L'));
+    temp.Write("src/assets/data.pck", "an older archive");
+    std::string error;
+    std::vector<std::string> names;
+    fs::create_directories(gameFolder / "assets");
+    ASSERT_TRUE(qvtool::PackFolder(source / "assets", gameFolder / "assets/data.pck", error, &names))
+        << error;
+    EXPECT_THAT(names, testing::ElementsAre("assets/config.json", "assets/images/logo.png"));
+
+    std::vector<qvtool::ListedEntry> listed;
+    ASSERT_TRUE(qvtool::ListArchive(gameFolder / "assets/data.pck", listed, error)) << error;
+    ASSERT_EQ(listed.size(), 2u);
+    for (const auto& e : listed)
+        EXPECT_TRUE(e.encrypted) << e.name;
+    EXPECT_EQ(listed[1].size, 10000u);
+    EXPECT_LT(listed[1].compressedSize, 1000u) << "entries are deflated";
+
+    auto fm = Mount();
+    std::vector<uint8_t> bytes;
+    ASSERT_EQ(fm->ReadFile("assets/Images/Logo.png", bytes), 0);
+    EXPECT_EQ(bytes.size(), 10000u);
+    EXPECT_TRUE(fm->Exists("assets/config.json"));
+}
+
+TEST_F(FsTest, PackRefusesNamesDifferingOnlyInCase) {
+    temp.Write("src/assets/Sub/a.png", "1");
+    temp.Write("src/assets/sub/A.png", "2");
+    std::string error;
+    EXPECT_FALSE(qvtool::PackFolder(temp.Path() / "src/assets", temp.Path() / "out.pck", error));
+    EXPECT_THAT(error, testing::HasSubstr("differ only in case"));
+    EXPECT_FALSE(fs::exists(temp.Path() / "out.pck"));
+}
+
+TEST_F(FsTest, QvtoolCommandLine) {
+    temp.Write("assets/config.json", "{}");
+    const std::string out = (temp.Path() / "data.pck").string();
+    std::string output;
+    EXPECT_EQ(RunQvtool("--help", output), 0);
+    EXPECT_THAT(output, testing::HasSubstr("qvtool pack <folder> <out.pck>"));
+    EXPECT_EQ(RunQvtool("pack " + (temp.Path() / "assets").string() + " " + out, output), 0);
+    EXPECT_EQ(RunQvtool("list " + out, output), 0);
+    EXPECT_THAT(output, testing::MatchesRegex(" +2 +[0-9]+ E assets/config.json\n"));
+    EXPECT_EQ(RunQvtool("list " + (temp.Path() / "missing.pck").string(), output), 1);
+    EXPECT_EQ(RunQvtool("frobnicate", output), 2);
+}
