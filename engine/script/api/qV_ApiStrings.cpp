@@ -1,0 +1,37 @@
+// qv.strings: localized texts.
+
+#include "engine/core/qV_Engine.h"
+#include "engine/script/api/qV_ScriptApi.h"
+#include "engine/script/qV_ScriptHub.h"
+#include "engine/script/qV_StringTable.h"
+
+namespace {
+
+std::string StringArgument(const qV_DataArray& args, uint32_t index) {
+    const qV_Data* value = args.GetAt(index);
+    return value ? value->GetString() : std::string();
+}
+
+// Script arguments 2 to 6 fill placeholders 1 to 5; 6 to 9 stay empty.
+void StringGet(const qV_DataArray& args, void*, qV_DataArray& results) {
+    const std::string id = StringArgument(args, 0);
+    const qV_StringTable* strings = qV_Engine().strings;
+    if (!strings) {
+        results.PushString(id); // what a lookup of an unknown id gives
+        return;
+    }
+    results.PushString(strings->Get(id, StringArgument(args, 1), StringArgument(args, 2),
+                                    StringArgument(args, 3), StringArgument(args, 4),
+                                    StringArgument(args, 5)));
+}
+
+void StringLoad(const qV_DataArray& args, void*, qV_DataArray&) {
+    if (qV_StringTable* strings = qV_Engine().strings) (void)strings->Load(StringArgument(args, 0));
+}
+
+} // namespace
+
+void RegisterStringsApi(qV_ScriptHub& hub) {
+    hub.RegisterFunction("qv.strings.Get; StringGet", StringGet);
+    hub.RegisterFunction("qv.strings.Load; StringLoad", StringLoad);
+}

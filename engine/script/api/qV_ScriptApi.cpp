@@ -1,0 +1,15 @@
+#include "engine/script/api/qV_ScriptApi.h"
+
+#include "engine/script/qV_MessageId.h"
+#include "engine/script/qV_ScriptHub.h"
+
+void RegisterScriptApi(qV_ScriptHub& hub) {
+    RegisterMsgApi(hub);
+    RegisterStringsApi(hub);
+    RegisterEngineApi(hub);
+}
+
+void ExportMessageNames(qV_ScriptHub& hub) {
+    for (const auto& [name, id] : MessageIdRegistry())
+        hub.SetGlobal(name, name);
+}

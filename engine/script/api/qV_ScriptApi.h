@@ -1,0 +1,16 @@
+#pragma once
+
+class qV_ScriptHub;
+
+// Registers every script function of the engine, namespace by namespace, in
+// the engine's fixed order. Called once, right after the host is created.
+void RegisterScriptApi(qV_ScriptHub& hub);
+
+// Makes every message name known so far a global holding its own name.
+void ExportMessageNames(qV_ScriptHub& hub);
+
+// One registration list per namespace file, called by RegisterScriptApi.
+void RegisterMsgApi(qV_ScriptHub& hub);
+void RegisterStringsApi(qV_ScriptHub& hub);
+// The top-level qv.* functions and qv.config.
+void RegisterEngineApi(qV_ScriptHub& hub);

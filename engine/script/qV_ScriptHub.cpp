@@ -1,0 +1,402 @@
+#include "engine/script/qV_ScriptHub.h"
+
+#include "engine/core/Log.h"
+#include "engine/script/qV_LuaScript.h"
+#include "engine/script/qV_ScriptHubInternal.h"
+
+#include <cstdlib>
+
+using namespace qv_script;
+
+namespace {
+
+// Instructions between two checks of the instruction budget.
+constexpr int kCountStep = 1000;
+
+int Panic(lua_State* L) {
+    const char* text = lua_type(L, -1) == LUA_TSTRING ? lua_tostring(L, -1) : "(no message)";
+    Log("Error: unprotected script error: %s", text);
+    return 0; // Lua aborts
+}
+
+} // namespace
+
+void* qV_ScriptHub::Allocate(void* ud, void* ptr, size_t osize, size_t nsize) {
+    auto* hub = static_cast<qV_ScriptHub*>(ud);
+    const size_t old = ptr ? osize : 0;
+    if (nsize == 0) {
+        std::free(ptr);
+        hub->memoryUsed_ -= old;
+        return nullptr;
+    }
+    // Only growth while script code runs is refused: Lua then collects and
+    // retries, and finally raises a memory error inside the protected call.
+    if (nsize > old && hub->capActive_ && hub->memoryUsed_ - old + nsize > hub->memoryLimit_) return nullptr;
+    void* block = std::realloc(ptr, nsize);
+    if (block) hub->memoryUsed_ = hub->memoryUsed_ - old + nsize;
+    return block;
+}
+
+qV_ScriptHub::qV_ScriptHub() : alive_(std::make_shared<int>(0)) {
+    state = lua_newstate(&Allocate, this);
+    if (!state) {
+        Log("Error: can't create the script state");
+        return;
+    }
+    lua_atpanic(state, &Panic);
+    HubOf(state) = this;
+    static const luaL_Reg kLibraries[] = {
+        {"_G", luaopen_base},
+        {LUA_LOADLIBNAME, luaopen_package},
+        {LUA_COLIBNAME, luaopen_coroutine},
+        {LUA_TABLIBNAME, luaopen_table},
+        {LUA_IOLIBNAME, luaopen_io},
+        {LUA_OSLIBNAME, luaopen_os},
+        {LUA_STRLIBNAME, luaopen_string},
+        {LUA_MATHLIBNAME, luaopen_math},
+        {LUA_UTF8LIBNAME, luaopen_utf8},
+        {LUA_DBLIBNAME, luaopen_debug},
+    };
+    for (const luaL_Reg& library : kLibraries) {
+        luaL_requiref(state, library.name, library.func, 1);
+        lua_pop(state, 1);
+    }
+    lua_pushcfunction(state, &Breakpoint);
+    lua_setglobal(state, "__breakpoint");
+    SetScriptCompiler([this](const std::string& source) -> std::shared_ptr<qV_ScriptInterface> {
+        return MakeFunction(source)->GetHandle();
+    });
+}
+
+qV_ScriptHub::~qV_ScriptHub() {
+    deferredCalls.clear();
+    SetScriptCompiler(nullptr);
+    alive_.reset(); // handles still around from now on leave the registry alone
+    if (state) lua_close(state);
+}
+
+// --- compiling and calling -----------------------------------------------------
+
+std::unique_ptr<qV_DataScriptFunction> qV_ScriptHub::MakeFunction(const std::string& source) {
+    auto script = std::make_shared<qV_LuaScript>(source, state, alive_);
+    if (!source.empty() && state && lua_checkstack(state, 2)) {
+        const std::string text =
+            "local __q = {...}; local qv_params = __q[1]; " + (source[0] == '*' ? source.substr(1) : source);
+        const bool saved = capActive_;
+        capActive_ = false;
+        if (luaL_loadbufferx(state, text.data(), text.size(), source.c_str(), "t") == LUA_OK)
+            script->ref = luaL_ref(state, LUA_REGISTRYINDEX);
+        else
+            lua_pop(state, 1); // the compile error is dropped: the handle stays invalid
+        capActive_ = saved;
+    }
+    return std::make_unique<qV_DataScriptFunction>(std::move(script));
+}
+
+int qV_ScriptHub::RunScript(lua_State* L, int nargs, int nresults, int handler) {
+    if (callDepth_ == 0) instructionsLeft_ = instructionLimit_;
+    const bool saved = capActive_;
+    capActive_ = true;
+    ++callDepth_;
+    const int status = lua_pcall(L, nargs, nresults, handler);
+    --callDepth_;
+    capActive_ = saved;
+    return status;
+}
+
+void qV_ScriptHub::OnScriptFailure(lua_State* L, int status) {
+    const std::string text = ErrorText(L, status);
+    if (status != LUA_ERRRUN) ReportFailure(text);
+    Log("Error: you try to execute code - lua error: %s", text.c_str());
+}
+
+bool qV_ScriptHub::CallFunction(const qV_DataScriptFunction& fn, const qV_DataArray* args) {
+    const auto* script = dynamic_cast<const qV_LuaScript*>(fn.GetHandle().get());
+    if (!script || script->IsInvalid() || script->state != state) return false;
+    lua_State* L = state;
+    const int base = lua_gettop(L);
+    const int count = args ? static_cast<int>(args->Size()) : 0;
+    if (!lua_checkstack(L, count + 4)) {
+        Log("Error: script stack is full, call skipped");
+        return false;
+    }
+    lua_pushcfunction(L, &Breakpoint);
+    script->PushValue(L);
+    if (!lua_isfunction(L, -1)) {
+        lua_settop(L, base);
+        return false;
+    }
+    for (int i = 0; i < count; ++i)
+        PushValue(args->elements[static_cast<size_t>(i)].get(), L);
+    const int status = RunScript(L, count, LUA_MULTRET, base + 1);
+    if (status != LUA_OK) OnScriptFailure(L, status);
+    lua_settop(L, base);
+    return status == LUA_OK;
+}
+
+bool qV_ScriptHub::CallWithSender(const qV_DataScriptFunction& fn, const std::string& sender,
+                                  const qV_DataArray* params, bool deferred) {
+    if (!fn.IsValid()) return false;
+    if (deferred) {
+        deferredCalls.push_back(
+            {fn.GetHandle(), params ? std::make_unique<qV_DataArray>(*params) : nullptr, sender});
+        return true;
+    }
+    qV_DataArray args;
+    args.PushTable()->SetString("sender", sender);
+    if (params)
+        for (const auto& element : params->elements)
+            args.Push(element ? element->Clone() : nullptr);
+    return CallFunction(fn, &args);
+}
+
+void qV_ScriptHub::RunDeferredCalls() {
+    if (deferredCalls.empty()) return;
+    // Calls queued from inside these run next frame.
+    std::vector<DeferredCall> calls = std::move(deferredCalls);
+    deferredCalls.clear();
+    for (DeferredCall& call : calls)
+        CallWithSender(qV_DataScriptFunction(call.function), call.sender, call.params.get(), false);
+}
+
+bool qV_ScriptHub::Execute(const std::string& code, const std::string& chunkName, qV_DataPtr* firstResult) {
+    if (!state || !lua_checkstack(state, 4)) return false;
+    lua_State* L = state;
+    const int base = lua_gettop(L);
+    lua_pushcfunction(L, &Breakpoint);
+    const bool saved = capActive_;
+    capActive_ = false;
+    const int loaded = luaL_loadbufferx(L, code.data(), code.size(), chunkName.c_str(), "t");
+    capActive_ = saved;
+    if (loaded != LUA_OK) {
+        Log("Error: can't compile script %s: %s", chunkName.c_str(), ErrorText(L, loaded).c_str());
+        lua_settop(L, base);
+        return false;
+    }
+    const int status = RunScript(L, 0, firstResult ? 1 : 0, base + 1);
+    if (status != LUA_OK)
+        OnScriptFailure(L, status);
+    else if (firstResult)
+        *firstResult = PopValue(L);
+    lua_settop(L, base);
+    return status == LUA_OK;
+}
+
+bool qV_ScriptHub::RunString(const std::string& code, const std::string& chunkName) {
+    return Execute(code, chunkName, nullptr);
+}
+
+qV_DataPtr qV_ScriptHub::Evaluate(const std::string& code, const std::string& chunkName) {
+    qV_DataPtr result = std::make_unique<qV_Data>();
+    Execute(code, chunkName, &result);
+    return result;
+}
+
+std::string qV_ScriptHub::ErrorText(lua_State* L, int status) const {
+    switch (lua_type(L, -1)) {
+    case LUA_TSTRING:
+        return lua_tostring(L, -1);
+    case LUA_TNUMBER: {
+        char buffer[64];
+        if (lua_isinteger(L, -1))
+            std::snprintf(buffer, sizeof buffer, "%lld", static_cast<long long>(lua_tointeger(L, -1)));
+        else
+            std::snprintf(buffer, sizeof buffer, "%.14g", lua_tonumber(L, -1));
+        return buffer;
+    }
+    case LUA_TNIL:
+        // The message handler returns nothing; it kept the text for us.
+        if (status == LUA_ERRRUN) return lastErrorText_;
+        [[fallthrough]];
+    default:
+        return std::string("(error object is a ") + luaL_typename(L, -1) + " value)";
+    }
+}
+
+// --- globals, hooks, limits ---------------------------------------------------------
+
+void qV_ScriptHub::SetGlobal(const std::string& name, const std::string& value) {
+    if (!state || !lua_checkstack(state, 4)) return;
+    auto body = [&](lua_State* L) -> int {
+        lua_rawgeti(L, LUA_REGISTRYINDEX, LUA_RIDX_GLOBALS);
+        lua_pushlstring(L, name.data(), name.size());
+        lua_pushlstring(L, value.data(), value.size());
+        lua_rawset(L, -3);
+        return 0;
+    };
+    if (RunInHost(state, 0, body) != LUA_OK) {
+        Log("Error: can't set the script global %s", name.c_str());
+        lua_pop(state, 1);
+    }
+}
+
+void qV_ScriptHub::SetInstructionLimit(uint64_t count) {
+    instructionLimit_ = count;
+    instructionsLeft_ = count;
+    if (state) UpdateHook(state);
+}
+
+void qV_ScriptHub::UpdateHook(lua_State* L) {
+    int mask = 0;
+    if (lineHookArmed_) mask |= LUA_MASKLINE;
+    if (instructionLimit_ > 0) mask |= LUA_MASKCOUNT;
+    lua_sethook(L, mask ? &Hook : nullptr, mask, instructionLimit_ > 0 ? kCountStep : 0);
+    if (L != state) lua_sethook(state, mask ? &Hook : nullptr, mask, instructionLimit_ > 0 ? kCountStep : 0);
+}
+
+void qV_ScriptHub::Hook(lua_State* L, lua_Debug* ar) {
+    qV_ScriptHub* hub = HubOf(L);
+    if (ar->event == LUA_HOOKCOUNT) {
+        if (hub->instructionLimit_ == 0 || hub->callDepth_ == 0) return;
+        const int mask = lua_gethookmask(L);
+        const uint64_t step = static_cast<uint64_t>(lua_gethookcount(L));
+        if (hub->instructionsLeft_ > step) {
+            hub->instructionsLeft_ -= step;
+            if (step != static_cast<uint64_t>(kCountStep)) lua_sethook(L, &Hook, mask, kCountStep);
+            return;
+        }
+        // Spent: from now on every instruction raises, so a script cannot
+        // go on by catching the error with pcall.
+        hub->instructionsLeft_ = 0;
+        if (step != 1) lua_sethook(L, &Hook, mask, 1);
+        luaL_error(L, "script stopped: instruction limit reached"); // only trivial locals here
+        return;
+    }
+    if (ar->event == LUA_HOOKLINE && hub->lineHookArmed_) {
+        const bool saved = hub->capActive_;
+        hub->capActive_ = false;
+        hub->ReportFromFrame(L);
+        hub->capActive_ = saved;
+    }
+}
+
+void qV_ScriptHub::EnableSandbox() {
+    static const char* const kSandbox = R"(
+        io, os, package, require, debug, dofile, loadfile, collectgarbage, print = nil
+        string.dump, string.find, string.match, string.gmatch, string.gsub = nil
+        local setmt, rawget, type, error, load_ = setmetatable, rawget, type, error, load
+        setmetatable = function(t, mt)
+            if type(mt) == "table" and rawget(mt, "__gc") ~= nil then error("finalizers are not available", 2) end
+            return setmt(t, mt)
+        end
+        load = function(chunk, name, mode, env) return load_(chunk, name, "t", env) end
+    )";
+    RunString(kSandbox, "=sandbox");
+}
+
+// --- native functions --------------------------------------------------------------
+
+void qV_ScriptHub::RegisterFunction(const std::string& names, qV_NativeScriptFunction fn) {
+    if (!state || !fn) return;
+    std::vector<std::vector<std::string>> paths;
+    std::string token;
+    auto flush = [&] {
+        if (token.empty()) return;
+        std::vector<std::string> parts;
+        size_t start = 0;
+        for (size_t dot = token.find('.');; dot = token.find('.', start)) {
+            parts.push_back(token.substr(start, dot == std::string::npos ? std::string::npos : dot - start));
+            if (dot == std::string::npos) break;
+            start = dot + 1;
+        }
+        bool valid = true;
+        for (const std::string& part : parts)
+            valid = valid && !part.empty();
+        if (valid)
+            paths.push_back(std::move(parts));
+        else
+            Log("Error: can't register the script function '%s'", token.c_str());
+        token.clear();
+    };
+    for (char c : names) {
+        if (c == ';' || c == ' ')
+            flush();
+        else
+            token.push_back(c);
+    }
+    flush();
+    if (!lua_checkstack(state, 4)) return;
+
+    auto body = [&](lua_State* L) -> int {
+        lua_pushlightuserdata(L, reinterpret_cast<void*>(fn));
+        lua_pushlightuserdata(L, nullptr); // context
+        lua_pushcclosure(L, &CallAdapter, 2);
+        lua_rawgeti(L, LUA_REGISTRYINDEX, LUA_RIDX_GLOBALS);
+        for (const auto& path : paths) {
+            lua_settop(L, 2);
+            lua_pushvalue(L, 2);
+            bool reachable = true;
+            for (size_t i = 0; i + 1 < path.size() && reachable; ++i) {
+                lua_pushlstring(L, path[i].data(), path[i].size());
+                lua_rawget(L, -2);
+                if (lua_isnil(L, -1)) {
+                    lua_pop(L, 1);
+                    lua_newtable(L);
+                    lua_pushlstring(L, path[i].data(), path[i].size());
+                    lua_pushvalue(L, -2);
+                    lua_rawset(L, -4);
+                } else if (!lua_istable(L, -1)) {
+                    Log("Error: can't register the script function under '%s': it is not a table",
+                        path[i].c_str());
+                    reachable = false;
+                }
+                lua_remove(L, -2);
+            }
+            if (!reachable) continue;
+            lua_pushlstring(L, path.back().data(), path.back().size());
+            lua_pushvalue(L, 1);
+            lua_rawset(L, -3);
+        }
+        return 0;
+    };
+    if (RunInHost(state, 0, body) != LUA_OK) {
+        Log("Error: can't register the script functions '%s'", names.c_str());
+        lua_pop(state, 1);
+    }
+}
+
+int qV_ScriptHub::CallAdapter(lua_State* L) {
+    auto fn = reinterpret_cast<qV_NativeScriptFunction>(lua_touserdata(L, lua_upvalueindex(1)));
+    void* context = lua_touserdata(L, lua_upvalueindex(2));
+    // Everything with a destructor lives and dies inside RunNative, which
+    // raises no Lua error.
+    return HubOf(L)->RunNative(L, fn, context);
+}
+
+int qV_ScriptHub::RunNative(lua_State* L, qV_NativeScriptFunction fn, void* context) {
+    const bool saved = capActive_;
+    capActive_ = false;
+    const int count = lua_gettop(L);
+    if (count > kMaxNativeArguments) {
+        Log("Error: a native script function got %d arguments, at most %d are accepted", count,
+            kMaxNativeArguments);
+        capActive_ = saved;
+        return 0;
+    }
+    qV_DataArray args;
+    args.elements.resize(static_cast<size_t>(count));
+    for (int i = count; i >= 1; --i) {
+        lua_settop(L, i);
+        args.elements[static_cast<size_t>(i - 1)] = PopValue(L);
+    }
+    qV_DataArray results;
+    try {
+        fn(args, context, results);
+    } catch (const std::exception& e) {
+        Log("Error: native script function failed: %s", e.what());
+        results.Clear();
+    } catch (...) {
+        Log("Error: native script function failed");
+        results.Clear();
+    }
+    int pushed = 0;
+    if (results.Size() > 0 && !lua_checkstack(L, static_cast<int>(results.Size()) + 3)) {
+        Log("Error: too many results from a native script function (%u)", results.Size());
+    } else {
+        for (const auto& value : results.elements)
+            PushValue(value.get(), L);
+        pushed = static_cast<int>(results.Size());
+    }
+    capActive_ = saved;
+    return pushed;
+}

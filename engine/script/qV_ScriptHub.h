@@ -1,0 +1,139 @@
+#pragma once
+
+#include "engine/data/qV_Data.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct lua_State;
+struct lua_Debug;
+class qV_LuaScript;
+
+// A native script function: reads the argument array, appends its results.
+// The context pointer is the one given at registration (null in this engine).
+using qV_NativeScriptFunction = void (*)(const qV_DataArray& args, void* context, qV_DataArray& results);
+
+// Owns the engine's single Lua state: converts values both ways, compiles
+// snippets, registers native functions, calls scripts with error protection,
+// runs the deferred calls once per frame and reports script errors on the bus
+// as "Event_Quovix_ScriptHub_Script_Error".
+//
+// Script errors never reach the caller: every call into scripts is protected,
+// and host code that builds script values runs in protected mode too, so no
+// Lua error unwinds through C++ frames. A memory cap applies while script code
+// runs (not while the host converts values), and Lua's own stack limits stop
+// runaway recursion; both end as reported script errors.
+class qV_ScriptHub {
+  public:
+    struct DeferredCall {
+        std::shared_ptr<qV_ScriptInterface> function;
+        std::unique_ptr<qV_DataArray> params; // may be null
+        std::string sender;
+    };
+
+    static constexpr size_t kDefaultMemoryLimit = size_t{256} << 20;
+    // Deeper script tables or data values are cut off (become null / nil).
+    static constexpr int kMaxValueDepth = 200;
+    // Native functions take a handful of arguments; a call with more is
+    // refused (the conversion compares every table with the arguments before it).
+    static constexpr int kMaxNativeArguments = 256;
+    // Error reports describe at most this many stack levels.
+    static constexpr int kMaxReportLevels = 128;
+
+    qV_ScriptHub();
+    ~qV_ScriptHub();
+    qV_ScriptHub(const qV_ScriptHub&) = delete;
+    qV_ScriptHub& operator=(const qV_ScriptHub&) = delete;
+
+    // Pushes exactly one script value for value (null pointer: nil) onto L, a
+    // thread of this hub's state. The caller makes room for one more slot.
+    void PushValue(const qV_Data* value, lua_State* L);
+    // Converts the value on top of L and pops it; Data_Null for an empty frame.
+    [[nodiscard]] qV_DataPtr PopValue(lua_State* L);
+
+    // Compiles a line of script code; the result is invalid when the text is
+    // empty or does not compile.
+    [[nodiscard]] std::unique_ptr<qV_DataScriptFunction> MakeFunction(const std::string& source);
+    // names: separated by ";" and spaces; dotted names create nested tables.
+    void RegisterFunction(const std::string& names, qV_NativeScriptFunction fn);
+    // true when the call ran without error; args may be null.
+    bool CallFunction(const qV_DataScriptFunction& fn, const qV_DataArray* args);
+    // Callback convention: the function gets {sender = sender} followed by
+    // copies of params. Deferred calls wait for RunDeferredCalls.
+    bool CallWithSender(const qV_DataScriptFunction& fn, const std::string& sender,
+                        const qV_DataArray* params, bool deferred);
+    // Once per frame: runs the calls queued before this run started.
+    void RunDeferredCalls();
+    size_t DeferredCallCount() const { return deferredCalls.size(); }
+    // Assigns a string to a global variable (raw, no metamethods).
+    void SetGlobal(const std::string& name, const std::string& value);
+
+    // Compiles and runs a chunk; false on a compile error (logged) or a
+    // runtime error (reported like any script error).
+    bool RunString(const std::string& code, const std::string& chunkName = "=script");
+    // Like RunString, then converts the chunk's first result (Data_Null when
+    // it fails or returns nothing).
+    [[nodiscard]] qV_DataPtr Evaluate(const std::string& code, const std::string& chunkName = "=script");
+
+    // Bytes the state may hold while script code runs.
+    void SetMemoryLimit(size_t bytes) { memoryLimit_ = bytes; }
+    size_t GetMemoryUsed() const { return memoryUsed_; }
+    // Instructions a top-level call may execute before it is stopped with an
+    // error (0: no limit, the default).
+    void SetInstructionLimit(uint64_t count);
+    // For untrusted code (fuzzing): no file, process, module or debug access,
+    // no finalizers, no binary chunks, no string patterns.
+    void EnableSandbox();
+
+    lua_State* GetState() const { return state; }
+
+  private:
+    static void* Allocate(void* ud, void* ptr, size_t osize, size_t nsize);
+    static int Breakpoint(lua_State* L);
+    static int CallAdapter(lua_State* L);
+    static void Hook(lua_State* L, lua_Debug* ar);
+
+    // Runs the function below nargs arguments on L's stack under the memory cap
+    // and the instruction budget; handler is the message handler's index.
+    int RunScript(lua_State* L, int nargs, int nresults, int handler);
+    // Logs (and, for errors the message handler did not see, reports) a failed
+    // run whose error value is on top of L.
+    void OnScriptFailure(lua_State* L, int status);
+    // Runs body in protected mode as host code (no memory cap); the status of
+    // the protected call.
+    template <typename Body> int RunInHost(lua_State* L, int nresults, Body& body);
+    bool Execute(const std::string& code, const std::string& chunkName, qV_DataPtr* firstResult);
+    int RunNative(lua_State* L, qV_NativeScriptFunction fn, void* context);
+    void PushRaw(const qV_Data* value, lua_State* L, int depth);
+    qV_DataPtr PopAt(lua_State* L, int depth);
+    qV_DataPtr PopTable(lua_State* L, int depth);
+    // The error report routine behind __breakpoint, the message handler and
+    // the line hook.
+    void ReportFromFrame(lua_State* L);
+    qV_DataPtr DescribeLevel(lua_State* L, lua_Debug& ar);
+    void SendReport(qV_DataTable& report);
+    // A report for errors that never reached the message handler (memory,
+    // errors while handling errors).
+    void ReportFailure(const std::string& text);
+    std::string ErrorText(lua_State* L, int status) const;
+    std::string StackListing(lua_State* L) const;
+    void UpdateHook(lua_State* L);
+
+    std::vector<DeferredCall> deferredCalls;
+    lua_State* state = nullptr;
+
+    std::shared_ptr<const void> alive_; // handles check it before touching the state
+    size_t memoryLimit_ = kDefaultMemoryLimit;
+    size_t memoryUsed_ = 0;
+    bool capActive_ = false; // true while script code runs, false in host code
+    uint64_t instructionLimit_ = 0;
+    uint64_t instructionsLeft_ = 0;
+    int callDepth_ = 0;
+    bool lineHookArmed_ = false;
+    bool sendingReport_ = false;
+    bool depthWarned_ = false;
+    std::string lastErrorText_;
+};

@@ -1,0 +1,75 @@
+#pragma once
+
+// Shared by the script host's implementation files only.
+
+#include "engine/script/qV_ScriptHub.h"
+
+#include <lua.hpp>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+namespace qv_script {
+
+// The hub is kept in the state's extra space, which every thread copies.
+inline qV_ScriptHub*& HubOf(lua_State* L) {
+    return *static_cast<qV_ScriptHub**>(lua_getextraspace(L));
+}
+
+template <typename Body> int ProtectedThunk(lua_State* L) {
+    Body* body = static_cast<Body*>(lua_touserdata(L, 1));
+    lua_settop(L, 0);
+    return (*body)(L);
+}
+
+// Runs body(L) in protected mode so that a Lua error raised by an API call
+// (a finalizer run by the collector, a full stack) ends as a status instead of
+// unwinding through C++ frames. body returns its number of results and must
+// keep only trivially destructible locals while it calls the Lua API. The
+// caller makes room for two slots.
+template <typename Body> int RunProtected(lua_State* L, int nresults, Body& body) {
+    lua_pushcfunction(L, &ProtectedThunk<Body>);
+    lua_pushlightuserdata(L, &body);
+    return lua_pcall(L, 1, nresults, 0);
+}
+
+// Rounds like the cast, but defined for every double: beyond the largest float
+// plus half its spacing the result is infinity.
+inline float DoubleToFloat(double d) {
+    if (std::isnan(d)) return std::numeric_limits<float>::quiet_NaN();
+    constexpr double kRoundsToInfinity = 3.4028235677973366e38;
+    if (std::fabs(d) >= kRoundsToInfinity)
+        return d > 0 ? std::numeric_limits<float>::infinity() : -std::numeric_limits<float>::infinity();
+    return static_cast<float>(d);
+}
+
+// Every number crossing the host is narrowed to a 32-bit float first.
+inline float NarrowToFloat(lua_State* L, int index) {
+    if (lua_isinteger(L, index)) return static_cast<float>(lua_tointeger(L, index));
+    return DoubleToFloat(lua_tonumber(L, index));
+}
+
+// Integral floats outside the 32-bit range clamp to its ends.
+inline int32_t ClampToInt32(float f) {
+    if (f >= 2147483648.0f) return std::numeric_limits<int32_t>::max();
+    if (f < -2147483648.0f) return std::numeric_limits<int32_t>::min();
+    return static_cast<int32_t>(f);
+}
+
+inline int64_t ClampToInt64(float f) {
+    if (std::isnan(f)) return 0;
+    if (f >= 9223372036854775808.0f) return std::numeric_limits<int64_t>::max();
+    if (f < -9223372036854775808.0f) return std::numeric_limits<int64_t>::min();
+    return static_cast<int64_t>(f);
+}
+
+} // namespace qv_script
+
+template <typename Body> int qV_ScriptHub::RunInHost(lua_State* L, int nresults, Body& body) {
+    const bool saved = capActive_;
+    capActive_ = false;
+    const int status = qv_script::RunProtected(L, nresults, body);
+    capActive_ = saved;
+    return status;
+}

@@ -1,0 +1,223 @@
+// Value mapping between data values and script values.
+
+#include "engine/core/Log.h"
+#include "engine/script/qV_LuaScript.h"
+#include "engine/script/qV_ScriptHub.h"
+#include "engine/script/qV_ScriptHubInternal.h"
+
+#include <cfloat>
+#include <cstdio>
+#include <cstring>
+
+using namespace qv_script;
+
+namespace {
+
+qV_DataPtr NumberValue(float f) {
+    if (std::isfinite(f) && std::trunc(f) == f) return std::make_unique<qV_DataInt>(ClampToInt32(f));
+    if (std::isnan(f) || (f >= FLT_MIN && f <= FLT_MAX)) return std::make_unique<qV_DataFloat>(f);
+    return std::make_unique<qV_DataDouble>(f);
+}
+
+// The key of a table entry as text: strings as they are, numbers as the
+// script's own tostring writes them. false for keys of any other type.
+bool KeyText(lua_State* L, int index, std::string& out) {
+    switch (lua_type(L, index)) {
+    case LUA_TSTRING: {
+        size_t length = 0;
+        const char* text = lua_tolstring(L, index, &length);
+        out.assign(text, length);
+        return true;
+    }
+    case LUA_TNUMBER: {
+        // Formatted here: lua_tostring would turn the key into a string in place.
+        char buffer[64];
+        if (lua_isinteger(L, index)) {
+            std::snprintf(buffer, sizeof buffer, LUA_INTEGER_FMT,
+                          static_cast<LUAI_UACINT>(lua_tointeger(L, index)));
+        } else {
+            std::snprintf(buffer, sizeof buffer, LUA_NUMBER_FMT,
+                          static_cast<LUAI_UACNUMBER>(lua_tonumber(L, index)));
+            if (buffer[std::strspn(buffer, "-0123456789")] == '\0')
+                std::strncat(buffer, ".0", sizeof buffer - std::strlen(buffer) - 1);
+        }
+        out = buffer;
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+// --- data value to script value --------------------------------------------------
+
+void qV_ScriptHub::PushValue(const qV_Data* value, lua_State* L) {
+    switch (value ? value->GetKind() : Data_Null) {
+    case Data_Null:
+        lua_pushnil(L);
+        return;
+    case Data_Bool:
+        lua_pushboolean(L, value->GetBool());
+        return;
+    case Data_Int:
+        lua_pushinteger(L, static_cast<const qV_DataInt*>(value)->value);
+        return;
+    case Data_Long:
+        lua_pushinteger(L, static_cast<const qV_DataLong*>(value)->value);
+        return;
+    case Data_Float:
+        lua_pushnumber(L, static_cast<const qV_DataFloat*>(value)->value);
+        return;
+    case Data_Double:
+        lua_pushnumber(L, DoubleToFloat(static_cast<const qV_DataDouble*>(value)->value));
+        return;
+    case Data_ScriptFunction: {
+        const auto* script = dynamic_cast<const qV_LuaScript*>(
+            static_cast<const qV_DataScriptFunction*>(value)->GetHandle().get());
+        if (!script || script->state != state || !script->PushValue(L)) lua_pushnil(L);
+        return;
+    }
+    default:
+        break;
+    }
+    // Strings and tables allocate, and an allocation may run a finalizer that
+    // raises: build them in protected mode.
+    if (!lua_checkstack(L, 3)) {
+        Log("Error: script stack is full, value replaced by nil");
+        lua_pushnil(L);
+        return;
+    }
+    auto body = [this, value](lua_State* T) -> int {
+        PushRaw(value, T, 0);
+        return 1;
+    };
+    if (RunInHost(L, 1, body) != LUA_OK) {
+        Log("Error: can't make a script value: %s",
+            lua_type(L, -1) == LUA_TSTRING ? lua_tostring(L, -1) : "?");
+        lua_pop(L, 1);
+        lua_pushnil(L);
+    }
+}
+
+// Runs inside RunProtected: raw pointers and iterators only.
+void qV_ScriptHub::PushRaw(const qV_Data* value, lua_State* L, int depth) {
+    if (!lua_checkstack(L, 3)) luaL_error(L, "stack overflow while building a value");
+    const int kind = value ? value->GetKind() : Data_Null;
+    if (kind == Data_String) {
+        lua_pushstring(L,
+                       static_cast<const qV_DataString*>(value)->value.c_str()); // up to the first zero byte
+        return;
+    }
+    if (kind != Data_Array && kind != Data_Table) {
+        PushValue(value, L);
+        return;
+    }
+    if (depth >= kMaxValueDepth) {
+        if (!depthWarned_)
+            Log("Error: data value nested deeper than %d levels; the rest is nil", kMaxValueDepth);
+        depthWarned_ = true;
+        lua_pushnil(L);
+        return;
+    }
+    if (kind == Data_Array) {
+        const auto& elements = static_cast<const qV_DataArray*>(value)->elements;
+        lua_createtable(L, static_cast<int>(elements.size()), 0);
+        lua_Integer key = 1;
+        for (const auto& element : elements) {
+            PushRaw(element.get(), L, depth + 1);
+            lua_rawseti(L, -2, key++);
+        }
+        return;
+    }
+    const auto& entries = static_cast<const qV_DataTable*>(value)->entries;
+    lua_createtable(L, 0, static_cast<int>(entries.size()));
+    for (const auto& entry : entries) {
+        lua_pushlstring(L, entry.first.data(), entry.first.size());
+        PushRaw(entry.second.get(), L, depth + 1);
+        lua_rawset(L, -3);
+    }
+}
+
+// --- script value to data value --------------------------------------------------
+
+qV_DataPtr qV_ScriptHub::PopValue(lua_State* L) {
+    if (lua_gettop(L) == 0) return std::make_unique<qV_Data>();
+    const bool saved = capActive_;
+    capActive_ = false;
+    depthWarned_ = false;
+    qV_DataPtr result = PopAt(L, 0);
+    capActive_ = saved;
+    return result;
+}
+
+qV_DataPtr qV_ScriptHub::PopAt(lua_State* L, int depth) {
+    qV_DataPtr result;
+    switch (lua_type(L, -1)) {
+    case LUA_TBOOLEAN:
+        result = std::make_unique<qV_DataBool>(lua_toboolean(L, -1) != 0);
+        break;
+    case LUA_TNUMBER:
+        result = NumberValue(NarrowToFloat(L, -1));
+        break;
+    case LUA_TSTRING:
+        result = std::make_unique<qV_DataString>(lua_tostring(L, -1));
+        break;
+    case LUA_TTABLE:
+        return PopTable(L, depth);
+    case LUA_TFUNCTION:
+        // The handle takes the function off the stack.
+        return std::make_unique<qV_DataScriptFunction>(std::make_shared<qV_LuaScript>(L, state, alive_));
+    default:
+        result = std::make_unique<qV_Data>();
+        break; // nil, userdata, threads
+    }
+    lua_pop(L, 1);
+    return result;
+}
+
+qV_DataPtr qV_ScriptHub::PopTable(lua_State* L, int depth) {
+    const int top = lua_gettop(L);
+    // A table equal to a value lower in the frame is being converted already.
+    for (int i = 2; i < top; ++i) {
+        if (lua_rawequal(L, i, top)) {
+            Log("Error: infinite loop while serialization:\n%s", StackListing(L).c_str());
+            lua_pop(L, 1);
+            return std::make_unique<qV_Data>();
+        }
+    }
+    if (depth >= kMaxValueDepth || !lua_checkstack(L, 4)) {
+        if (!depthWarned_ && depth >= kMaxValueDepth)
+            Log("Error: script table nested deeper than %d levels; the rest is nil", kMaxValueDepth);
+        depthWarned_ = true;
+        lua_pop(L, 1);
+        return std::make_unique<qV_Data>();
+    }
+    lua_pushnil(L);
+    if (!lua_next(L, -2)) {
+        lua_pop(L, 1);
+        return std::make_unique<qV_DataTable>();
+    }
+    qV_DataPtr result;
+    if (lua_type(L, -2) == LUA_TSTRING) {
+        auto table = std::make_unique<qV_DataTable>();
+        std::string key;
+        do {
+            // Keys that are neither strings nor numbers have no name: skipped.
+            if (KeyText(L, -2, key))
+                table->Set(key, PopAt(L, depth + 1));
+            else
+                lua_pop(L, 1);
+        } while (lua_next(L, -2));
+        result = std::move(table);
+    } else {
+        auto array = std::make_unique<qV_DataArray>();
+        do {
+            array->Push(PopAt(L, depth + 1));
+        } while (lua_next(L, -2));
+        result = std::move(array);
+    }
+    lua_pop(L, 1);
+    return result;
+}
