@@ -4,6 +4,7 @@
 #include "engine/core/qV_Config.h"
 #include "engine/core/qV_Engine.h"
 #include "engine/fs/qV_FileManager.h"
+#include "engine/script/qV_ScriptHub.h"
 
 #include <algorithm>
 #include <cmath>
@@ -311,7 +312,7 @@ void Quovix::FeedSceneSyntheticMove() {
 }
 
 void Quovix::RunScriptFrame() {
-    // Script host: its per-frame step (deferred calls).
+    if (qV_ScriptHub* hub = qV_Engine().scriptHub) hub->RunDeferredCalls();
 }
 
 void Quovix::ProcessScene(const qV_FrameTime& /*frameTime*/) {

@@ -5,6 +5,9 @@
 #include "engine/core/qV_Engine.h"
 #include "engine/fs/qV_FileLog.h"
 #include "engine/fs/qV_FileManager.h"
+#include "engine/script/api/qV_ScriptApi.h"
+#include "engine/script/qV_Mediator.h"
+#include "engine/script/qV_ScriptHub.h"
 #include "engine/script/qV_StringTable.h"
 #include "platform/sdl/Quovix_Impl.h"
 
@@ -31,7 +34,8 @@ bool CreateEngineCore() {
         return false;
     }
     // 1. Font library handle (FreeType), for the text objects.
-    // 2. Message bus: engine.mediator.
+    // 2. Message bus.
+    engine.mediator = new qV_Mediator();
     // 3. Localized string table.
     engine.strings = new qV_StringTable();
     // 4. Sound hub: engine.soundHub.
@@ -45,8 +49,11 @@ bool CreateEngineCore() {
     if (!engine.config)
         engine.config = std::make_shared<qV_Config>(std::shared_ptr<qV_Data>(qV_Config::LoadConfig("assets/config")));
     // 8. Scene with its roots "qv_origin" and "qv_storage": engine.scene.
-    // 9. Script host (engine.scriptHub), then the script interface, then the
-    //    message ids published to the scripts.
+    // 9. Script host, then the script interface, then the message ids
+    //    published to the scripts.
+    engine.scriptHub = new qV_ScriptHub();
+    RegisterScriptApi(*engine.scriptHub);
+    ExportMessageNames(*engine.scriptHub);
     // 10. Object kinds in the type registry: "obj", "spr", "partsys", "text",
     //     "video", "grid", "timer", "anim".
     // 11. String files named by the configuration's "Quovix.strings" array, in order.
@@ -64,14 +71,22 @@ void DestroyEngineCore() {
     // Without a facade nothing is written, the log included.
     if (engine.fileManager) engine.fileManager->SetSaveNames({}, {});
     // Script listeners leave the message bus (native listeners stay until the bus goes).
+    if (engine.mediator) engine.mediator->RemoveScriptListeners();
     // Scene.
-    // Script host: shut down, then deleted.
+    // Script host: unpublished first, so finalizers that run while the state
+    // closes do not reach a half-destroyed host.
+    qV_ScriptHub* hub = engine.scriptHub;
+    engine.scriptHub = nullptr;
+    delete hub;
     // Sound hub: stop every sound at once (fade 0).
     // Resource hub: emptied.
     // Localized string table: emptied.
     if (engine.strings) engine.strings->Clear();
     engine.config.reset();
-    // Message bus.
+    // Message bus: unpublished first, so native listeners destroyed later skip it.
+    qV_Mediator* bus = engine.mediator;
+    engine.mediator = nullptr;
+    delete bus;
     delete engine.strings;
     engine.strings = nullptr;
     // Sound hub.

@@ -1,5 +1,6 @@
 #include "engine/core/qV_Engine.h"
 #include "engine/core/qV_EngineCore.h"
+#include "engine/script/qV_ScriptHub.h"
 #include "platform/sdl/Quovix_Impl.h"
 #include "support/LogCapture.h"
 
@@ -25,4 +26,30 @@ TEST(EngineCoreTest, CreatesTheFacadeOnceAndDestroysEverything) {
     EXPECT_EQ(qV_Engine().facade, nullptr);
     DestroyEngineCore(); // harmless without a core
     EXPECT_EQ(qV_Engine().facade, nullptr);
+}
+
+TEST(EngineCoreTest, ScriptsReachTheBusAndDeferredCallsRunEachFrame) {
+    ASSERT_TRUE(CreateEngineCore());
+    qV_ScriptHub* hub = qV_Engine().scriptHub;
+    ASSERT_NE(hub, nullptr);
+    ASSERT_NE(qV_Engine().mediator, nullptr);
+    // The interface is registered and the message names are exported.
+    qV_DataPtr kinds = hub->Evaluate(
+        "return type(qv.msg.Send) .. ' ' .. tostring(Event_Quovix_ScriptHub_Script_Error)");
+    ASSERT_NE(kinds, nullptr);
+    EXPECT_EQ(kinds->GetString(), "function Event_Quovix_ScriptHub_Script_Error");
+
+    // A deferred call queued now runs in the next frame's script step.
+    ASSERT_TRUE(hub->RunString("ticks = 0"));
+    std::unique_ptr<qV_DataScriptFunction> tick = hub->MakeFunction("ticks = ticks + 1");
+    hub->CallWithSender(*tick, "test", nullptr, true);
+    qV_FrameTime frame{0.016f, 0.016f, 1.0f};
+    qV_Engine().facade->Process(frame);
+    qV_DataPtr ticks = hub->Evaluate("return ticks");
+    ASSERT_NE(ticks, nullptr);
+    EXPECT_EQ(ticks->GetInt(), 1);
+
+    DestroyEngineCore();
+    EXPECT_EQ(qV_Engine().scriptHub, nullptr);
+    EXPECT_EQ(qV_Engine().mediator, nullptr);
 }
