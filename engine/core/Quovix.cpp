@@ -4,6 +4,8 @@
 #include "engine/core/qV_Config.h"
 #include "engine/core/qV_Engine.h"
 #include "engine/fs/qV_FileManager.h"
+#include "engine/render/qV_Render.h"
+#include "engine/render/qV_ResHub.h"
 #include "engine/script/qV_ScriptHub.h"
 
 #include <algorithm>
@@ -58,10 +60,7 @@ void TellStillPresent(const std::vector<T*>& live, const std::vector<T*>& called
 } // namespace
 
 void qV_RenderDeleter::operator()(qV_Render* render) const noexcept {
-    // Renderer: becomes `delete render;` together with the include of
-    // engine/render/qV_Render.h. Until the renderer exists nothing can create
-    // one, so there is nothing to free.
-    (void)render;
+    delete render;
 }
 
 Quovix::Quovix() : publisherName(kDefaultPublisherName), gameName(kDefaultGameName) {
@@ -88,6 +87,8 @@ void Quovix::Init(qV_Application* application) {
     application->GetSettings(settings);
     CreateDisplay(settings);
     CreateRenderer();
+    // Screenshots render the whole scene into a texture.
+    if (render) render->SetSceneDrawer([this](qV_Render&) { DrawScene(); });
     AttachApplication(application);
     for (qV_ApplicationListener* listener : appListeners)
         listener->OnStart();
@@ -328,13 +329,15 @@ void Quovix::NotifySceneDeviceRestored() {
 }
 
 void Quovix::ReleaseUnusedResources() {
-    // Resource hub: release the resources nobody uses.
+    if (qV_ResHub* hub = qV_Engine().resHub) hub->ClearUnused();
 }
 
 void Quovix::BeginRenderFrame() {
-    // Renderer: render->BeginFrame(); render->BeginDraw();
+    render->BeginFrame();
+    render->BeginDraw();
 }
 
 void Quovix::EndRenderFrame() {
-    // Renderer: render->EndDraw(); render->EndFrame();
+    render->EndDraw();
+    render->EndFrame();
 }

@@ -206,6 +206,10 @@ public:
     static constexpr int kDtHistorySize = 60;
 
 protected:
+    // The scene root's device-restored notification (a mode change sends it
+    // twice, around the draw listeners').
+    virtual void NotifySceneDeviceRestored();
+
     // The draw-listener walk and the scene between the renderer's frame
     // brackets; Draw() calls it only when a renderer exists.
     void DrawListenersAndScene(qV_Render* renderer);
@@ -239,7 +243,6 @@ private:
     virtual void RunScriptFrame();
     virtual void ProcessScene(const qV_FrameTime& frameTime);
     virtual void DrawScene();
-    virtual void NotifySceneDeviceRestored();
     virtual void ReleaseUnusedResources();
     virtual void BeginRenderFrame();
     virtual void EndRenderFrame();

@@ -5,6 +5,7 @@
 #include "engine/core/qV_Engine.h"
 #include "engine/fs/qV_FileLog.h"
 #include "engine/fs/qV_FileManager.h"
+#include "engine/render/qV_ResHub.h"
 #include "engine/script/api/qV_ScriptApi.h"
 #include "engine/script/qV_Mediator.h"
 #include "engine/script/qV_ScriptHub.h"
@@ -44,7 +45,8 @@ bool CreateEngineCore() {
     engine.fileManager = new qV_FileManager();
     engine.fileManager->Mount();
     g_sinkBeforeFileLog = InstallFileLogSink(*engine.fileManager);
-    // 6. Resource hub: engine.resHub.
+    // 6. Resource hub.
+    engine.resHub = new qV_ResHub();
     // 7. Configuration, unless one exists already.
     if (!engine.config)
         engine.config = std::make_shared<qV_Config>(std::shared_ptr<qV_Data>(qV_Config::LoadConfig("assets/config")));
@@ -79,7 +81,8 @@ void DestroyEngineCore() {
     engine.scriptHub = nullptr;
     delete hub;
     // Sound hub: stop every sound at once (fade 0).
-    // Resource hub: emptied.
+    // Resource hub: emptied (its resources may still look at it while they go).
+    if (engine.resHub) engine.resHub->ClearUnused();
     // Localized string table: emptied.
     if (engine.strings) engine.strings->Clear();
     engine.config.reset();
@@ -96,6 +99,7 @@ void DestroyEngineCore() {
         delete engine.fileManager;
         engine.fileManager = nullptr;
     }
-    // Resource hub.
+    delete engine.resHub;
+    engine.resHub = nullptr;
     // Font library handle.
 }

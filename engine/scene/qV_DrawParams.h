@@ -7,8 +7,8 @@
 // The draw state passed down the object tree while drawing and hit testing,
 // and handed to the renderer.
 struct qV_DrawParams {
-    int frame = 0;       // frame selector for atlas textures (index or alias)
-    int blendmode = 0;   // 2 additive, 3 darken, 4 multiply, others normal
+    int frame = 0;     // frame selector for atlas textures (index or alias)
+    int blendmode = 0; // 2 additive, 3 darken, 4 multiply, others normal
     float alpha = 1.0f;
     int32_t grayscale = 0;
     float blur = 0.0f;

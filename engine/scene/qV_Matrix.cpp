@@ -33,13 +33,16 @@ qV_Matrix qV_Matrix::operator*(const qV_Matrix& b) const {
     for (int i = 0; i < 4; ++i)
         for (int j = 0; j < 4; ++j) {
             float s = 0;
-            for (int k = 0; k < 4; ++k) s += m[i][k] * b.m[k][j];
+            for (int k = 0; k < 4; ++k)
+                s += m[i][k] * b.m[k][j];
             r.m[i][j] = s;
         }
     return r;
 }
 
-bool qV_Matrix::operator==(const qV_Matrix& o) const { return std::memcmp(m, o.m, sizeof(m)) == 0; }
+bool qV_Matrix::operator==(const qV_Matrix& o) const {
+    return std::memcmp(m, o.m, sizeof(m)) == 0;
+}
 
 bool qV_Matrix::Inverse(qV_Matrix& out) const {
     // Gauss-Jordan elimination with partial pivoting on [M | I].
@@ -58,18 +61,22 @@ bool qV_Matrix::Inverse(qV_Matrix& out) const {
             return false;
         }
         if (pivot != col)
-            for (int j = 0; j < 8; ++j) std::swap(a[col][j], a[pivot][j]);
+            for (int j = 0; j < 8; ++j)
+                std::swap(a[col][j], a[pivot][j]);
         double inv = 1.0 / a[col][col];
-        for (int j = 0; j < 8; ++j) a[col][j] *= inv;
+        for (int j = 0; j < 8; ++j)
+            a[col][j] *= inv;
         for (int r = 0; r < 4; ++r) {
             if (r == col) continue;
             double f = a[r][col];
             if (f == 0) continue;
-            for (int j = 0; j < 8; ++j) a[r][j] -= f * a[col][j];
+            for (int j = 0; j < 8; ++j)
+                a[r][j] -= f * a[col][j];
         }
     }
     for (int i = 0; i < 4; ++i)
-        for (int j = 0; j < 4; ++j) out.m[i][j] = static_cast<float>(a[i][j + 4]);
+        for (int j = 0; j < 4; ++j)
+            out.m[i][j] = static_cast<float>(a[i][j + 4]);
     return true;
 }
 
@@ -77,7 +84,8 @@ bool PointInTransformedRect(float px, float py, float x, float y, float w, float
     float cx[4], cy[4];
     const float lx[4] = {x, x + w, x + w, x};
     const float ly[4] = {y, y, y + h, y + h};
-    for (int i = 0; i < 4; ++i) mat.TransformPoint(lx[i], ly[i], cx[i], cy[i]);
+    for (int i = 0; i < 4; ++i)
+        mat.TransformPoint(lx[i], ly[i], cx[i], cy[i]);
     bool inside = false;
     for (int i = 0, j = 3; i < 4; j = i++) {
         if ((cy[i] > py) != (cy[j] > py) && px < (cx[j] - cx[i]) * (py - cy[i]) / (cy[j] - cy[i]) + cx[i])

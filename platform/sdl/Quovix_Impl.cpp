@@ -68,11 +68,6 @@ bool Quovix_Impl::CreateDisplay(const qV_DisplaySettings& settings) {
     return Quovix::CreateDisplay(actual);
 }
 
-void Quovix_Impl::CreateRenderer() {
-    // Renderer: create qV_Render_Impl on the GL context and tell it the
-    // client size as floats.
-}
-
 void Quovix_Impl::RunActivation() {
     active = true;
     OnActivate();
@@ -91,22 +86,6 @@ void Quovix_Impl::RunDeactivation() {
 void Quovix_Impl::StartAudio() {
     // Sound hub: start the audio output; on failure log
     // "qV_Sound_Impl::Init error code = %d" and run silent.
-}
-
-qV_DeviceState Quovix_Impl::QueryDeviceState() {
-    // Graphics device: minimised or resized windows report Lost / NeedsReset
-    // once the GL context exists; without one there is nothing to lose.
-    return qV_DeviceState::Ready;
-}
-
-bool Quovix_Impl::ResetDevice(const qV_DisplaySettings& /*settings*/) {
-    // Graphics device: release render targets, renderer Shutdown/Init with
-    // the new size.
-    return true;
-}
-
-void Quovix_Impl::Present() {
-    // Graphics device: swap the GL buffers of the window.
 }
 
 void Quovix_Impl::UpdateSoundHub(const qV_FrameTime& /*frameTime*/) {

@@ -6,6 +6,7 @@
 
 #include "engine/core/Quovix.h"
 
+#include <array>
 #include <functional>
 #include <memory>
 
@@ -39,9 +40,24 @@ public:
     std::string GetInterfaceParadigm() const override { return "large"; }
     void Quit() override;
     bool CreateDisplay(const qV_DisplaySettings& settings) override;
+    bool ChangeDisplayMode(const qV_DisplaySettings& settings) override;
+    qV_DisplayMode GetDesktopMode() const override;
+    qV_DisplayMode GetMaxDisplayMode() const override;
+    void SetWallpaper(const std::string& path) override;
+    void SetScreenSaver(const std::string& path) override;
+    std::string CopyToDocuments(const std::string& path) override;
+    void OpenURL(const std::string& url) override;
     void RunEventLoop() override;
     void CreateRenderer() override;
     void DestroyRenderer() override {}
+
+    // Style and place of the window for the settings (full screen on the
+    // desktop's display, or a centred window off the desktop's panels).
+    void ApplyWindowMode(const qV_DisplaySettings& settings);
+    // x, y, width, height of the window's outer frame.
+    std::array<float, 4> WindowRect(const qV_DisplaySettings& settings) const;
+    // The back buffer as PNG (".png") or JPEG, for "--screenshot".
+    bool SaveScreenshot(const std::string& path) const;
 
     // One pass of the main loop: drain one event, or run a frame when it is
     // due. Never sleeps; RunEventLoop does the waiting between passes.

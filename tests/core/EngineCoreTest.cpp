@@ -14,6 +14,7 @@ TEST(EngineCoreTest, CreatesTheFacadeOnceAndDestroysEverything) {
     EXPECT_EQ(facade->GetPublisherName(), "Hollowmere");
     EXPECT_EQ(facade->GetGameName(), "Game");
     EXPECT_FALSE(facade->HasWindow()); // the display comes with Init
+    EXPECT_NE(qV_Engine().resHub, nullptr);
 
     {
         LogCapture log;
@@ -24,6 +25,7 @@ TEST(EngineCoreTest, CreatesTheFacadeOnceAndDestroysEverything) {
 
     DestroyEngineCore();
     EXPECT_EQ(qV_Engine().facade, nullptr);
+    EXPECT_EQ(qV_Engine().resHub, nullptr);
     DestroyEngineCore(); // harmless without a core
     EXPECT_EQ(qV_Engine().facade, nullptr);
 }

@@ -1,0 +1,86 @@
+#include "engine/render/gl/qV_DeviceTexture.h"
+
+#include <vector>
+
+unsigned NextPowerOfTwo(unsigned n) {
+    if (n == 0) return 0;
+    unsigned p = 1;
+    while (p < n && p < 0x80000000u)
+        p <<= 1;
+    return p;
+}
+
+std::unique_ptr<qV_DeviceTexture> qV_DeviceTexture::Allocate(int w, int h, bool renderTarget,
+                                                             const uint8_t* pixels, GLenum& error) {
+    error = GL_NO_ERROR;
+    if (!qV_GlDeviceAvailable()) {
+        error = GL_INVALID_OPERATION;
+        return nullptr;
+    }
+    GLint maxSize = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
+    const bool powerOfTwo = NextPowerOfTwo(w) == unsigned(w) && NextPowerOfTwo(h) == unsigned(h);
+    if (w <= 0 || h <= 0 || w > maxSize || h > maxSize || (!powerOfTwo && !qV_GlNonPowerOfTwoAllowed())) {
+        error = GL_INVALID_VALUE;
+        return nullptr;
+    }
+    qV_GlTakeError();
+    std::unique_ptr<qV_DeviceTexture> tex(new qV_DeviceTexture);
+    tex->generation_ = qV_GlDeviceGeneration();
+    tex->width_ = w;
+    tex->height_ = h;
+    glGenTextures(1, &tex->id_);
+    glBindTexture(GL_TEXTURE_2D, tex->id_);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_BGRA, GL_UNSIGNED_BYTE, pixels);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    error = qV_GlTakeError();
+    if (error != GL_NO_ERROR) return nullptr;
+    if (renderTarget) {
+        GLint previous = 0;
+        glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
+        glGenFramebuffers(1, &tex->fbo_);
+        glBindFramebuffer(GL_FRAMEBUFFER, tex->fbo_);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, tex->id_, 0);
+        const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+        glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
+        if (status != GL_FRAMEBUFFER_COMPLETE) {
+            error = GL_INVALID_FRAMEBUFFER_OPERATION;
+            return nullptr;
+        }
+    }
+    return tex;
+}
+
+qV_DeviceTexture::~qV_DeviceTexture() {
+    // Names of a context that is gone died with it.
+    if (!qV_GlDeviceAvailable() || generation_ != qV_GlDeviceGeneration()) return;
+    if (fbo_) glDeleteFramebuffers(1, &fbo_);
+    if (id_) glDeleteTextures(1, &id_);
+}
+
+void qV_DeviceTexture::Upload(int x, int y, int w, int h, const uint8_t* pixels) {
+    if (!pixels || w <= 0 || h <= 0) return;
+    glBindTexture(GL_TEXTURE_2D, id_);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, x, y, w, h, GL_BGRA, GL_UNSIGNED_BYTE, pixels);
+    glBindTexture(GL_TEXTURE_2D, 0);
+}
+
+bool qV_DeviceTexture::ReadPixels(std::vector<uint8_t>& out) const {
+    out.assign(static_cast<size_t>(width_) * height_ * 4, 0);
+    if (!qV_GlDeviceAvailable() || generation_ != qV_GlDeviceGeneration()) return false;
+    // Textures and render targets both keep row 0 at the top of the picture
+    // (the renderer flips its projection when drawing into a target).
+    glBindTexture(GL_TEXTURE_2D, id_);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_BGRA, GL_UNSIGNED_BYTE, out.data());
+    glBindTexture(GL_TEXTURE_2D, 0);
+    return qV_GlTakeError() == GL_NO_ERROR;
+}

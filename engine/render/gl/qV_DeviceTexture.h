@@ -1,0 +1,38 @@
+#pragma once
+
+#include "engine/render/gl/qV_Gl.h"
+
+#include <memory>
+#include <vector>
+
+// A GL texture (RGBA8, one level) and, for render targets, its framebuffer.
+class qV_DeviceTexture {
+  public:
+    // Allocates w x h; pixels (B,G,R,A rows of w x 4 bytes) may be null.
+    // Returns null and the GL error when the device refuses.
+    static std::unique_ptr<qV_DeviceTexture> Allocate(int w, int h, bool renderTarget, const uint8_t* pixels,
+                                                      GLenum& error);
+    ~qV_DeviceTexture();
+    qV_DeviceTexture(const qV_DeviceTexture&) = delete;
+    qV_DeviceTexture& operator=(const qV_DeviceTexture&) = delete;
+
+    GLuint Id() const { return id_; }
+    GLuint Framebuffer() const { return fbo_; }
+    int Width() const { return width_; }
+    int Height() const { return height_; }
+    // Replaces the pixels of the rectangle (x, y, w, h); rows of w x 4 bytes.
+    void Upload(int x, int y, int w, int h, const uint8_t* pixels);
+    // Reads the whole texture as B,G,R,A rows top to bottom.
+    bool ReadPixels(std::vector<uint8_t>& out) const;
+
+  private:
+    qV_DeviceTexture() = default;
+
+    GLuint id_ = 0;
+    GLuint fbo_ = 0;
+    int width_ = 0;
+    int height_ = 0;
+    unsigned generation_ = 0;
+};
+
+unsigned NextPowerOfTwo(unsigned n);

@@ -1,0 +1,106 @@
+#include "engine/render/qV_FrameTexture.h"
+
+#include "engine/core/qV_Engine.h"
+#include "engine/render/qV_RenderFiles.h"
+#include "engine/render/qV_ResHub.h"
+#include "engine/scene/qV_DrawParams.h"
+
+#include <tinyxml2.h>
+
+bool ParseFrameTextureXml(const char* text, size_t size, std::vector<SFrameDesc>& frames) {
+    frames.clear();
+    tinyxml2::XMLDocument doc;
+    if (doc.Parse(text, size) != tinyxml2::XML_SUCCESS) return false;
+    const tinyxml2::XMLElement* root = doc.RootElement();
+    if (!root || std::string_view(root->Name()) != "frametexture") return false;
+    for (const auto* e = root->FirstChildElement("frame"); e; e = e->NextSiblingElement("frame")) {
+        SFrameDesc d;
+        if (const char* tex = e->Attribute("texture")) {
+            d.hasTexture = true;
+            d.texture = tex;
+            // "widht" is how the atlas tools spell it.
+            d.height = e->IntAttribute("height");
+            d.width = e->IntAttribute("widht");
+            d.left = e->IntAttribute("left");
+            d.top = e->IntAttribute("top");
+            d.x = e->IntAttribute("x");
+            d.y = e->IntAttribute("y");
+        }
+        if (e->Attribute("alias")) {
+            d.hasAlias = true;
+            d.alias = e->IntAttribute("alias");
+        }
+        frames.push_back(std::move(d));
+    }
+    return true;
+}
+
+bool qV_FrameTexture::Load(const std::string& resourceName) {
+    std::vector<uint8_t> bytes;
+    if (!qV_RenderFiles::Read(resourceName + ".xml", bytes)) return false;
+    std::vector<SFrameDesc> descs;
+    if (!ParseFrameTextureXml(reinterpret_cast<const char*>(bytes.data()), bytes.size(), descs)) return false;
+    const size_t slash = resourceName.rfind('/');
+    BuildFrames(descs, slash == std::string::npos ? std::string() : resourceName.substr(0, slash));
+    name = resourceName;
+    return true;
+}
+
+void qV_FrameTexture::BuildFrames(const std::vector<SFrameDesc>& descs, const std::string& directory) {
+    frames.clear();
+    aliases.clear();
+    qV_ResHub* hub = qV_Engine().resHub;
+    for (const SFrameDesc& d : descs) {
+        SFrame f;
+        if (d.hasTexture) {
+            f.left = static_cast<float>(d.left);
+            f.top = static_cast<float>(d.top);
+            f.width = static_cast<float>(d.width);
+            f.height = static_cast<float>(d.height);
+            f.pivotX = static_cast<float>(d.x);
+            f.pivotY = static_cast<float>(d.y);
+            // An atlas next to its pages names them relative to its folder;
+            // one at the root names them as they are.
+            const std::string page = directory.empty() ? d.texture : directory + "/" + d.texture;
+            if (hub) f.page = hub->GetTexture(page);
+        }
+        if (d.hasAlias) aliases[d.alias] = static_cast<int>(frames.size());
+        frames.push_back(std::move(f));
+    }
+}
+
+const qV_FrameTexture::SFrame* qV_FrameTexture::ResolveFrame(int selector) const {
+    auto it = aliases.find(selector);
+    const int index = (it != aliases.end()) ? it->second : selector;
+    if (index < 0 || static_cast<size_t>(index) >= frames.size()) return nullptr;
+    return &frames[static_cast<size_t>(index)];
+}
+
+qV_Rect qV_FrameTexture::GetFrameRect(int frame) const {
+    const SFrame* f = ResolveFrame(frame);
+    if (!f) return {};
+    return {-f->pivotX, -f->pivotY, f->width, f->height};
+}
+
+qV_Rect qV_FrameTexture::GetUVRect(int frame) const {
+    const SFrame* f = ResolveFrame(frame);
+    if (!f || !f->page) return {};
+    const float tw = f->page->GetTexWidth(), th = f->page->GetTexHeight();
+    if (tw <= 0 || th <= 0) return {};
+    return {f->left / tw, f->top / th, f->width / tw, f->height / th};
+}
+
+qV_DeviceTexture* qV_FrameTexture::GetDeviceTexture(int frame) const {
+    const SFrame* f = ResolveFrame(frame);
+    return (f && f->page) ? f->page->GetDeviceTexture(0) : nullptr;
+}
+
+bool qV_FrameTexture::HitTestPixel(float x, float y, const qV_DrawParams& params) const {
+    const SFrame* f = ResolveFrame(params.frame);
+    if (!f || !f->page) return false;
+    qV_Rect rect;
+    float lx = 0, ly = 0;
+    if (!ToFrameLocal(x, y, params, rect, lx, ly)) return false;
+    return !f->page->IsTransparentAt(static_cast<int>(lx + f->left + f->pivotX),
+                                     static_cast<int>(ly + f->top + f->pivotY));
+}

@@ -1,0 +1,178 @@
+#include "engine/render/qV_Render.h"
+
+#include "engine/scene/qV_DrawParams.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+int g_drawCalls = 0;
+}
+
+void qV_VertexList::Add(const qV_Vertex& vertex) {
+    qV_Vertex v = vertex;
+    v.a = std::clamp(v.a, 0.0f, 1.0f);
+    if (std::fabs(v.u) > 1.0f || std::fabs(v.v) > 1.0f) wrap = true;
+    vertices.push_back(v);
+}
+
+qV_Render::qV_Render() {
+    vertices.vertices.reserve(kInitialVertexReserve);
+}
+qV_Render::~qV_Render() = default;
+
+int qV_Render::GetNumDrawCalls() {
+    return g_drawCalls;
+}
+
+void qV_Render::Init(float width, float height) {
+    screenWidth = width;
+    screenHeight = height;
+    drawing = false;
+    toTexture = false;
+    clip = ComputeClip();
+}
+
+void qV_Render::Shutdown() {
+    batchTexture.reset();
+    vertices.Clear();
+    indices.indices.clear();
+}
+
+void qV_Render::BeginFrame() {
+    g_drawCalls = 0;
+}
+
+void qV_Render::EndFrame() {
+    // A frame that left rectangles pushed must not clip the next one.
+    clipStack.clear();
+    clip = ComputeClip();
+}
+
+void qV_Render::BeginDraw() {
+    drawing = true;
+}
+
+void qV_Render::EndDraw() {
+    Flush();
+    drawing = false;
+}
+
+bool qV_Render::BeginRenderTarget(int, int) {
+    toTexture = true;
+    Flush();
+    return true;
+}
+
+std::shared_ptr<qV_Texture> qV_Render::EndRenderTarget() {
+    Flush();
+    toTexture = false;
+    batchTexture.reset();
+    vertices.Clear();
+    indices.indices.clear();
+    return targetTexture;
+}
+
+qV_Rect qV_Render::ComputeClip() const {
+    qV_Rect c{0, 0, screenWidth, screenHeight};
+    if (toTexture && targetTexture) c = {0, 0, targetTexture->GetWidth(), targetTexture->GetHeight()};
+    for (const qV_Rect& r : clipStack) {
+        const float x = std::max(r.x, c.x);
+        const float y = std::max(r.y, c.y);
+        const float w = std::min(r.x + r.w, c.x + c.w) - x;
+        const float h = std::min(r.y + r.h, c.y + c.h) - y;
+        c = {x, y, std::max(w, 0.0f), std::max(h, 0.0f)};
+    }
+    return c;
+}
+
+void qV_Render::ChangeClip(const qV_Rect& next) {
+    if (next == clip) return;
+    Flush();
+    clip = next;
+}
+
+bool qV_Render::PushClipRect(float x, float y, float w, float h) {
+    if (w == 0 || h == 0) return false;
+    clipStack.push_back({x, y, w, h});
+    ChangeClip(ComputeClip());
+    return true;
+}
+
+void qV_Render::PopClipRect() {
+    if (clipStack.empty()) return;
+    clipStack.pop_back();
+    ChangeClip(ComputeClip());
+}
+
+void qV_Render::SetBatchState(const std::shared_ptr<qV_Texture>& texture, const qV_DrawParams& state) {
+    const bool continues =
+        batchTexture && texture &&
+        texture->GetDeviceTexture(state.frame) == batchTexture->GetDeviceTexture(batchFrame) &&
+        state.blur == batchBlur && state.blendmode == batchBlend && state.grayscale == batchGrayscale &&
+        indices.indices.empty();
+    if (continues) return;
+    Flush();
+    batchTexture = texture;
+    batchFrame = state.frame;
+    batchBlend = state.blendmode;
+    batchGrayscale = state.grayscale;
+    batchBlur = state.blur;
+}
+
+void qV_Render::Flush() {
+    SetShaderMode(batchBlur > 0 ? 1 : batchGrayscale != 0 ? 2 : 0);
+    if (batchTexture && vertices.Size() > 0) {
+        DrawBatch();
+        ++g_drawCalls;
+    }
+    batchTexture.reset();
+    vertices.Clear();
+    indices.indices.clear();
+}
+
+void qV_Render::DrawVertices(const std::shared_ptr<qV_Texture>& texture, const qV_VertexList& list,
+                             const qV_DrawParams& state) {
+    SetBatchState(texture, state);
+    vertices.vertices.insert(vertices.vertices.end(), list.vertices.begin(), list.vertices.end());
+    if (list.wrap) vertices.wrap = true;
+}
+
+void qV_Render::DrawIndexed(const std::shared_ptr<qV_Texture>& texture, const qV_VertexList& list,
+                            const qV_IndexList& indexList, const qV_DrawParams& state) {
+    Flush();
+    SetBatchState(texture, state);
+    const auto base = static_cast<uint16_t>(vertices.Size());
+    for (uint16_t i : indexList.indices)
+        indices.indices.push_back(static_cast<uint16_t>(i + base));
+    vertices.vertices.insert(vertices.vertices.end(), list.vertices.begin(), list.vertices.end());
+    if (list.wrap) vertices.wrap = true;
+}
+
+void qV_Render::DrawTexture(const std::shared_ptr<qV_Texture>& texture, const qV_DrawParams& params) {
+    if (params.alpha <= 0 || !texture) return;
+    SetBatchState(texture, params);
+    const qV_Rect rect = texture->GetFrameRect(params.frame);
+    const qV_Rect uv = texture->GetUVRect(params.frame);
+    const float left = rect.x + params.drawoff_x, top = rect.y + params.drawoff_y;
+    const float right = left + rect.w, bottom = top + rect.h;
+    const qV_Matrix& m = params.matrix;
+    auto corner = [&](float x, float y, float u, float v) {
+        qV_Vertex out;
+        m.TransformPoint(x, y, out.x, out.y);
+        out.u = u;
+        out.v = v;
+        out.r = params.color_r;
+        out.g = params.color_g;
+        out.b = params.color_b;
+        out.a = params.alpha;
+        vertices.Add(out);
+    };
+    const float u0 = uv.x, u1 = uv.x + uv.w, v0 = uv.y, v1 = uv.y + uv.h;
+    corner(left, top, u0, v0);
+    corner(right, top, u1, v0);
+    corner(left, bottom, u0, v1);
+    corner(right, bottom, u1, v1);
+    corner(left, bottom, u0, v1);
+    corner(right, top, u1, v0);
+}

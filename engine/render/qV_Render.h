@@ -1,0 +1,131 @@
+#pragma once
+
+#include "engine/render/qV_Texture.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct qV_DrawParams;
+
+// One vertex as the batches keep it: position, texture coordinate, colour.
+struct qV_Vertex {
+    float x = 0, y = 0, u = 0, v = 0, r = 1, g = 1, b = 1, a = 1;
+};
+
+// Vertices plus the wrap flag, set once a coordinate leaves -1..1 (the
+// texture must then repeat instead of clamping).
+struct qV_VertexList {
+    std::vector<qV_Vertex> vertices;
+    bool wrap = false;
+
+    // Alpha is clamped to 0..1 here; colours are kept as given.
+    void Add(const qV_Vertex& vertex);
+    void Clear() {
+        vertices.clear();
+        wrap = false;
+    }
+    size_t Size() const { return vertices.size(); }
+};
+
+struct qV_IndexList {
+    std::vector<uint16_t> indices;
+};
+
+struct qV_Color {
+    float r = 1, g = 1, b = 1;
+};
+
+// The device-independent half of the batching renderer: textured triangles
+// collect in one list that is submitted when texture, blend state or clip
+// changes, or when drawing ends.
+class qV_Render {
+  public:
+    static constexpr size_t kInitialVertexReserve = 160;
+
+    qV_Render();
+    virtual ~qV_Render();
+    qV_Render(const qV_Render&) = delete;
+    qV_Render& operator=(const qV_Render&) = delete;
+
+    virtual void Init(float width, float height);
+    virtual void Shutdown();
+    virtual void BeginFrame();
+    virtual void EndFrame();
+    virtual void BeginDraw();
+    virtual void EndDraw();
+    // Renders into a new w x h texture until EndRenderTarget; false when the
+    // target could not be made (drawing then goes nowhere).
+    virtual bool BeginRenderTarget(int w, int h);
+    virtual std::shared_ptr<qV_Texture> EndRenderTarget();
+
+    virtual void DrawVertices(const std::shared_ptr<qV_Texture>& texture, const qV_VertexList& list,
+                              const qV_DrawParams& state);
+    // Always starts a batch of its own.
+    virtual void DrawIndexed(const std::shared_ptr<qV_Texture>& texture, const qV_VertexList& list,
+                             const qV_IndexList& indices, const qV_DrawParams& state);
+    // A quad for a whole texture or one atlas frame.
+    virtual void DrawTexture(const std::shared_ptr<qV_Texture>& texture, const qV_DrawParams& params);
+    virtual void DrawLine(float x1, float y1, float x2, float y2, qV_Color colour,
+                          const qV_DrawParams& params) = 0;
+
+    // False (nothing pushed, the caller must not pop) for a zero side.
+    virtual bool PushClipRect(float x, float y, float w, float h);
+    virtual void PopClipRect();
+    qV_Rect GetClipRect() const { return clip; }
+
+    virtual std::shared_ptr<qV_Texture> BlurTexture(const std::shared_ptr<qV_Texture>&, int, int, float) {
+        return nullptr;
+    }
+    virtual void Screenshot(const std::string&) {}
+    // Blur and grayscale only separate batches; they have no visible effect.
+    virtual void SetShaderMode(int) {}
+
+    void SetBatchState(const std::shared_ptr<qV_Texture>& texture, const qV_DrawParams& state);
+    void Flush();
+
+    // Submitted batches since the last BeginFrame (process-wide).
+    static int GetNumDrawCalls();
+
+    // The engine's brightness (1 neutral), applied as an overlay by EndFrame.
+    void SetBrightness(float value) { brightness = value; }
+    float GetBrightness() const { return brightness; }
+    // Draws the scene root (screenshots) and the software cursor (EndFrame);
+    // the engine core installs them.
+    void SetSceneDrawer(std::function<void(qV_Render&)> drawer) { sceneDrawer = std::move(drawer); }
+    void SetCursorDrawer(std::function<void(qV_Render&)> drawer) { cursorDrawer = std::move(drawer); }
+
+    float GetScreenWidth() const { return screenWidth; }
+    float GetScreenHeight() const { return screenHeight; }
+    bool IsDrawing() const { return drawing; }
+    bool IsRenderingToTexture() const { return toTexture; }
+
+  protected:
+    // Submits the collected batch; only the device back end knows how.
+    virtual void DrawBatch() {}
+    // The target's rectangle intersected with every stacked rectangle.
+    qV_Rect ComputeClip() const;
+    // Adopts a new clip, flushing under the old one when it differs.
+    void ChangeClip(const qV_Rect& next);
+
+    float screenWidth = 0, screenHeight = 0;
+    std::vector<qV_Rect> clipStack;
+    qV_Rect clip;
+    std::shared_ptr<qV_Texture> batchTexture;
+    int batchFrame = 0;
+    int batchBlend = 0;
+    float batchAlpha = 1;
+    int batchGrayscale = 0;
+    float batchBlur = 0;
+    qV_VertexList vertices;
+    qV_IndexList indices;
+    bool drawing = false;
+    bool toTexture = false;
+    std::shared_ptr<qV_Texture> targetTexture;
+
+    float brightness = 1;
+    std::function<void(qV_Render&)> sceneDrawer;
+    std::function<void(qV_Render&)> cursorDrawer;
+};

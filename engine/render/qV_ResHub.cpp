@@ -1,0 +1,98 @@
+#include "engine/render/qV_ResHub.h"
+
+#include "engine/core/Log.h"
+#include "engine/render/gl/qV_TextureKinds.h"
+#include "engine/render/qV_FrameTexture.h"
+#include "engine/render/qV_RenderFiles.h"
+
+#include <algorithm>
+#include <vector>
+
+qV_ResHub::qV_ResHub() {
+    factories_[kImageTexture] = [] { return std::make_shared<qV_Texture_Impl>(); };
+    factories_[kFrameTexture] = [] { return std::make_shared<qV_FrameTexture_Impl>(); };
+}
+
+qV_ResHub::~qV_ResHub() {
+    // Resources may look at the hub while they die; let them see an empty one.
+    auto doomed = std::move(resources_);
+    resources_.clear();
+    doomed.clear();
+}
+
+void qV_ResHub::SetFactory(int kind, Factory factory) {
+    factories_[kind] = std::move(factory);
+}
+
+std::string qV_ResHub::NormaliseName(std::string name) {
+    std::replace(name.begin(), name.end(), '\\', '/');
+    return name;
+}
+
+std::shared_ptr<qV_Resource> qV_ResHub::Get(const std::string& rawName, int kind) {
+    if (rawName.empty()) return nullptr;
+    const std::string name = NormaliseName(rawName);
+    if (auto it = resources_.find(name); it != resources_.end()) return it->second;
+    auto factory = factories_.find(kind);
+    if (factory == factories_.end() || !factory->second) return nullptr;
+    if (loading_.count(name)) {
+        Log("Error: resource \"%s\" refers to itself while loading", name.c_str());
+        return nullptr;
+    }
+    std::shared_ptr<qV_Resource> resource = factory->second();
+    if (!resource) return nullptr;
+    if (auto* texture = dynamic_cast<qV_Texture*>(resource.get())) texture->loadInThread = loadInThread;
+    loading_.insert(name);
+    const bool loaded = resource->Load(name);
+    loading_.erase(name);
+    if (!loaded) return nullptr;
+    resources_[name] = resource;
+    return resource;
+}
+
+std::shared_ptr<qV_Texture> qV_ResHub::GetTexture(const std::string& name) {
+    const bool wasQuiet = qV_RenderFiles::IsQuiet();
+    qV_RenderFiles::SetQuiet(true);
+    auto atlas = GetFrameTexture(name);
+    qV_RenderFiles::SetQuiet(wasQuiet);
+    if (atlas) return atlas;
+    return GetImageTexture(name);
+}
+
+std::shared_ptr<qV_Texture> qV_ResHub::GetFrameTexture(const std::string& name) {
+    return std::dynamic_pointer_cast<qV_Texture>(Get(name, kFrameTexture));
+}
+
+std::shared_ptr<qV_Texture> qV_ResHub::GetImageTexture(const std::string& name) {
+    return std::dynamic_pointer_cast<qV_Texture>(Get(name, kImageTexture));
+}
+
+std::shared_ptr<qV_Resource> qV_ResHub::Find(const std::string& name) const {
+    auto it = resources_.find(NormaliseName(name));
+    return it != resources_.end() ? it->second : nullptr;
+}
+
+void qV_ResHub::Add(const std::string& name, std::shared_ptr<qV_Resource> resource) {
+    resources_[NormaliseName(name)] = std::move(resource);
+}
+
+void qV_ResHub::ClearUnused() {
+    if (clearing_) return;
+    clearing_ = true;
+    // Freeing an atlas can leave its pages held by the hub alone, so sweep
+    // until nothing more goes. Resources die after the map is consistent.
+    for (bool removed = true; removed;) {
+        removed = false;
+        std::vector<std::shared_ptr<qV_Resource>> doomed;
+        for (auto it = resources_.begin(); it != resources_.end();) {
+            if (it->second.use_count() == 1) {
+                doomed.push_back(std::move(it->second));
+                it = resources_.erase(it);
+                removed = true;
+            } else {
+                ++it;
+            }
+        }
+    }
+    clearing_ = false;
+}

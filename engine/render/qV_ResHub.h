@@ -1,0 +1,56 @@
+#pragma once
+
+#include "engine/render/qV_Resource.h"
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+
+class qV_Texture;
+
+// The process-wide cache that shares every loaded resource by name and frees
+// those nobody but the hub still holds.
+class qV_ResHub {
+  public:
+    enum Kind { kImageTexture = 0, kFrameTexture = 1, kFont = 3 };
+    using Factory = std::function<std::shared_ptr<qV_Resource>()>;
+
+    qV_ResHub();
+    ~qV_ResHub();
+    qV_ResHub(const qV_ResHub&) = delete;
+    qV_ResHub& operator=(const qV_ResHub&) = delete;
+
+    // How a kind is made; the font code registers kFont.
+    void SetFactory(int kind, Factory factory);
+
+    // Cached resource, or a new one made and loaded; nothing on failure (and
+    // nothing is stored, so the next request tries again).
+    std::shared_ptr<qV_Resource> Get(const std::string& name, int kind);
+    // An atlas description (name + ".xml") first, quietly; then an image.
+    std::shared_ptr<qV_Texture> GetTexture(const std::string& name);
+    std::shared_ptr<qV_Texture> GetFrameTexture(const std::string& name);
+    std::shared_ptr<qV_Texture> GetImageTexture(const std::string& name);
+    std::shared_ptr<qV_Resource> GetFont(const std::string& name) { return Get(name, kFont); }
+    // Cached entry or nothing; never loads.
+    std::shared_ptr<qV_Resource> Find(const std::string& name) const;
+    // Stores a resource made elsewhere, replacing an existing entry.
+    void Add(const std::string& name, std::shared_ptr<qV_Resource> resource);
+    // Drops every entry only the hub still references.
+    void ClearUnused();
+    size_t Count() const { return resources_.size(); }
+
+    // Backslashes become slashes; lookups are exact after that.
+    static std::string NormaliseName(std::string name);
+
+    bool loadInThread = false;
+
+  private:
+    std::map<std::string, std::shared_ptr<qV_Resource>> resources_;
+    std::map<int, Factory> factories_;
+    // Names whose Load is running: an atlas naming itself as its own page
+    // must not recurse without end.
+    std::set<std::string> loading_;
+    bool clearing_ = false;
+};
