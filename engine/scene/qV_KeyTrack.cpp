@@ -38,7 +38,8 @@ qV_KeyTrack::qV_KeyTrack(bool loopFlag, int componentCount, const std::vector<fl
         qV_Key key;
         key.time = k[0];
         key.ease = EaseFromCode(k[1]);
-        for (int c = 0; c < components; ++c) key.value[c] = k[2 + c];
+        for (int c = 0; c < components; ++c)
+            key.value[c] = k[2 + c];
         keys.push_back(key);
     }
     keyCount = static_cast<int>(keys.size());
@@ -48,10 +49,12 @@ bool qV_KeyTrack::Evaluate(float dt, float out[kMaxComponents]) {
     if (keys.empty() || finished) return false;
     elapsed += dt;
     size_t k = 0;
-    while (k + 1 < keys.size() && keys[k + 1].time <= elapsed) ++k;
+    while (k + 1 < keys.size() && keys[k + 1].time <= elapsed)
+        ++k;
     const qV_Key& from = keys[k];
     if (k + 1 == keys.size()) {
-        for (int c = 0; c < components; ++c) out[c] = from.value[c];
+        for (int c = 0; c < components; ++c)
+            out[c] = from.value[c];
         if (loop)
             elapsed = 0;
         else
@@ -64,6 +67,7 @@ bool qV_KeyTrack::Evaluate(float dt, float out[kMaxComponents]) {
     // Two keys at the same time: jump straight to the later one.
     const float t = span > 0 ? (elapsed - from.time) / span : 1.0f;
     const float e = ApplyEase(to.ease, t);
-    for (int c = 0; c < components; ++c) out[c] = from.value[c] + e * (to.value[c] - from.value[c]);
+    for (int c = 0; c < components; ++c)
+        out[c] = from.value[c] + e * (to.value[c] - from.value[c]);
     return true;
 }

@@ -20,7 +20,7 @@ struct qV_Key {
 
 // One keyframe track with one to three components.
 class qV_KeyTrack {
-public:
+  public:
     static constexpr int kMaxComponents = 3;
 
     // flatKeys holds (components + 2) floats per key: time, ease code, values.

@@ -116,7 +116,8 @@ TEST(Matrix, RotationSenseAndRowVectorOrder) {
 }
 
 TEST(Matrix, PointInRotatedScaledRectangle) {
-    const qV_Matrix m = qV_Matrix::Scale(2, 1) * qV_Matrix::RotationZ(0.7853982f) * qV_Matrix::Translation(50, 50);
+    const qV_Matrix m =
+        qV_Matrix::Scale(2, 1) * qV_Matrix::RotationZ(0.7853982f) * qV_Matrix::Translation(50, 50);
     // Centre of a 10x10 square at the origin ends up near the translation.
     float cx, cy;
     m.TransformPoint(5, 5, cx, cy);
