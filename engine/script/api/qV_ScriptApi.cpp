@@ -5,6 +5,9 @@
 
 void RegisterScriptApi(qV_ScriptHub& hub) {
     RegisterMsgApi(hub);
+    RegisterObjApi(hub);
+    RegisterResHubApi(hub);
+    RegisterModApi(hub);
     RegisterStringsApi(hub);
     RegisterEngineApi(hub);
 }
