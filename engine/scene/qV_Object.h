@@ -175,6 +175,9 @@ class qV_Object {
     qV_DataPtr userData;
 
   protected:
+    // Draw params composed from the topmost parent below stop (all parents
+    // for null) down to this object.
+    qV_DrawParams ComposeFromAncestors(const qV_Object* stop);
     // The local matrix under a mode, without touching the cache.
     qV_Matrix BuildLocalMatrix(int mode) const;
     // Applies one animation's values for this frame.

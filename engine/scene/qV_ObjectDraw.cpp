@@ -88,9 +88,10 @@ void qV_Object::GetDrawParams(qV_DrawParams& out, const qV_DrawParams& parentPar
     out.grayscale = (parentParams.grayscale || grayscale) ? 1 : 0;
 }
 
-qV_Matrix qV_Object::GetWorldMatrix() {
-    std::vector<qV_Object*> chain;
-    for (qV_Object* p = this; p; p = p->parent)
+qV_DrawParams qV_Object::ComposeFromAncestors(const qV_Object* stop) {
+    // This object, then its parents up to (not including) stop.
+    std::vector<qV_Object*> chain{this};
+    for (qV_Object* p = parent; p && p != stop; p = p->parent)
         chain.push_back(p);
     qV_DrawParams params;
     for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
@@ -98,7 +99,11 @@ qV_Matrix qV_Object::GetWorldMatrix() {
         (*it)->GetDrawParams(next, params, 0);
         params = next;
     }
-    return params.matrix;
+    return params;
+}
+
+qV_Matrix qV_Object::GetWorldMatrix() {
+    return ComposeFromAncestors(nullptr).matrix;
 }
 
 qV_Matrix qV_Object::GetChildMatrix(qV_Object* child) {

@@ -66,16 +66,5 @@ bool qV_Object::Intersects(qV_Object* other) {
 }
 
 bool qV_Object::HitTestFrom(float x, float y, qV_Object* ancestor) {
-    std::vector<qV_Object*> chain;
-    for (qV_Object* p = parent; p && p != ancestor; p = p->parent)
-        chain.push_back(p);
-    qV_DrawParams params;
-    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-        qV_DrawParams next;
-        (*it)->GetDrawParams(next, params, 0);
-        params = next;
-    }
-    qV_DrawParams own;
-    GetDrawParams(own, params, 0);
-    return HitTest(x, y, own);
+    return HitTest(x, y, ComposeFromAncestors(ancestor));
 }

@@ -34,31 +34,53 @@ void WriteRect(qV_DataTable& t, const char* prefix, const qV_Rect& r) {
     t.SetFloat(p + "_h", r.h);
 }
 
+// The keys between "name" and the rectangles, in table order; one list for
+// both directions keeps reading and writing in step.
+template <class Visitor> void VisitPlainFields(qV_Object& o, Visitor&& v) {
+    v("pos_x", o.pos_x);
+    v("pos_y", o.pos_y);
+    v("pos_z", o.pos_z);
+    v("ang", o.ang);
+    v("scale_x", o.scale_x);
+    v("scale_y", o.scale_y);
+    v("alp", o.localParams.alpha);
+    v("color_r", o.localParams.color_r);
+    v("color_g", o.localParams.color_g);
+    v("color_b", o.localParams.color_b);
+    v("blendmode", o.localParams.blendmode);
+    v("blur_radius", o.blur_radius);
+    v("grayscale", o.grayscale);
+    v("attachtype", o.attachtype);
+    v("anim_tag", o.anim_tag);
+    v("active", o.active);
+    v("input", o.input);
+    v("visible", o.visible);
+    v("drag", o.drag);
+    v("realdrag", o.realdrag);
+}
+
+struct TableReader {
+    const qV_DataTable& t;
+    void operator()(const char* key, float& v) const { t.ReadFloat(key, v); }
+    void operator()(const char* key, int32_t& v) const { t.ReadInt(key, v); }
+    void operator()(const char* key, bool& v) const { t.ReadBool(key, v); }
+    void operator()(const char* key, std::string& v) const { t.ReadString(key, v); }
+};
+
+struct TableWriter {
+    qV_DataTable& t;
+    void operator()(const char* key, float v) const { t.SetFloat(key, v); }
+    void operator()(const char* key, int32_t v) const { t.SetInt(key, v); }
+    void operator()(const char* key, bool v) const { t.SetBool(key, v); }
+    void operator()(const char* key, const std::string& v) const { t.SetString(key, v); }
+};
+
 } // namespace
 
 void qV_Object::SetParams(const qV_DataTable& t) {
     std::string text;
     if (t.ReadString("name", text)) SetName(text);
-    t.ReadFloat("pos_x", pos_x);
-    t.ReadFloat("pos_y", pos_y);
-    t.ReadFloat("pos_z", pos_z);
-    t.ReadFloat("ang", ang);
-    t.ReadFloat("scale_x", scale_x);
-    t.ReadFloat("scale_y", scale_y);
-    t.ReadFloat("alp", localParams.alpha);
-    t.ReadFloat("color_r", localParams.color_r);
-    t.ReadFloat("color_g", localParams.color_g);
-    t.ReadFloat("color_b", localParams.color_b);
-    t.ReadInt("blendmode", localParams.blendmode);
-    t.ReadFloat("blur_radius", blur_radius);
-    t.ReadBool("grayscale", grayscale);
-    t.ReadInt("attachtype", attachtype);
-    t.ReadString("anim_tag", anim_tag);
-    t.ReadBool("active", active);
-    t.ReadBool("input", input);
-    t.ReadBool("visible", visible);
-    t.ReadBool("drag", drag);
-    t.ReadBool("realdrag", realdrag);
+    VisitPlainFields(*this, TableReader{t});
     t.ReadBool("inputrect_init", inputRectSet);
     if (inputRectSet)
         ReadRect(t, "inputrect", inputRect);
@@ -82,26 +104,7 @@ void qV_Object::SetParams(const qV_DataTable& t) {
 
 void qV_Object::GetParams(qV_DataTable& t, bool full) {
     t.SetString("name", name);
-    t.SetFloat("pos_x", pos_x);
-    t.SetFloat("pos_y", pos_y);
-    t.SetFloat("pos_z", pos_z);
-    t.SetFloat("ang", ang);
-    t.SetFloat("scale_x", scale_x);
-    t.SetFloat("scale_y", scale_y);
-    t.SetFloat("alp", localParams.alpha);
-    t.SetFloat("color_r", localParams.color_r);
-    t.SetFloat("color_g", localParams.color_g);
-    t.SetFloat("color_b", localParams.color_b);
-    t.SetInt("blendmode", localParams.blendmode);
-    t.SetFloat("blur_radius", blur_radius);
-    t.SetBool("grayscale", grayscale);
-    t.SetInt("attachtype", attachtype);
-    t.SetString("anim_tag", anim_tag);
-    t.SetBool("active", active);
-    t.SetBool("input", input);
-    t.SetBool("visible", visible);
-    t.SetBool("drag", drag);
-    t.SetBool("realdrag", realdrag);
+    VisitPlainFields(*this, TableWriter{t});
     t.SetBool("inputrect_init", inputRectSet);
     if (inputRectSet) WriteRect(t, "inputrect", inputRect);
     t.SetBool("croprect_init", cropRectSet);

@@ -25,11 +25,7 @@ TEST_F(SceneFacade, InputAndFramesReachTheSceneWithASyntheticMoveEachFrame) {
     timer->playing = true;
     timer->endtrig = Record("end");
 
-    qV_InputEvent down;
-    down.type = qV_InputType::LeftButtonDown;
-    down.code = qV_PointerCode;
-    down.x = down.y = 5;
-    facade.OnInput(down);
+    facade.OnInput(PointerEvent(qV_InputType::LeftButtonDown, 5, 5));
     EXPECT_EQ(journal, (std::vector<std::string>{"mdown:fac_box"}));
 
     // The pointer stays still while the box moves away: the frame's

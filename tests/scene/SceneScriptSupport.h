@@ -1,5 +1,7 @@
 #pragma once
 
+#include "scene/SceneTestSupport.h"
+
 #include "engine/core/Quovix.h"
 #include "engine/core/qV_Engine.h"
 #include "engine/scene/qV_Registries.h"
@@ -41,14 +43,7 @@ class SceneScriptTest : public ::testing::Test {
     std::string Text(const std::string& expression) { return Eval("return " + expression)->GetString(); }
     bool Truth(const std::string& expression) { return Eval("return " + expression)->GetBool(); }
 
-    void Input(int type, float x, float y) {
-        qV_InputEvent e;
-        e.type = type;
-        e.code = qV_PointerCode;
-        e.x = x;
-        e.y = y;
-        scene->OnInput(e);
-    }
+    void Input(int type, float x, float y) { scene->OnInput(PointerEvent(type, x, y)); }
     void Frame(float dt) {
         qV_FrameTime ft;
         ft.dt = dt;

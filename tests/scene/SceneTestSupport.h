@@ -26,6 +26,16 @@ class FakeScript : public qV_ScriptInterface {
     std::function<void(const std::string&)> fn_;
 };
 
+// A pointer event as the window side makes them.
+inline qV_InputEvent PointerEvent(int type, float x, float y) {
+    qV_InputEvent e;
+    e.type = type;
+    e.code = qV_PointerCode;
+    e.x = x;
+    e.y = y;
+    return e;
+}
+
 inline qV_ScriptHandle Fake(std::function<void(const std::string& sender)> fn) {
     return std::make_shared<FakeScript>(std::move(fn));
 }
@@ -68,14 +78,7 @@ class SceneFixture : public ::testing::Test {
         return o;
     }
 
-    void Input(int type, float x, float y) {
-        qV_InputEvent e;
-        e.type = type;
-        e.code = qV_PointerCode;
-        e.x = x;
-        e.y = y;
-        scene->OnInput(e);
-    }
+    void Input(int type, float x, float y) { scene->OnInput(PointerEvent(type, x, y)); }
     void Frame(float dt = 1.0f / 60.0f) {
         qV_FrameTime ft;
         ft.dt = dt;
