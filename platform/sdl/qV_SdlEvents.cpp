@@ -1,5 +1,9 @@
 #include "platform/sdl/qV_SdlEvents.h"
 
+#include "engine/core/qV_Engine.h"
+#include "engine/data/qV_Data.h"
+#include "engine/script/qV_Mediator.h"
+#include "engine/script/qV_MessageId.h"
 #include "platform/sdl/Quovix_Impl.h"
 #include "platform/sdl/qV_SdlKeys.h"
 
@@ -106,7 +110,11 @@ void qV_SdlEventTranslator::HandleKey(Quovix_Impl& engine, const SDL_KeyboardEve
         if (!down) return;
         if (vk == kVkEnter && key.repeat == 0) {
             const bool toggled = engine.ToggleFullscreen(!engine.IsFullscreen());
-            // Message bus: send "Event_AltEnterToggled" with an empty Data_Table here.
+            // Sent whether or not the mode changed: scripts learn of the request.
+            if (qV_Mediator* bus = qV_Engine().mediator) {
+                qV_DataTable empty;
+                bus->Send(&qV_Msg::Event_AltEnterToggled, &empty);
+            }
             if (toggled) engine.AfterDeviceReset();
         } else if (vk == kVkAlt || vk == kVkF10) {
             Send(engine, qV_InputType::KeyDown, vk, 0, 0, 0);

@@ -1,4 +1,7 @@
 #include "app/qG_PlaceholderApp.h"
+#include "engine/core/qV_Engine.h"
+#include "engine/script/qV_Mediator.h"
+#include "engine/script/qV_MessageId.h"
 #include "platform/sdl/Quovix_Impl.h"
 #include "platform/sdl/qV_SdlEvents.h"
 #include "tests/support/LogCapture.h"
@@ -97,19 +100,30 @@ TEST_F(SdlEventsTest, SystemKeysOnlyReportAltAndF10) {
 
 TEST_F(SdlEventsTest, AltEnterTogglesAndRestoresOnlyWhenAllowed) {
     LogCapture quiet;
+    struct Counter : qV_Listener {
+        void OnMessage(qV_MessageId*, qV_DataTable*) override { ++sent; }
+        int sent = 0;
+    } toggled;
+    qV_Mediator bus;
+    qV_Engine().mediator = &bus;
+    bus.Subscribe(&qV_Msg::Event_AltEnterToggled, &toggled);
     qG_PlaceholderApp app(qV_DisplaySettings{false, 640, 480, "t"});
     engine.AttachApplication(&app);
     log.allowToggle = false;
     Key(SDL_KEYDOWN, SDLK_RETURN, SDL_SCANCODE_RETURN, KMOD_LALT);
     EXPECT_FALSE(engine.IsFullscreen());
     EXPECT_EQ(log.restored, 0);
+    EXPECT_EQ(toggled.sent, 1); // a refused toggle is still announced
     log.allowToggle = true;
     Key(SDL_KEYDOWN, SDLK_RETURN, SDL_SCANCODE_RETURN, KMOD_RALT);
     EXPECT_TRUE(engine.IsFullscreen());
     // Once from the mode change, once after the toggle.
     EXPECT_EQ(log.restored, 2);
+    EXPECT_EQ(toggled.sent, 2);
     EXPECT_TRUE(log.events.empty());
     engine.DetachApplication(&app);
+    bus.Unsubscribe(&qV_Msg::Event_AltEnterToggled, &toggled);
+    qV_Engine().mediator = nullptr;
 }
 
 TEST_F(SdlEventsTest, TextInputGivesOneCharacterEventPerCodePoint) {
