@@ -50,6 +50,22 @@ TEST_F(ObjApi, CreateAttachGetRelationsAndClone) {
     EXPECT_FALSE(FindObject("api_s")->graphicsLoaded);
 }
 
+TEST_F(ObjApi, ZOrderFollowsPosZStablyFromTheNextFrame) {
+    Run(R"lua(
+        qv.obj.Create("z_p", "obj"); qv.obj.Attach("z_p", "qv_origin")
+        for _, n in ipairs({"z_a", "z_b", "z_c"}) do qv.obj.Create(n, "obj"); qv.obj.Attach(n, "z_p") end
+        function Order() return table.concat(qv.obj.GetRelations("z_p").childs, ",") end
+        qv.obj.Set("z_a", {pos_z = 1})
+    )lua");
+    EXPECT_EQ(Text("Order()"), "z_a,z_b,z_c");
+    Frame(0.01f);
+    EXPECT_EQ(Text("Order()"), "z_b,z_c,z_a");
+    Run(R"lua(qv.obj.Set("z_b", {pos_z = 1}))lua");
+    Frame(0.01f);
+    // Equal depth keeps the current order: b had already moved ahead of a.
+    EXPECT_EQ(Text("Order()"), "z_c,z_b,z_a");
+}
+
 TEST_F(ObjApi, AnimateAbsoluteRelativeAndLoopCallbacks) {
     Run(R"lua(
         qv.obj.Create("api_a", "obj"); qv.obj.Attach("api_a", "qv_origin")
