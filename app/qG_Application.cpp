@@ -3,8 +3,12 @@
 #include "app/qG_TextDump.h"
 #include "engine/core/Log.h"
 #include "engine/core/qV_Engine.h"
+#include "engine/scene/qV_Object.h"
+#include "engine/scene/qV_Registries.h"
+#include "engine/scene/qV_Scene.h"
 #include "engine/script/qV_Mediator.h"
 #include "engine/script/qV_MessageId.h"
+#include "engine/script/qV_Module.h"
 #include "engine/script/qV_ScriptHub.h"
 #include "engine/script/qV_StringTable.h"
 #include "platform/sdl/Quovix_Impl.h"
@@ -39,7 +43,10 @@ qG_Application::qG_Application(Quovix_Impl& engine) : engine_(engine) {
 
 qG_Application::~qG_Application() {
     // The objects the game parked under the storage root go first, then the
-    // sounds fade out over a second, then the application leaves the bus.
+    // sounds fade out over a second (sound hub), then the application leaves
+    // the bus.
+    if (qV_Scene* scene = qV_Engine().scene)
+        if (qV_Object* storage = scene->GetStorage()) storage->DeleteChildren();
     OnMessage(&qV_Msg::Command_DestroyListener, nullptr);
     if (qV_Mediator* bus = qV_Engine().mediator) bus->UnsubscribeAll(this);
 }
@@ -135,6 +142,12 @@ void qG_Application::GetDisplaySettings(qV_DisplaySettings& out, bool wantFullsc
         out.width = widescreen ? kWideWidth : kDesignWidth;
         out.height = kDesignHeight;
     }
+    if (displaySize_) {
+        // A given size is the drawing surface itself, never the desktop.
+        out.fullscreen = false;
+        out.width = static_cast<int32_t>(displaySize_->width);
+        out.height = static_cast<int32_t>(displaySize_->height);
+    }
     width = out.width;
     height = out.height;
 }
@@ -175,21 +188,41 @@ void qG_Application::UpdateApplicationParams() {
     const float cropY = 0.0f;
     const float cropWidth = static_cast<float>(widescreen ? kWideWidth : kDesignWidth);
     const float cropHeight = static_cast<float>(kDesignHeight);
-    // Scene: the root object takes scale (scalex, scaley), position
-    // (posx, posy) and the crop rectangle below, switched on.
+    if (root) {
+        qV_DataTable params;
+        params.SetFloat("scale_x", info.scalex);
+        params.SetFloat("scale_y", info.scaley);
+        params.SetFloat("pos_x", info.posx);
+        params.SetFloat("pos_y", info.posy);
+        params.SetBool("croprect_init", true);
+        params.SetFloat("croprect_x", cropX);
+        params.SetFloat("croprect_y", cropY);
+        params.SetFloat("croprect_w", cropWidth);
+        params.SetFloat("croprect_h", cropHeight);
+        root->SetParams(params);
+    }
     Log("UpdateApplicationParams: CropRect: % f % f, width = % f, height = %f", cropX, cropY, cropWidth,
         cropHeight);
 }
 
 void qG_Application::OnStart() {
-    // Scene: a plain object "qg_application" under "qv_origin" becomes the root.
+    qV_Scene* scene = qV_Engine().scene;
+    if (scene && scene->GetRoot() && !root) {
+        root = new qV_Object();
+        root->SetName(kRootName);
+        scene->GetRoot()->AttachChild(root);
+    }
     modulePath = "assets/scr/mod_scr";
     startCommand = "scr.Start();";
     UpdateApplicationParams();
 }
 
 void qG_Application::OnStop() {
-    // Scene: the root's children are deleted, the root is detached and deleted.
+    if (!root) return;
+    root->DeleteChildren();
+    root->DetachFromParent();
+    qV_Object::Destroy(root);
+    root = nullptr;
 }
 
 void qG_Application::OnDisplayModeChanged(const qV_DisplaySettings& settings) {
@@ -220,7 +253,15 @@ void qG_Application::OnProcess(const qV_FrameTime& frameTime) {
 void qG_Application::StartScripts() {
     if (!gameFolder_.empty() && chdir(gameFolder_.c_str()) != 0)
         Log("Warning: could not enter the game folder %s.", gameFolder_.c_str());
-    // Modules: load `modulePath`; attach "scr_root" (input off) under the root.
+    // The module parks its objects under the storage root; its "scr_root"
+    // joins the visible tree, deaf to input: the saver ends on input anyway.
+    if (qV_Engine().scene && qV_Engine().scriptHub) ModLoad(modulePath);
+    if (qV_Object* scene = FindObject("scr_root"); scene && root) {
+        qV_DataTable params;
+        params.SetBool("input", false);
+        scene->SetParams(params);
+        root->AttachChild(scene);
+    }
     if (qV_ScriptHub* hub = qV_Engine().scriptHub) {
         std::unique_ptr<qV_DataScriptFunction> start = hub->MakeFunction(startCommand);
         qV_DataArray args;

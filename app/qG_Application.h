@@ -12,6 +12,7 @@
 
 class Quovix_Impl;
 class qV_Data;
+class qV_Object;
 
 // Where and how large the design area shows on the display.
 struct qG_AppInfo {
@@ -67,7 +68,8 @@ class qG_Application : public qV_Application,
 
     // Program options. A display size replaces the desktop mode: the saver
     // draws into a window of that size (another program's window, an
-    // offscreen surface, a developer's --size) and lays the scene out for it.
+    // offscreen surface, a developer's --size) and lays the scene out for it;
+    // the display asked for is a window of exactly that size.
     void SetDisplaySize(int32_t width, int32_t height);
     // Asks for a window instead of the full screen (developer option).
     void SetPreferWindowed(bool windowed) { preferWindowed_ = windowed; }
@@ -81,6 +83,7 @@ class qG_Application : public qV_Application,
     int32_t GetChosenWidth() const { return width; }
     int32_t GetChosenHeight() const { return height; }
     bool HasStarted() const { return started; }
+    qV_Object* GetRoot() const { return root; }
     float GetGraceTime() const { return graceTime_; }
     const std::string& GetModulePath() const { return modulePath; }
     const std::string& GetStartCommand() const { return startCommand; }
@@ -105,6 +108,7 @@ class qG_Application : public qV_Application,
     bool widescreen = true;
     int32_t width = kDesignWidth;
     int32_t height = kDesignHeight;
+    qV_Object* root = nullptr; // owned from OnStart to OnStop
     bool started = false;
 
     float graceTime_ = 0.0f;

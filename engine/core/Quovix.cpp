@@ -6,6 +6,7 @@
 #include "engine/fs/qV_FileManager.h"
 #include "engine/render/qV_Render.h"
 #include "engine/render/qV_ResHub.h"
+#include "engine/scene/qV_Scene.h"
 #include "engine/script/qV_ScriptHub.h"
 
 #include <algorithm>
@@ -303,8 +304,8 @@ void Quovix::RemoveProcessListener(qV_ProcessListener* listener) {
 // Hooks into subsystems that are not part of the engine yet. Each names the
 // call that goes here once its subsystem exists.
 
-void Quovix::SendInputToScene(const qV_InputEvent& /*event*/) {
-    // Scene: the scene's input entry with the event.
+void Quovix::SendInputToScene(const qV_InputEvent& event) {
+    if (qV_Scene* scene = qV_Engine().scene) scene->OnInput(event);
 }
 
 void Quovix::TellCursorPointer(const qV_InputEvent& /*event*/) {
@@ -312,25 +313,33 @@ void Quovix::TellCursorPointer(const qV_InputEvent& /*event*/) {
 }
 
 void Quovix::FeedSceneSyntheticMove() {
-    // Scene and cursor manager: a pointer move (type 5, code qV_PointerCode)
-    // at the cursor manager's current position through SendInputToScene, so
-    // hover state follows objects that move under a still pointer.
+    // A pointer move at the current pointer position, so hover state follows
+    // objects that move under a still pointer.
+    qV_Scene* scene = qV_Engine().scene;
+    if (!scene) return;
+    qV_InputEvent move;
+    move.type = qV_InputType::PointerMove;
+    move.code = qV_PointerCode;
+    move.x = scene->GetPointerX();
+    move.y = scene->GetPointerY();
+    SendInputToScene(move);
 }
 
 void Quovix::RunScriptFrame() {
     if (qV_ScriptHub* hub = qV_Engine().scriptHub) hub->RunDeferredCalls();
 }
 
-void Quovix::ProcessScene(const qV_FrameTime& /*frameTime*/) {
-    // Scene: update with the frame time.
+void Quovix::ProcessScene(const qV_FrameTime& frameTime) {
+    if (qV_Scene* scene = qV_Engine().scene) scene->Process(frameTime);
 }
 
 void Quovix::DrawScene() {
-    // Scene: draw the root "qv_origin" with the identity matrix.
+    qV_Scene* scene = qV_Engine().scene;
+    if (scene && render) scene->Draw(*render);
 }
 
 void Quovix::NotifySceneDeviceRestored() {
-    // Scene: the root's device-restored notification (with true).
+    if (qV_Scene* scene = qV_Engine().scene) scene->GetRoot()->OnDeviceRestored(true);
 }
 
 void Quovix::ReleaseUnusedResources() {

@@ -6,6 +6,8 @@
 #include "engine/fs/qV_FileLog.h"
 #include "engine/fs/qV_FileManager.h"
 #include "engine/render/qV_ResHub.h"
+#include "engine/scene/qV_Registries.h"
+#include "engine/scene/qV_Scene.h"
 #include "engine/script/api/qV_ScriptApi.h"
 #include "engine/script/qV_Mediator.h"
 #include "engine/script/qV_ScriptHub.h"
@@ -51,6 +53,7 @@ bool CreateEngineCore() {
     if (!engine.config)
         engine.config = std::make_shared<qV_Config>(std::shared_ptr<qV_Data>(qV_Config::LoadConfig("assets/config")));
     // 8. Scene with its roots "qv_origin" and "qv_storage": engine.scene.
+    engine.scene = new qV_Scene();
     // 9. Script host, then the script interface, then the message ids
     //    published to the scripts.
     engine.scriptHub = new qV_ScriptHub();
@@ -58,6 +61,7 @@ bool CreateEngineCore() {
     ExportMessageNames(*engine.scriptHub);
     // 10. Object kinds in the type registry: "obj", "spr", "partsys", "text",
     //     "video", "grid", "timer", "anim".
+    TypeRegistry();
     // 11. String files named by the configuration's "Quovix.strings" array, in order.
     LoadStringFiles(*engine.config, *engine.strings);
     // 12. The facade; its construction reads the publisher and game names and
@@ -75,6 +79,8 @@ void DestroyEngineCore() {
     // Script listeners leave the message bus (native listeners stay until the bus goes).
     if (engine.mediator) engine.mediator->RemoveScriptListeners();
     // Scene.
+    delete engine.scene;
+    engine.scene = nullptr;
     // Script host: unpublished first, so finalizers that run while the state
     // closes do not reach a half-destroyed host.
     qV_ScriptHub* hub = engine.scriptHub;

@@ -20,9 +20,10 @@ qV_Matrix qV_Matrix::Scale(float sx, float sy) {
 qV_Matrix qV_Matrix::RotationZ(float a) {
     qV_Matrix r;
     float c = std::cos(a), s = std::sin(a);
+    // Rows (cos, -sin) and (sin, cos): the engine's rotation sense.
     r.m[0][0] = c;
-    r.m[0][1] = s;
-    r.m[1][0] = -s;
+    r.m[0][1] = -s;
+    r.m[1][0] = s;
     r.m[1][1] = c;
     return r;
 }

@@ -78,6 +78,14 @@ class qV_ScriptHub {
     // it fails or returns nothing).
     [[nodiscard]] qV_DataPtr Evaluate(const std::string& code, const std::string& chunkName = "=script");
 
+    // Module code (qV_ScriptHubModules.cpp). LoadModule runs code in the
+    // wrapper that sets the global table `name`; a compile error is logged, a
+    // runtime error leaves the global as it was, silently.
+    void LoadModule(const std::string& code, const std::string& name);
+    // The instance wrapper: the module's public table as a script value, or
+    // a null value when compiling or running failed.
+    [[nodiscard]] qV_DataPtr LoadModuleInstance(const std::string& code, const std::string& name);
+
     // Bytes the state may hold while script code runs.
     void SetMemoryLimit(size_t bytes) { memoryLimit_ = bytes; }
     size_t GetMemoryUsed() const { return memoryUsed_; }
@@ -91,6 +99,8 @@ class qV_ScriptHub {
     lua_State* GetState() const { return state; }
 
   private:
+    // Loads a module wrapper as a chunk; logs a compile error.
+    bool CompileModule(const std::string& text, const std::string& name);
     static void* Allocate(void* ud, void* ptr, size_t osize, size_t nsize);
     static int Breakpoint(lua_State* L);
     static int CallAdapter(lua_State* L);

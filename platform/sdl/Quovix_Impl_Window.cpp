@@ -82,6 +82,7 @@ void Quovix_Impl::DestroySdlWindow() {
     window_->context = nullptr;
     if (DrawsIntoForeignWindow() && window_->handle) qV_PrepareHostChildTeardown(window_->handle);
     if (window_->handle) SDL_DestroyWindow(window_->handle);
+    if (DrawsIntoForeignWindow()) qV_SettleHostChildTeardown();
     window_->handle = nullptr;
     if (window_->ownsVideo) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     window_->ownsVideo = false;

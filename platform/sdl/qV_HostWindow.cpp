@@ -21,6 +21,7 @@ int NoteXError(Display*, XErrorEvent*) {
 // through Xlib's default handler, which exits the process.
 unsigned long g_hostWindow = 0;
 bool g_hostLost = false;
+Display* g_hostDisplay = nullptr; // SDL's connection, between teardown steps
 int g_otherErrors = 0;
 constexpr int kMaxLoggedXErrors = 5;
 
@@ -121,7 +122,9 @@ void qV_PrepareHostChildTeardown(SDL_Window* window) {
     if (g_hostWindow == 0) return;
     XSetErrorHandler(KeepRunningOnXError);
     SDL_SysWMinfo info;
-    if (!g_hostLost || !X11Info(window, info)) return;
+    if (!X11Info(window, info)) return;
+    g_hostDisplay = info.info.x11.display;
+    if (!g_hostLost) return;
     // Hiding a window waits for its UnmapNotify, which a destroyed window
     // never sends again.
     XEvent unmap{};
@@ -130,4 +133,11 @@ void qV_PrepareHostChildTeardown(SDL_Window* window) {
     unmap.xunmap.event = info.info.x11.window;
     unmap.xunmap.window = info.info.x11.window;
     XPutBackEvent(info.info.x11.display, &unmap);
+}
+
+void qV_SettleHostChildTeardown() {
+    if (!g_hostDisplay) return;
+    XSetErrorHandler(KeepRunningOnXError);
+    XSync(g_hostDisplay, False);
+    g_hostDisplay = nullptr;
 }

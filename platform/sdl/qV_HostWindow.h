@@ -26,3 +26,7 @@ bool qV_HostWindowSize(SDL_Window* window, unsigned long hostWindow, int& width,
 // while SDL tears the window down, and, when the window is gone, hands SDL
 // the unmap notice it would otherwise wait for forever.
 void qV_PrepareHostChildTeardown(SDL_Window* window);
+// After the saver's window went: waits for the server's answers while errors
+// are still tolerated, so none reaches the default handler when SDL closes
+// its display connection.
+void qV_SettleHostChildTeardown();

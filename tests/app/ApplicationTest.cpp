@@ -220,6 +220,7 @@ TEST(ApplicationTest, DisplaySizeReplacesTheDesktop) {
     app.SetDisplaySize(640, 480);
     qV_DisplaySettings settings;
     app.GetSettings(settings);
+    EXPECT_FALSE(settings.fullscreen) << "a window of that size, not the desktop";
     EXPECT_EQ(settings.width, 640);
     EXPECT_EQ(settings.height, 480);
     qG_AppInfo info;

@@ -58,7 +58,7 @@ TEST(SaverProgramTest, HeadlessRunLaysOutForTheGivenSize) {
         sandbox.Run(GameDir(sandbox) + " --headless --frames 3 --fixed-dt 0.1 --size 2560x1080 --log-stderr");
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_NE(
-        run.output.find("GetApplicationInfo: Display mode:  2560x  1080, fullscreen =  1, widescreen = 1"),
+        run.output.find("GetApplicationInfo: Display mode:  2560x  1080, fullscreen =  0, widescreen = 1"),
         std::string::npos)
         << run.output;
     EXPECT_NE(run.output.find("posx =  560.000000"), std::string::npos) << run.output;

@@ -5,7 +5,10 @@
 
 void RegisterScriptApi(qV_ScriptHub& hub) {
     RegisterMsgApi(hub);
+    RegisterObjApi(hub);
+    RegisterResHubApi(hub);
     RegisterDbgApi(hub);
+    RegisterModApi(hub);
     RegisterStringsApi(hub);
     RegisterFileApi(hub);
     RegisterEngineApi(hub);

@@ -11,6 +11,10 @@ void ExportMessageNames(qV_ScriptHub& hub);
 
 // One registration list per namespace file, called by RegisterScriptApi.
 void RegisterMsgApi(qV_ScriptHub& hub);
+// qv.obj and qv.reshub.
+void RegisterObjApi(qV_ScriptHub& hub);
+void RegisterResHubApi(qV_ScriptHub& hub);
+void RegisterModApi(qV_ScriptHub& hub);
 void RegisterStringsApi(qV_ScriptHub& hub);
 void RegisterDbgApi(qV_ScriptHub& hub);
 void RegisterFileApi(qV_ScriptHub& hub);

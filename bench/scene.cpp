@@ -1,0 +1,96 @@
+// Scene costs per frame: processing and drawing a tree of 10,000 sprites
+// (CPU side: batching without a device), and property writes from Lua.
+
+#include "engine/core/Quovix.h"
+#include "engine/core/qV_Engine.h"
+#include "engine/render/qV_Render.h"
+#include "engine/scene/qV_Registries.h"
+#include "engine/scene/qV_Scene.h"
+#include "engine/scene/qV_Sprite.h"
+#include "engine/script/api/qV_ScriptApi.h"
+#include "engine/script/qV_Mediator.h"
+#include "engine/script/qV_ScriptHub.h"
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+
+namespace {
+
+// Batches as the real renderer does but submits nothing.
+class CountingRender : public qV_Render {
+  public:
+    void DrawLine(float, float, float, float, qV_Color, const qV_DrawParams&) override {}
+};
+
+class PlainTexture : public qV_Texture {
+  public:
+    PlainTexture() { width = height = texWidth = texHeight = 16; }
+    bool Load(const std::string&) override { return true; }
+    qV_DeviceTexture* GetDeviceTexture(int) const override { return nullptr; }
+};
+
+void BM_ProcessAndDraw10kSprites(benchmark::State& state) {
+    qV_Scene scene;
+    auto texture = std::make_shared<PlainTexture>();
+    int n = 0;
+    for (int g = 0; g < 100; ++g) {
+        qV_Object* group = CreateObjectOfType("obj");
+        group->SetName("bench_g" + std::to_string(g));
+        group->pos_x = static_cast<float>(g * 8);
+        group->ang = 0.1f * g;
+        scene.GetRoot()->AttachChild(group);
+        for (int i = 0; i < 100; ++i, ++n) {
+            auto* sprite = static_cast<qV_Sprite*>(CreateObjectOfType("spr"));
+            sprite->SetName("bench_s" + std::to_string(n));
+            sprite->SetTexture(texture);
+            sprite->pos_x = static_cast<float>(i);
+            sprite->pos_z = static_cast<float>(i % 7);
+            sprite->Animate(Anim_Angle, true, true, nullptr, {0, 0, 0, 1, 0, 6.28f});
+            group->AttachChild(sprite);
+        }
+    }
+    CountingRender render;
+    render.Init(1024, 768);
+    qV_FrameTime ft{1.0f / 60, 1.0f / 60, 0};
+    for (auto _ : state) {
+        scene.Process(ft);
+        render.BeginFrame();
+        render.BeginDraw();
+        scene.Draw(render);
+        render.EndDraw();
+        render.EndFrame();
+    }
+    state.counters["frames/s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_ProcessAndDraw10kSprites)->Unit(benchmark::kMillisecond);
+
+void BM_ObjSetFromLua(benchmark::State& state) {
+    qV_Mediator mediator;
+    qV_Engine().mediator = &mediator;
+    qV_Scene scene;
+    qV_Engine().scene = &scene;
+    {
+        qV_ScriptHub hub;
+        qV_Engine().scriptHub = &hub;
+        RegisterScriptApi(hub);
+        hub.RunString(
+            R"lua(qv.obj.Create("bench_target", "spr"); qv.obj.Attach("bench_target", "qv_origin"))lua");
+        hub.RunString(
+            R"lua(function SetMany(n) for i = 1, n do qv.obj.Set("bench_target", {pos_x = i, alp = 0.5}) end end)lua");
+        constexpr int kCalls = 1000;
+        for (auto _ : state)
+            hub.RunString("SetMany(1000)");
+        state.counters["Set/s"] =
+            benchmark::Counter(static_cast<double>(state.iterations()) * kCalls, benchmark::Counter::kIsRate);
+        mediator.RemoveScriptListeners();
+        qV_Engine().scriptHub = nullptr;
+    }
+    qV_Engine().scene = nullptr;
+    qV_Engine().mediator = nullptr;
+}
+BENCHMARK(BM_ObjSetFromLua)->Unit(benchmark::kMillisecond);
+
+} // namespace

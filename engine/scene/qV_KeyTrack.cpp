@@ -1,0 +1,73 @@
+#include "engine/scene/qV_KeyTrack.h"
+
+#include <cmath>
+
+namespace {
+constexpr float kPi = 3.141592f;
+constexpr float kHalfPi = 1.570796f;
+} // namespace
+
+int32_t EaseFromCode(float code) {
+    if (std::fabs(code - 1.0f) < 0.0001f) return Ease_In;
+    if (std::fabs(code - 2.0f) < 0.0001f) return Ease_Out;
+    if (std::fabs(code - 3.0f) < 0.0001f) return Ease_InOut;
+    return Ease_Linear;
+}
+
+float ApplyEase(int32_t ease, float t) {
+    switch (ease) {
+    case Ease_In:
+        return std::sin(t * kHalfPi - kHalfPi) + 1.0f;
+    case Ease_Out:
+        return std::sin(t * kHalfPi);
+    case Ease_InOut:
+        return (std::sin(t * kPi - kHalfPi) + 1.0f) * 0.5f;
+    default:
+        return t;
+    }
+}
+
+qV_KeyTrack::qV_KeyTrack(bool loopFlag, int componentCount, const std::vector<float>& flatKeys)
+    : loop(loopFlag), components(componentCount) {
+    if (components <= 0 || components > kMaxComponents) return;
+    const size_t stride = static_cast<size_t>(components) + 2;
+    const size_t count = flatKeys.size() / stride;
+    keys.reserve(count);
+    for (size_t i = 0; i < count; ++i) {
+        const float* k = &flatKeys[i * stride];
+        qV_Key key;
+        key.time = k[0];
+        key.ease = EaseFromCode(k[1]);
+        for (int c = 0; c < components; ++c)
+            key.value[c] = k[2 + c];
+        keys.push_back(key);
+    }
+    keyCount = static_cast<int>(keys.size());
+}
+
+bool qV_KeyTrack::Evaluate(float dt, float out[kMaxComponents]) {
+    if (keys.empty() || finished) return false;
+    elapsed += dt;
+    size_t k = 0;
+    while (k + 1 < keys.size() && keys[k + 1].time <= elapsed)
+        ++k;
+    const qV_Key& from = keys[k];
+    if (k + 1 == keys.size()) {
+        for (int c = 0; c < components; ++c)
+            out[c] = from.value[c];
+        if (loop)
+            elapsed = 0;
+        else
+            finished = true;
+        fired = true;
+        return true;
+    }
+    const qV_Key& to = keys[k + 1];
+    const float span = to.time - from.time;
+    // Two keys at the same time: jump straight to the later one.
+    const float t = span > 0 ? (elapsed - from.time) / span : 1.0f;
+    const float e = ApplyEase(to.ease, t);
+    for (int c = 0; c < components; ++c)
+        out[c] = from.value[c] + e * (to.value[c] - from.value[c]);
+    return true;
+}

@@ -1,0 +1,214 @@
+#pragma once
+
+#include "engine/data/qV_Data.h"
+#include "engine/render/qV_Texture.h"
+#include "engine/scene/qV_DrawParams.h"
+#include "engine/scene/qV_ObjAnimation.h"
+
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct qV_FrameTime;
+struct qV_InputEvent;
+class qV_Render;
+
+// Script event handler slots of an object.
+enum qV_EventSlot : int {
+    Event_MDown = 0,
+    Event_MUp = 1,
+    Event_MEnter = 2,
+    Event_MLeave = 3,
+    Event_MEnterDrag = 4,
+    Event_MLeaveDrag = 5,
+    Event_StartDrag = 6,
+    Event_DragDrop = 7,
+    Event_Drag = 8,
+    Event_SlotCount = 9,
+};
+
+// How an object inherits its parent's transform ("attachtype").
+enum qV_AttachType : int32_t {
+    Attach_Full = 0,
+    Attach_ScaleAndPosition = 1,
+    Attach_PositionOnly = 2,
+    Attach_GrandparentOnly = 3,
+};
+
+using qV_ScriptHandle = std::shared_ptr<qV_ScriptInterface>;
+
+// The base of every scene object: a node of the one tree that is processed,
+// drawn and hit-tested each frame.
+//
+// Lifetime: scripts run from inside tree walks (handlers, animation callbacks,
+// timers) and may destroy any object, the one being walked included. Destroy()
+// therefore does the whole logical destruction at once (handlers, registry,
+// children, detaching) but frees the memory only when no walk is running; the
+// walks check IsDestroyed() after every call that may run a script.
+class qV_Object {
+  public:
+    explicit qV_Object(const std::string& name = {});
+    virtual ~qV_Object();
+    qV_Object(const qV_Object&) = delete;
+    qV_Object& operator=(const qV_Object&) = delete;
+
+    virtual std::string GetResName() const { return res; }
+    virtual void SetResName(const std::string& name);
+    virtual std::shared_ptr<qV_Texture> GetTexture() const { return nullptr; }
+    virtual void SetParams(const qV_DataTable& table);
+    virtual void GetParams(qV_DataTable& table, bool full);
+    virtual void Process(const qV_FrameTime& frameTime);
+    virtual qV_Object* DispatchInput(const qV_InputEvent& event, qV_Object* hit,
+                                     const qV_DrawParams& parentParams);
+    virtual void Draw(qV_Render& render, const qV_DrawParams& parentParams);
+    virtual void AttachChild(qV_Object* child);
+    virtual qV_Object* DetachChildAt(int index);
+    virtual qV_Object* DetachChild(qV_Object* child, bool recursive);
+    virtual qV_Object* DetachChildByName(const std::string& name, bool recursive);
+    virtual void DeleteChildren();
+    virtual void DetachFromParent();
+    virtual qV_Object* GetChild(int index) const;
+    virtual qV_Object* FindChild(const std::string& name, bool recursive) const;
+    virtual qV_Object* GetParent() const { return parent; }
+    virtual int GetChildCount(bool recursive) const;
+    virtual const std::string& GetName() const { return name; }
+    virtual void SetName(const std::string& newName);
+    virtual qV_Matrix GetChildMatrix(qV_Object* child);
+    virtual void GetChildScale(const qV_Object* child, float& sx, float& sy) const;
+    virtual std::string GetTypeName() const { return "obj"; }
+    virtual qV_Rect GetDrawRect() const { return {}; }
+    virtual bool HitTest(float x, float y, const qV_DrawParams& params) const;
+    virtual void OnDeviceRestored(bool recursive);
+    virtual void ResetDefaults();
+    virtual void InitRes() { resPrepared = true; }
+    virtual void FreeRes() { resPrepared = false; }
+    virtual void LoadGraphics() { graphicsLoaded = true; }
+    virtual void UnloadGraphics() { graphicsLoaded = false; }
+    virtual void Update(float dt);
+    virtual bool OnMouse(const qV_InputEvent& event, qV_Object* hit, const qV_DrawParams& params);
+    virtual qV_Object* DispatchInputToChildren(const qV_InputEvent& event, qV_Object* hit,
+                                               const qV_DrawParams& params);
+    virtual void DrawSelf(qV_Render& render, const qV_DrawParams& params);
+    virtual void DrawChildren(qV_Render& render, const qV_DrawParams& params);
+
+    // Draw state of this object under parentParams. mode 0: full local
+    // transform; 1: scale and translation; 2: translation; 3: none.
+    void GetDrawParams(qV_DrawParams& out, const qV_DrawParams& parentParams, int mode);
+    // The parents' transforms composed from the root down.
+    qV_Matrix GetWorldMatrix();
+    void LoadGraphicsTree();
+    void UnloadGraphicsTree();
+
+    void Animate(int32_t kind, bool loop, bool relative, const qV_ScriptHandle& callback,
+                 const std::vector<float>& keys);
+    void Animate(const std::string& paramName, bool loop, const qV_ScriptHandle& callback,
+                 const std::vector<float>& keys);
+    void StopAnimate(int32_t kind, const std::string& paramName);
+
+    const qV_ScriptHandle& GetEventHandler(int index) const;
+    // Calls a handler slot with this object's name as sender.
+    void CallEventHandler(int index);
+
+    bool Intersects(qV_Object* other);
+    bool HitTestFrom(float x, float y, qV_Object* ancestor);
+
+    // Destroys obj (scene roots excepted) as its destructor would; the memory
+    // is released once no tree walk is running.
+    static void Destroy(qV_Object* obj);
+    bool IsDestroyed() const { return destroyed; }
+    // Scene roots are owned by the scene: never attached elsewhere nor
+    // destroyed by scripts.
+    void MarkSceneRoot() { sceneRoot = true; }
+    bool IsSceneRoot() const { return sceneRoot; }
+    // Set on objects made by the type registry; the scene frees those left
+    // unattached when it shuts down.
+    bool madeByRegistry = false;
+
+    const std::vector<qV_Object*>& Children() const { return children; }
+    void SortChildren();
+    void MarkLocalDirty() { localDirty = true; }
+
+    // Fields, in the engine's declared order.
+    std::string name;
+    std::vector<qV_Object*> children;
+    qV_Object* parent = nullptr;
+    bool resPrepared = false;
+    bool graphicsLoaded = false;
+    bool keepUnloaded = false;
+    std::string res;
+    bool inputRectSet = false;
+    qV_Rect inputRect;
+    bool cropRectSet = false;
+    qV_Rect cropRect;
+    bool active = true;
+    bool input = true;
+    bool visible = true;
+    bool drag = false;
+    bool realdrag = false;
+    bool processChildren = true;
+    bool inputChildren = true;
+    bool drawChildren = true;
+    std::array<qV_ScriptHandle, Event_SlotCount> eventHandlers;
+    std::vector<std::unique_ptr<qV_ObjAnimation>> animations;
+    float pos_x = 0, pos_y = 0, pos_z = 0;
+    float ang = 0;
+    float scale_x = 1, scale_y = 1;
+    float blur_radius = 0;
+    bool grayscale = false;
+    qV_DrawParams localParams;
+    struct {
+        float dx = 0, dy = 0, dang = 0;
+    } animOffset;
+    struct {
+        float sx = 1, sy = 1;
+    } animScale;
+    qV_DrawParams animParams;
+    struct {
+        float x = 0, y = 0, z = 0;
+    } dragPos;
+    int32_t attachtype = Attach_Full;
+    std::string anim_tag;
+    qV_Matrix worldMatrix;
+    bool localDirty = true;
+    qV_Matrix localMatrix;
+    qV_DataPtr userData;
+
+  protected:
+    // Draw params composed from the topmost parent below stop (all parents
+    // for null) down to this object.
+    qV_DrawParams ComposeFromAncestors(const qV_Object* stop);
+    // The local matrix under a mode, without touching the cache.
+    qV_Matrix BuildLocalMatrix(int mode) const;
+    // Applies one animation's values for this frame.
+    void ApplyAnimation(const qV_ObjAnimation& animation, const float* values);
+
+  private:
+    // The logical destruction steps; safe to call more than once.
+    void Retire();
+    bool IsAncestorOf(const qV_Object* other) const;
+
+    bool destroyed = false;
+    bool sceneRoot = false;
+};
+
+// Keeps destroyed objects' memory alive while a tree walk runs; the outermost
+// guard frees them when it ends.
+class qV_TreeWalkGuard {
+  public:
+    qV_TreeWalkGuard();
+    ~qV_TreeWalkGuard();
+    qV_TreeWalkGuard(const qV_TreeWalkGuard&) = delete;
+    qV_TreeWalkGuard& operator=(const qV_TreeWalkGuard&) = delete;
+    static bool Active();
+};
+
+// The process-wide pointer targets: hovered, dragged, and the object pressed
+// with "realdrag" that waits for the pointer to move. Objects clear their own
+// entries when destroyed.
+struct qV_PointerTargets {
+    qV_Object* hovered = nullptr;
+    qV_Object* dragged = nullptr;
+    qV_Object* pressed = nullptr;
+};
+qV_PointerTargets& PointerTargets();

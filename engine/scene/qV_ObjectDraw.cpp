@@ -1,0 +1,198 @@
+#include "engine/scene/qV_Object.h"
+
+#include "engine/core/Quovix.h"
+#include "engine/render/qV_Render.h"
+
+#include <cmath>
+
+namespace {
+
+// Scale · Rotate · Translate in closed form; (1, 1), 0 and (0, 0) parts drop out.
+qV_Matrix ScaleRotateTranslate(float sx, float sy, float a, float tx, float ty) {
+    qV_Matrix m;
+    if (a != 0) {
+        const float c = std::cos(a), s = std::sin(a);
+        m.m[0][0] = sx * c;
+        m.m[0][1] = -sx * s;
+        m.m[1][0] = sy * s;
+        m.m[1][1] = sy * c;
+    } else {
+        m.m[0][0] = sx;
+        m.m[1][1] = sy;
+    }
+    m.m[3][0] = tx;
+    m.m[3][1] = ty;
+    return m;
+}
+
+} // namespace
+
+qV_Matrix qV_Object::BuildLocalMatrix(int mode) const {
+    const float sx = scale_x * animScale.sx, sy = scale_y * animScale.sy;
+    const float tx = pos_x + animOffset.dx, ty = pos_y + animOffset.dy;
+    switch (mode) {
+    case 0:
+        return ScaleRotateTranslate(sx, sy, ang + animOffset.dang, tx, ty);
+    case 1:
+        return ScaleRotateTranslate(sx, sy, 0, tx, ty);
+    case 2:
+        return ScaleRotateTranslate(1, 1, 0, tx, ty);
+    default:
+        return qV_Matrix{};
+    }
+}
+
+void qV_Object::GetDrawParams(qV_DrawParams& out, const qV_DrawParams& parentParams, int mode) {
+    out = localParams;
+    qV_Matrix local;
+    if (mode == 0) {
+        if (localDirty) {
+            localMatrix = BuildLocalMatrix(0);
+            localDirty = false;
+        }
+        local = localMatrix;
+    } else {
+        local = BuildLocalMatrix(mode);
+    }
+    out.alpha = animParams.alpha * localParams.alpha * parentParams.alpha;
+    out.color_r = animParams.color_r * localParams.color_r * parentParams.color_r;
+    out.color_g = animParams.color_g * localParams.color_g * parentParams.color_g;
+    out.color_b = animParams.color_b * localParams.color_b * parentParams.color_b;
+
+    qV_Matrix m;
+    switch (attachtype) {
+    case Attach_Full:
+        m = local * parentParams.matrix;
+        break;
+    case Attach_ScaleAndPosition:
+    case Attach_PositionOnly:
+    case Attach_GrandparentOnly: {
+        const qV_Matrix grand = (parent && parent->parent) ? parent->parent->worldMatrix : qV_Matrix{};
+        // The parent's partial transform is computed without disturbing the
+        // world matrix it composed for this frame.
+        const qV_Matrix partial = parent ? parent->BuildLocalMatrix(attachtype) : qV_Matrix{};
+        m = local * (partial * grand);
+        break;
+    }
+    default:
+        m = local;
+        break;
+    }
+    if (PointerTargets().dragged == this && mode != 3) {
+        m.m[3][0] = dragPos.x;
+        m.m[3][1] = dragPos.y;
+    }
+    worldMatrix = m;
+    out.matrix = m;
+    out.blur = blur_radius + parentParams.blur;
+    out.grayscale = (parentParams.grayscale || grayscale) ? 1 : 0;
+}
+
+qV_DrawParams qV_Object::ComposeFromAncestors(const qV_Object* stop) {
+    // This object, then its parents up to (not including) stop.
+    std::vector<qV_Object*> chain{this};
+    for (qV_Object* p = parent; p && p != stop; p = p->parent)
+        chain.push_back(p);
+    qV_DrawParams params;
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+        qV_DrawParams next;
+        (*it)->GetDrawParams(next, params, 0);
+        params = next;
+    }
+    return params;
+}
+
+qV_Matrix qV_Object::GetWorldMatrix() {
+    return ComposeFromAncestors(nullptr).matrix;
+}
+
+qV_Matrix qV_Object::GetChildMatrix(qV_Object* child) {
+    qV_Matrix zero;
+    for (auto& row : zero.m)
+        for (float& v : row)
+            v = 0;
+    if (!child || child->parent != this) return zero;
+    qV_DrawParams out;
+    child->GetDrawParams(out, qV_DrawParams{}, 0);
+    return out.matrix;
+}
+
+void qV_Object::GetChildScale(const qV_Object* child, float& sx, float& sy) const {
+    if (child && child->parent == this) {
+        sx = child->scale_x;
+        sy = child->scale_y;
+    } else {
+        sx = sy = 1;
+    }
+}
+
+void qV_Object::Draw(qV_Render& render, const qV_DrawParams& parentParams) {
+    if (!visible) return;
+    qV_DrawParams p;
+    GetDrawParams(p, parentParams, 0);
+    bool pushed = false;
+    if (cropRectSet) {
+        const auto& m = p.matrix.m;
+        const float x = m[0][0] * cropRect.x + m[1][0] * cropRect.y + m[3][0];
+        const float y = m[0][1] * cropRect.x + m[1][1] * cropRect.y + m[3][1];
+        const float w = cropRect.w * std::sqrt(m[0][0] * m[0][0] + m[0][1] * m[0][1]);
+        const float h = cropRect.h * std::sqrt(m[1][0] * m[1][0] + m[1][1] * m[1][1]);
+        pushed = render.PushClipRect(x, y, w, h);
+    }
+    DrawSelf(render, p);
+    if (drawChildren) DrawChildren(render, p);
+    if (pushed) render.PopClipRect();
+}
+
+void qV_Object::DrawSelf(qV_Render&, const qV_DrawParams&) {}
+
+void qV_Object::DrawChildren(qV_Render& render, const qV_DrawParams& params) {
+    // Drawing runs no scripts, so the list cannot change under us.
+    for (qV_Object* child : children)
+        child->Draw(render, params);
+}
+
+// --- per frame ----------------------------------------------------------------
+
+namespace {
+// Shared snapshot stack for the walks; nested walks append above the
+// enclosing walk's slice and indices stay valid when it grows.
+std::vector<qV_Object*>& WalkScratch() {
+    static std::vector<qV_Object*> scratch;
+    return scratch;
+}
+} // namespace
+
+void qV_Object::Process(const qV_FrameTime& frameTime) {
+    SortChildren();
+    if (!active) return;
+    qV_TreeWalkGuard guard;
+    Update(frameTime.dt);
+    if (IsDestroyed() || !processChildren) return;
+    auto& scratch = WalkScratch();
+    const size_t begin = scratch.size();
+    scratch.insert(scratch.end(), children.begin(), children.end());
+    const size_t end = scratch.size();
+    for (size_t i = begin; i < end && !IsDestroyed(); ++i) {
+        qV_Object* child = scratch[i];
+        if (!child->IsDestroyed() && child->parent == this) child->Process(frameTime);
+    }
+    scratch.resize(begin);
+}
+
+qV_Object* qV_Object::DispatchInputToChildren(const qV_InputEvent& event, qV_Object* hit,
+                                              const qV_DrawParams& params) {
+    auto& scratch = WalkScratch();
+    const size_t begin = scratch.size();
+    scratch.insert(scratch.end(), children.begin(), children.end());
+    const size_t end = scratch.size();
+    for (size_t i = end; i > begin && !IsDestroyed(); --i) {
+        qV_Object* child = scratch[i - 1];
+        if (child->IsDestroyed()) continue;
+        // A hit whose handler destroyed it still ends the search: the click
+        // does not fall through to what lies below.
+        hit = child->DispatchInput(event, hit, params);
+    }
+    scratch.resize(begin);
+    return hit;
+}

@@ -1,0 +1,70 @@
+#include "engine/scene/qV_Registries.h"
+
+#include "engine/core/Log.h"
+#include "engine/scene/qV_Object.h"
+#include "engine/scene/qV_Sprite.h"
+#include "engine/scene/qV_TimerObj.h"
+
+std::map<std::string, qV_Object*>& ObjectRegistry() {
+    static std::map<std::string, qV_Object*> registry;
+    return registry;
+}
+
+qV_Object* FindObject(const std::string& name) {
+    auto& registry = ObjectRegistry();
+    auto it = registry.find(name);
+    if (it == registry.end() || !it->second || it->second->IsDestroyed()) return nullptr;
+    return it->second;
+}
+
+namespace {
+
+template <class T> std::unique_ptr<qV_Object> Make() {
+    return std::make_unique<T>();
+}
+
+// Kinds whose classes arrive later: a plain object stands in, so content
+// that names them still builds its tree.
+template <const char* Kind> std::unique_ptr<qV_Object> MakePlaceholder() {
+    Log("Warning: object kind '%s' is not available yet; a plain object stands in", Kind);
+    return std::make_unique<qV_Object>();
+}
+
+constexpr char kPartSys[] = "partsys";
+constexpr char kText[] = "text";
+constexpr char kVideo[] = "video";
+constexpr char kGrid[] = "grid";
+constexpr char kAnim[] = "anim";
+
+std::map<std::string, qV_ObjectCreator> BuiltInTypes() {
+    return {
+        {"obj", &Make<qV_Object>},
+        {"spr", &Make<qV_Sprite>},
+        {"partsys", &MakePlaceholder<kPartSys>},
+        {"text", &MakePlaceholder<kText>},
+        {"video", &MakePlaceholder<kVideo>},
+        {"grid", &MakePlaceholder<kGrid>},
+        {"timer", &Make<qV_TimerObj>},
+        {"anim", &MakePlaceholder<kAnim>},
+    };
+}
+
+} // namespace
+
+std::map<std::string, qV_ObjectCreator>& TypeRegistry() {
+    static std::map<std::string, qV_ObjectCreator> registry = BuiltInTypes();
+    return registry;
+}
+
+void RegisterObjectType(const std::string& typeName, qV_ObjectCreator creator) {
+    if (creator) TypeRegistry()[typeName] = creator;
+}
+
+qV_Object* CreateObjectOfType(const std::string& typeName) {
+    auto& registry = TypeRegistry();
+    auto it = registry.find(typeName);
+    if (it == registry.end()) return nullptr;
+    qV_Object* object = it->second().release();
+    if (object) object->madeByRegistry = true;
+    return object;
+}

@@ -1,0 +1,30 @@
+#include "engine/scene/qV_SceneCallbacks.h"
+
+#include "engine/core/qV_Engine.h"
+#include "engine/script/qV_ScriptHub.h"
+
+namespace {
+qV_SceneHandlerRunner& Runner() {
+    static qV_SceneHandlerRunner runner;
+    return runner;
+}
+} // namespace
+
+qV_SceneHandlerRunner SetSceneHandlerRunner(qV_SceneHandlerRunner runner) {
+    qV_SceneHandlerRunner previous = std::move(Runner());
+    Runner() = std::move(runner);
+    return previous;
+}
+
+void CallSceneHandler(const std::shared_ptr<qV_ScriptInterface>& fn, const std::string& sender) {
+    if (!fn || fn->IsInvalid()) return;
+    // Copies: the script may replace the handler or rename the object while it runs.
+    const std::shared_ptr<qV_ScriptInterface> keep = fn;
+    const std::string name = sender;
+    if (Runner()) {
+        Runner()(keep, name);
+        return;
+    }
+    if (qV_ScriptHub* hub = qV_Engine().scriptHub)
+        hub->CallWithSender(qV_DataScriptFunction(keep), name, nullptr, false);
+}

@@ -1,0 +1,42 @@
+#include "engine/scene/qV_TimerObj.h"
+
+#include "engine/scene/qV_SceneCallbacks.h"
+
+void qV_TimerObj::SetParams(const qV_DataTable& table) {
+    qV_Object::SetParams(table);
+    table.ReadBool("infinite", infinite);
+    qV_DataScriptFunction fn;
+    if (table.ReadScriptFunction("endtrig", fn)) endtrig = fn.GetHandle();
+    table.ReadBool("playing", playing);
+    table.ReadFloat("time", time);
+}
+
+void qV_TimerObj::GetParams(qV_DataTable& table, bool full) {
+    qV_Object::GetParams(table, full);
+    table.SetBool("infinite", infinite);
+    table.Set("endtrig", std::make_unique<qV_DataScriptFunction>(endtrig));
+    table.SetBool("playing", playing);
+    table.SetFloat("time", time);
+}
+
+void qV_TimerObj::ResetDefaults() {
+    qV_Object::ResetDefaults();
+    time = 0;
+    infinite = false;
+    playing = false;
+}
+
+void qV_TimerObj::Update(float dt) {
+    qV_Object::Update(dt);
+    if (!playing || IsDestroyed()) return;
+    if (infinite) {
+        time += dt;
+        return;
+    }
+    time -= dt;
+    if (time <= 0) {
+        time = 0;
+        playing = false;
+        CallSceneHandler(endtrig, name);
+    }
+}

@@ -1,0 +1,305 @@
+// qv.obj and qv.reshub: scene objects by name.
+
+#include "engine/core/Log.h"
+#include "engine/core/qV_Engine.h"
+#include "engine/render/qV_ResHub.h"
+#include "engine/scene/qV_Object.h"
+#include "engine/scene/qV_Registries.h"
+#include "engine/scene/qV_Scene.h"
+#include "engine/script/api/qV_ScriptApi.h"
+#include "engine/script/qV_ScriptHub.h"
+
+#include <vector>
+
+namespace {
+
+const qV_Data& Arg(const qV_DataArray& args, uint32_t index) {
+    static const qV_Data kNull;
+    const qV_Data* value = args.GetAt(index);
+    return value ? *value : kNull;
+}
+
+qV_Object* ObjectArg(const qV_DataArray& args, uint32_t index) {
+    if (index >= args.Size()) return nullptr;
+    return FindObject(Arg(args, index).GetString());
+}
+
+// Callback convention: a function as it is, anything else compiled as a line
+// of script code (an empty text gives an invalid function).
+qV_ScriptHandle CallbackArg(const qV_DataArray& args, uint32_t index) {
+    const qV_Data& value = Arg(args, index);
+    if (value.GetKind() == Data_ScriptFunction)
+        return static_cast<const qV_DataScriptFunction&>(value).GetHandle();
+    return CompileScript(value.GetString());
+}
+
+// A property table argument; an empty script table arrives as a table too.
+const qV_DataTable* TableArg(const qV_DataArray& args, uint32_t index, const char* function) {
+    const qV_DataTable* table = Arg(args, index).AsTable();
+    if (!table) Log("Error: %s: argument %u must be a property table", function, index + 1);
+    return table;
+}
+
+qV_Object* Storage() {
+    qV_Scene* scene = qV_Engine().scene;
+    return scene ? scene->GetStorage() : nullptr;
+}
+
+void ObjSet(const qV_DataArray& args, void*, qV_DataArray&) {
+    qV_Object* object = ObjectArg(args, 0);
+    if (!object) return;
+    if (const qV_DataTable* table = TableArg(args, 1, "qv.obj.Set")) object->SetParams(*table);
+}
+
+void ObjMultiSet(const qV_DataArray& args, void*, qV_DataArray&) {
+    if (args.Size() == 0) {
+        Log("Error: empty table in ObjMultiSet");
+        return;
+    }
+    const qV_Data& list = Arg(args, 0);
+    const qV_DataArray* pairs = list.AsArray();
+    if (!pairs) {
+        // {} arrives as an empty key-value table: an empty pair list.
+        const qV_DataTable* table = list.AsTable();
+        if (!table || table->Size() != 0)
+            Log("Error: ObjMultiSet needs an array of {name, properties} pairs");
+        return;
+    }
+    for (const qV_DataPtr& pair : pairs->elements) {
+        const qV_DataArray* entry = pair ? pair->AsArray() : nullptr;
+        if (!entry || entry->Size() < 2) continue;
+        qV_Object* object = FindObject(Arg(*entry, 0).GetString());
+        const qV_DataTable* table = Arg(*entry, 1).AsTable();
+        if (object && table) object->SetParams(*table);
+    }
+}
+
+void ObjGet(const qV_DataArray& args, void*, qV_DataArray& results) {
+    qV_Object* object = ObjectArg(args, 0);
+    if (!object) return;
+    auto table = std::make_unique<qV_DataTable>();
+    object->GetParams(*table, true);
+    results.Push(std::move(table));
+}
+
+void ObjAttach(const qV_DataArray& args, void*, qV_DataArray&) {
+    qV_Object* child = ObjectArg(args, 0);
+    qV_Object* parent = ObjectArg(args, 1);
+    if (child && parent) parent->AttachChild(child);
+}
+
+void ObjDetach(const qV_DataArray& args, void*, qV_DataArray&) {
+    qV_Object* object = ObjectArg(args, 0);
+    qV_Object* storage = Storage();
+    if (object && storage) storage->AttachChild(object);
+}
+
+void ObjDelete(const qV_DataArray& args, void*, qV_DataArray&) {
+    qV_Object* object = ObjectArg(args, 0);
+    if (!object) return;
+    if (object->IsSceneRoot()) {
+        Log("Error: qv.obj.Delete can not delete the scene root '%s'", object->GetName().c_str());
+        return;
+    }
+    qV_Object::Destroy(object);
+}
+
+void ObjIntersect(const qV_DataArray& args, void*, qV_DataArray& results) {
+    if (args.Size() < 2) {
+        Log("Error: ObjIntersect (qv.obj.Intersect) must be two args");
+        return;
+    }
+    qV_Object* a = ObjectArg(args, 0);
+    qV_Object* b = ObjectArg(args, 1);
+    results.PushBool(a && b && a->Intersects(b));
+}
+
+// Kind argument: a property name (kind 13 for names that are not one) or a
+// number.
+int32_t KindArg(const qV_Data& value, std::string& paramName) {
+    if (value.GetKind() == Data_String) {
+        const int32_t kind = AnimKindFromName(value.GetString());
+        if (kind == Anim_Param) paramName = value.GetString();
+        return kind;
+    }
+    return value.GetInt();
+}
+
+void ObjAnimate(const qV_DataArray& args, void*, qV_DataArray&) {
+    qV_Object* object = ObjectArg(args, 0);
+    if (!object) return;
+    std::string paramName;
+    const int32_t kind = KindArg(Arg(args, 1), paramName);
+    const bool loop = Arg(args, 2).GetInt() != 0;
+    const bool relative = Arg(args, 3).GetInt() != 0;
+    std::vector<float> keys;
+    const qV_Data& keyArg = Arg(args, 5);
+    if (const qV_DataArray* list = keyArg.AsArray()) {
+        keys.reserve(list->Size());
+        for (const qV_DataPtr& k : list->elements)
+            keys.push_back(k ? k->GetFloat() : 0.0f);
+    } else if (!keyArg.AsTable() || keyArg.AsTable()->Size() != 0) {
+        Log("Error: qv.obj.Animate: argument 6 must be an array of numbers");
+        return;
+    }
+    const qV_ScriptHandle callback = CallbackArg(args, 4);
+    if (kind == Anim_Param) {
+        if (paramName.empty()) {
+            Log("Error: qv.obj.Animate: kind %d needs a property name", kind);
+            return;
+        }
+        object->Animate(paramName, loop, callback, keys);
+    } else {
+        object->Animate(kind, loop, relative, callback, keys);
+    }
+}
+
+void ObjStopAnimate(const qV_DataArray& args, void*, qV_DataArray&) {
+    qV_Object* object = ObjectArg(args, 0);
+    if (!object) return;
+    std::string paramName;
+    const int32_t kind = KindArg(Arg(args, 1), paramName);
+    object->StopAnimate(kind, paramName);
+}
+
+void ObjDoNotDrop(const qV_DataArray&, void*, qV_DataArray&) {
+    if (qV_Scene* scene = qV_Engine().scene) scene->DoNotDrop();
+}
+
+void ObjStopDrag(const qV_DataArray&, void*, qV_DataArray&) {
+    if (qV_Scene* scene = qV_Engine().scene) scene->StopDrag();
+}
+
+void ObjStartDrag(const qV_DataArray& args, void*, qV_DataArray&) {
+    qV_Scene* scene = qV_Engine().scene;
+    qV_Object* object = ObjectArg(args, 0);
+    if (scene && object) scene->StartDrag(object);
+}
+
+void ObjCreate(const qV_DataArray& args, void*, qV_DataArray&) {
+    qV_Object* storage = Storage();
+    if (!storage || args.Size() < 2) return;
+    qV_Object* object = CreateObjectOfType(Arg(args, 1).GetString());
+    if (!object) return;
+    object->SetName(Arg(args, 0).GetString());
+    storage->AttachChild(object);
+}
+
+void ObjWaitForMouseUp(const qV_DataArray& args, void*, qV_DataArray&) {
+    qV_Scene* scene = qV_Engine().scene;
+    if (!scene) return;
+    if (args.Size() < 2) {
+        Log("Error: qv.obj.WaitForMouseUp needs an object name and a handler");
+        return;
+    }
+    scene->WaitForMouseUp(Arg(args, 0).GetString(), CallbackArg(args, 1));
+}
+
+void ObjGetRelations(const qV_DataArray& args, void*, qV_DataArray& results) {
+    auto table = std::make_unique<qV_DataTable>();
+    if (qV_Object* object = ObjectArg(args, 0)) {
+        qV_Object* parent = object->GetParent();
+        table->SetString("parent", parent ? parent->GetName() : std::string("null"));
+        qV_DataArray* childs = table->AddArray("childs");
+        for (const qV_Object* child : object->Children())
+            childs->PushString(child->GetName());
+    }
+    results.Push(std::move(table));
+}
+
+qV_Object* CloneObject(qV_Object* source, const std::string& suffix, bool recursive) {
+    qV_Object* clone = CreateObjectOfType(source->GetTypeName());
+    if (!clone) return nullptr;
+    clone->SetName(source->GetName() + suffix);
+    qV_DataTable params;
+    source->GetParams(params, false);
+    params.entries.erase("name");
+    clone->SetParams(params);
+    if (recursive) {
+        const std::vector<qV_Object*> children = source->Children();
+        for (qV_Object* child : children)
+            if (qV_Object* copy = CloneObject(child, suffix, true)) clone->AttachChild(copy);
+    }
+    return clone;
+}
+
+void ObjClone(const qV_DataArray& args, void*, qV_DataArray&) {
+    qV_Object* source = ObjectArg(args, 0);
+    if (!source) return;
+    qV_Object* clone = CloneObject(source, Arg(args, 1).GetString(), Arg(args, 2).GetInt() == 1);
+    if (!clone) return;
+    if (qV_Object* parent = ObjectArg(args, 3)) parent->AttachChild(clone);
+}
+
+void ObjLoadGraphic(const qV_DataArray& args, void*, qV_DataArray&) {
+    qV_Object* object = ObjectArg(args, 0);
+    if (!object) return;
+    object->keepUnloaded = false;
+    object->LoadGraphicsTree();
+}
+
+void ObjUnloadGraphic(const qV_DataArray& args, void*, qV_DataArray&) {
+    qV_Object* object = ObjectArg(args, 0);
+    if (!object) return;
+    object->UnloadGraphicsTree();
+    if (args.Size() < 2) return;
+    const qV_Data& keep = Arg(args, 1);
+    if ((keep.GetKind() == Data_Bool && keep.GetBool()) || (keep.GetKind() == Data_Int && keep.GetInt() > 0))
+        object->keepUnloaded = true;
+}
+
+void ObjHitTest(const qV_DataArray& args, void*, qV_DataArray& results) {
+    if (args.Size() == 0) return;
+    if (args.Size() < 3) {
+        Log("Error: qv.obj.HitTest must be three arguments");
+        return;
+    }
+    const std::string name = Arg(args, 0).GetString();
+    qV_Object* object = FindObject(name);
+    if (!object) {
+        Log("Error: qv.obj.HitTest object have name '%s' is not founded", name.c_str());
+        return;
+    }
+    const float x = Arg(args, 1).GetFloat();
+    const float y = Arg(args, 2).GetFloat();
+    qV_Object* ancestor = nullptr;
+    if (args.Size() >= 4) {
+        const std::string ancestorName = Arg(args, 3).GetString();
+        ancestor = FindObject(ancestorName);
+        if (!ancestor)
+            Log("Warning: qv.obj.HitTest parent object have name '%s' is not founded", ancestorName.c_str());
+    }
+    results.PushBool(object->HitTestFrom(x, y, ancestor));
+}
+
+void ResHubClearUsedRes(const qV_DataArray&, void*, qV_DataArray&) {
+    if (qV_ResHub* hub = qV_Engine().resHub) hub->ClearUnused();
+}
+
+} // namespace
+
+void RegisterObjApi(qV_ScriptHub& hub) {
+    hub.RegisterFunction("qv.obj.Set; ObjSet", ObjSet);
+    hub.RegisterFunction("qv.obj.MultiSet; ObjMultiSet", ObjMultiSet);
+    hub.RegisterFunction("qv.obj.Get; ObjGet", ObjGet);
+    hub.RegisterFunction("qv.obj.Attach; ObjAttach", ObjAttach);
+    hub.RegisterFunction("qv.obj.Detach; ObjDetach", ObjDetach);
+    hub.RegisterFunction("qv.obj.Delete; ObjDelete", ObjDelete);
+    hub.RegisterFunction("qv.obj.Intersect; ObjIntersect", ObjIntersect);
+    hub.RegisterFunction("qv.obj.Animate; ObjAnimate", ObjAnimate);
+    hub.RegisterFunction("qv.obj.StopAnimate; ObjStopAnimate", ObjStopAnimate);
+    hub.RegisterFunction("qv.obj.DoNotDrop; ObjDoNotDrop", ObjDoNotDrop);
+    hub.RegisterFunction("qv.obj.StopDrag; ObjStopDrag", ObjStopDrag);
+    hub.RegisterFunction("qv.obj.StartDrag; ObjStartDrag", ObjStartDrag);
+    hub.RegisterFunction("qv.obj.Create; ObjCreate", ObjCreate);
+    hub.RegisterFunction("qv.obj.WaitForMouseUp; ObjWaitForMouseUp", ObjWaitForMouseUp);
+    hub.RegisterFunction("qv.obj.GetRelations; ObjGetRelations", ObjGetRelations);
+    hub.RegisterFunction("qv.obj.Clone; ObjClone", ObjClone);
+    hub.RegisterFunction("qv.obj.LoadGraphic", ObjLoadGraphic);
+    hub.RegisterFunction("qv.obj.UnloadGraphic", ObjUnloadGraphic);
+    hub.RegisterFunction("qv.obj.HitTest", ObjHitTest);
+}
+
+void RegisterResHubApi(qV_ScriptHub& hub) {
+    hub.RegisterFunction("qv.reshub.ClearUsedRes", ResHubClearUsedRes);
+}

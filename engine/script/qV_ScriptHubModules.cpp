@@ -1,0 +1,48 @@
+// Module code: the wrappers that give a module's code its public and private
+// tables, as a global table or as an instance handed back to the caller.
+
+#include "engine/script/qV_ScriptHub.h"
+
+#include "engine/core/Log.h"
+#include "engine/script/qV_LuaScript.h"
+#include "engine/script/qV_ScriptHubInternal.h"
+
+namespace {
+
+const char* kInstanceInit = "__LoadLuaModuleToTable_init";
+
+std::string Body(const std::string& code) {
+    return "local public = {};\nlocal private = {};\n" + code + "\nreturn public;\nend;\n";
+}
+
+} // namespace
+
+bool qV_ScriptHub::CompileModule(const std::string& text, const std::string& name) {
+    lua_State* L = state;
+    if (luaL_loadbuffer(L, text.data(), text.size(), name.c_str()) == LUA_OK) return true;
+    const char* error = lua_type(L, -1) == LUA_TSTRING ? lua_tostring(L, -1) : "(no message)";
+    Log("Error: module %s try to compile - lua error: %s", name.c_str(), error);
+    return false;
+}
+
+void qV_ScriptHub::LoadModule(const std::string& code, const std::string& name) {
+    lua_State* L = state;
+    const int base = lua_gettop(L);
+    const std::string text =
+        "function __" + name + "_init ()\n" + Body(code) + name + "= __" + name + "_init ()\n";
+    // A runtime error leaves the global as it was and is not reported.
+    if (CompileModule(text, name)) RunScript(L, 0, 0, 0);
+    lua_settop(L, base);
+}
+
+qV_DataPtr qV_ScriptHub::LoadModuleInstance(const std::string& code, const std::string& name) {
+    lua_State* L = state;
+    const int base = lua_gettop(L);
+    const std::string text = std::string("function ") + kInstanceInit + " ()\n" + Body(code) + "return " +
+                             kInstanceInit + " ();\n";
+    qV_DataPtr result = std::make_unique<qV_Data>();
+    if (CompileModule(text, name) && RunScript(L, 0, 1, 0) == LUA_OK)
+        result = std::make_unique<qV_DataScriptFunction>(std::make_shared<qV_LuaScript>(L, state, alive_));
+    lua_settop(L, base);
+    return result;
+}

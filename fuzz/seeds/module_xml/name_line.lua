@@ -1,0 +1,2 @@
+-- name=mymod
+local a = 1

@@ -1,0 +1,124 @@
+// The real program running game modules headless: the demo's picture, a
+// module that quits through a synthetic key press, a module that fails.
+
+#include "support/SaverProgram.h"
+
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Picture {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> rgba;
+};
+
+bool ReadPng(const std::string& path, Picture& picture) {
+    png_image png{};
+    png.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&png, path.c_str())) return false;
+    png.format = PNG_FORMAT_RGBA;
+    picture.width = static_cast<int>(png.width);
+    picture.height = static_cast<int>(png.height);
+    picture.rgba.resize(PNG_IMAGE_SIZE(png));
+    return png_image_finish_read(&png, nullptr, picture.rgba.data(), 0, nullptr) != 0;
+}
+
+// The demo next to the program: 120 frames of 1/60 s, then the picture.
+TEST(DemoRunTest, DemoDrawsItsSceneLikeTheReference) {
+    const SaverSandbox sandbox;
+    const std::string shot = sandbox.GamePath() + "/demo.png";
+    const SaverRun run =
+        sandbox.Run("--headless --size 683x384 --frames 120 --fixed-dt 0.0166667 --screenshot '" + shot +
+                    "' --log-stderr");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_NE(run.output.find("[scr] evening sky started"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("Handle_Script_Error"), std::string::npos) << run.output;
+
+    Picture picture, reference;
+    ASSERT_TRUE(ReadPng(shot, picture)) << run.output;
+    ASSERT_TRUE(ReadPng(QV_SOURCE_DIR "/tests/app/reference/demo_120.png", reference));
+    ASSERT_EQ(picture.width, reference.width);
+    ASSERT_EQ(picture.height, reference.height);
+
+    // Not blank: the sky's gradient and the lights give many distinct colours.
+    double sum = 0;
+    std::vector<bool> seen(4096);
+    int distinct = 0;
+    for (size_t i = 0; i < picture.rgba.size(); i += 4) {
+        const int key =
+            (picture.rgba[i] >> 4) << 8 | (picture.rgba[i + 1] >> 4) << 4 | (picture.rgba[i + 2] >> 4);
+        if (!seen[key]) {
+            seen[key] = true;
+            ++distinct;
+        }
+        for (int c = 0; c < 3; ++c)
+            sum += std::abs(picture.rgba[i + c] - reference.rgba[i + c]);
+    }
+    EXPECT_GT(distinct, 40);
+    const double meanDifference = sum / (picture.rgba.size() / 4 * 3);
+    EXPECT_LT(meanDifference, 3.0) << "mean difference per channel";
+}
+
+// A game of our own making in a temp folder.
+class ModuleRunTest : public ::testing::Test {
+  protected:
+    void WriteModule(const std::string& lua) {
+        sandbox.Game().Write(
+            "assets/scr/mod_scr.xml",
+            "<module name=\"scr\"><objs><obj name=\"m\"><obj name=\"scr_root\"/></obj></objs></module>");
+        sandbox.Game().Write("assets/scr/mod_scr.lua", lua);
+    }
+    SaverRun Run(const std::string& extra) {
+        return sandbox.Run("--game-dir '" + sandbox.GamePath() + "' --headless --log-stderr " + extra);
+    }
+    SaverSandbox sandbox;
+};
+
+TEST_F(ModuleRunTest, KeyPressAfterTheGracePeriodEndsTheSaver) {
+    // A timer fires a key press one second in; the saver must end then,
+    // long before the frame limit.
+    WriteModule(R"(-- name=scr
+function public.Start()
+    qv.obj.Create("key_timer", "timer")
+    qv.obj.Set("key_timer", { time = 1.0, playing = true, endtrig = function()
+        qv.dbg.Trace("firing a key")
+        qv.dbg.FireInputEvent(10, 10, 0, 65)
+    end })
+    qv.obj.Attach("key_timer", "scr_root")
+end
+)");
+    const SaverRun run = Run("--fixed-dt 0.05 --frames 2000");
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_NE(run.output.find("firing a key"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("frames run; quitting"), std::string::npos) << "the key, not the limit";
+    EXPECT_EQ(run.output.find("Handle_Script_Error"), std::string::npos) << run.output;
+}
+
+TEST_F(ModuleRunTest, RuntimeErrorIsLoggedWithItsDumpAndTheSaverRunsOn) {
+    WriteModule(R"(-- name=scr
+function public.Start()
+    qv.obj.Create("late", "timer")
+    qv.obj.Set("late", { time = 0.2, playing = true, endtrig = function() qv.dbg.Trace("still running") end })
+    qv.obj.Attach("late", "scr_root")
+    local nothing = nil
+    return nothing.field
+end
+)");
+    const SaverRun run = Run("--fixed-dt 0.05 --frames 20");
+    EXPECT_EQ(run.exitCode, 0);
+    const size_t error = run.output.find("Handle_Script_Error sError = \n");
+    ASSERT_NE(error, std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("attempt to index a nil value", error), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("still running", error), std::string::npos) << run.output;
+}
+
+} // namespace

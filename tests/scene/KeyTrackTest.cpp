@@ -1,0 +1,128 @@
+#include "engine/scene/qV_KeyTrack.h"
+#include "engine/scene/qV_Matrix.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+struct EaseCase {
+    float code;
+    float expectedAtHalf; // shaped t at 0.5
+};
+
+class KeyTrackEase : public ::testing::TestWithParam<EaseCase> {};
+
+TEST_P(KeyTrackEase, HalfTimeValueFollowsTheCurveOfTheSecondKey) {
+    const EaseCase c = GetParam();
+    // Key 0 at t=0 value 10; key 1 at t=2 value 30 with the ease code.
+    qV_KeyTrack track(false, 1, {0.0f, 0.0f, 10.0f, 2.0f, c.code, 30.0f});
+    float out[3] = {};
+    ASSERT_TRUE(track.Evaluate(1.0f, out));
+    EXPECT_FLOAT_EQ(out[0], 10.0f + c.expectedAtHalf * 20.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Curves, KeyTrackEase,
+    ::testing::Values(EaseCase{0.0f, 0.5f}, EaseCase{1.0f, std::sin(0.5f * 1.570796f - 1.570796f) + 1.0f},
+                      EaseCase{2.0f, std::sin(0.5f * 1.570796f)},
+                      EaseCase{3.0f, (std::sin(0.5f * 3.141592f - 1.570796f) + 1.0f) * 0.5f},
+                      EaseCase{2.00005f, std::sin(0.5f * 1.570796f)}, // within tolerance
+                      EaseCase{2.001f, 0.5f},                         // outside: linear
+                      EaseCase{7.0f, 0.5f}));
+
+TEST(KeyTrack, EaseCodesAndCurveEnds) {
+    EXPECT_EQ(EaseFromCode(1.00009f), Ease_In);
+    EXPECT_EQ(EaseFromCode(3.0f), Ease_InOut);
+    EXPECT_EQ(EaseFromCode(-1.0f), Ease_Linear);
+    for (int e = 0; e < 4; ++e) {
+        EXPECT_NEAR(ApplyEase(e, 0.0f), 0.0f, 1e-6f) << e;
+        EXPECT_NEAR(ApplyEase(e, 1.0f), 1.0f, 1e-6f) << e;
+    }
+}
+
+TEST(KeyTrack, NonLoopingTrackFiresOnceThenFinishes) {
+    qV_KeyTrack track(false, 2, {0.0f, 0.0f, 0.0f, 100.0f, 1.0f, 0.0f, 10.0f, 200.0f});
+    float out[3] = {};
+    ASSERT_TRUE(track.Evaluate(0.5f, out));
+    EXPECT_FLOAT_EQ(out[0], 5.0f);
+    EXPECT_FLOAT_EQ(out[1], 150.0f);
+    EXPECT_FALSE(track.fired);
+    ASSERT_TRUE(track.Evaluate(0.75f, out)); // past the last key: its values
+    EXPECT_FLOAT_EQ(out[0], 10.0f);
+    EXPECT_FLOAT_EQ(out[1], 200.0f);
+    EXPECT_TRUE(track.fired);
+    EXPECT_TRUE(track.finished);
+    EXPECT_FALSE(track.Evaluate(0.1f, out));
+}
+
+TEST(KeyTrack, LoopingTrackWrapsAndFiresAtEachWrap) {
+    qV_KeyTrack track(true, 1, {0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 4.0f});
+    float out[3] = {};
+    int wraps = 0;
+    for (int frame = 0; frame < 10; ++frame) {
+        ASSERT_TRUE(track.Evaluate(0.25f, out));
+        if (track.fired) {
+            ++wraps;
+            track.fired = false;
+            EXPECT_FLOAT_EQ(out[0], 4.0f);
+            EXPECT_FLOAT_EQ(track.elapsed, 0.0f);
+        }
+    }
+    EXPECT_EQ(wraps, 2); // frames 4 and 8 reach the last key
+    EXPECT_FALSE(track.finished);
+}
+
+TEST(KeyTrack, MalformedKeyArraysGiveEmptyTracks) {
+    float out[3] = {};
+    qV_KeyTrack noKeys(false, 1, {});
+    qV_KeyTrack zeroComponents(false, 0, {0, 0, 1});
+    qV_KeyTrack fourComponents(false, 4, {0, 0, 1, 2, 3, 4});
+    qV_KeyTrack shortKey(false, 3, {0, 0, 1, 2}); // fewer floats than one key
+    for (qV_KeyTrack* t : {&noKeys, &zeroComponents, &fourComponents, &shortKey}) {
+        EXPECT_TRUE(t->IsEmpty());
+        EXPECT_FALSE(t->Evaluate(1.0f, out));
+    }
+    // Trailing floats beyond whole keys are ignored.
+    qV_KeyTrack partial(false, 1, {0, 0, 1, 1, 0, 2, 9});
+    EXPECT_EQ(partial.keyCount, 2);
+}
+
+TEST(KeyTrack, KeysAtTheSameTimeJumpInsteadOfDividingByZero) {
+    qV_KeyTrack track(false, 1, {1.0f, 0.0f, 5.0f, 1.0f, 0.0f, 7.0f, 3.0f, 0.0f, 9.0f});
+    float out[3] = {};
+    ASSERT_TRUE(track.Evaluate(0.5f, out));
+    EXPECT_TRUE(std::isfinite(out[0]));
+}
+
+TEST(Matrix, RotationSenseAndRowVectorOrder) {
+    // Rows (cos a, -sin a) and (sin a, cos a).
+    const qV_Matrix r = qV_Matrix::RotationZ(1.5707964f);
+    float x, y;
+    r.TransformPoint(1, 0, x, y);
+    EXPECT_NEAR(x, 0.0f, 1e-6f);
+    EXPECT_NEAR(y, -1.0f, 1e-6f);
+    // Scale, then translate.
+    const qV_Matrix m = qV_Matrix::Scale(2, 3) * qV_Matrix::Translation(10, 20);
+    m.TransformPoint(1, 1, x, y);
+    EXPECT_FLOAT_EQ(x, 12.0f);
+    EXPECT_FLOAT_EQ(y, 23.0f);
+    qV_Matrix inv;
+    ASSERT_TRUE(m.Inverse(inv));
+    inv.TransformPoint(12, 23, x, y);
+    EXPECT_NEAR(x, 1.0f, 1e-5f);
+    EXPECT_NEAR(y, 1.0f, 1e-5f);
+}
+
+TEST(Matrix, PointInRotatedScaledRectangle) {
+    const qV_Matrix m =
+        qV_Matrix::Scale(2, 1) * qV_Matrix::RotationZ(0.7853982f) * qV_Matrix::Translation(50, 50);
+    // Centre of a 10x10 square at the origin ends up near the translation.
+    float cx, cy;
+    m.TransformPoint(5, 5, cx, cy);
+    EXPECT_TRUE(PointInTransformedRect(cx, cy, 0, 0, 10, 10, m));
+    EXPECT_FALSE(PointInTransformedRect(50 + 30, 50 + 30, 0, 0, 10, 10, m));
+}
+
+} // namespace
