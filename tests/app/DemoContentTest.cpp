@@ -6,8 +6,9 @@
 #include "engine/fs/qV_FileManager.h"
 #include "support/TempFolder.h"
 
+#include "support/PngRead.h"
+
 #include <gtest/gtest.h>
-#include <png.h>
 #include <tinyxml2.h>
 
 #include <algorithm>
@@ -22,30 +23,12 @@ namespace {
 // What qvgen drew and the hand-written files, before packing.
 const std::string kAssets = QV_BINARY_DIR "/demo/stage/assets";
 
-struct Image {
-    int width = 0;
-    int height = 0;
-    std::vector<uint8_t> rgba;
-    uint8_t Alpha(int x, int y) const { return rgba[(static_cast<size_t>(y) * width + x) * 4 + 3]; }
-};
-
-bool ReadPng(const std::string& path, Image& image) {
-    png_image png{};
-    png.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&png, path.c_str())) return false;
-    png.format = PNG_FORMAT_RGBA;
-    image.width = static_cast<int>(png.width);
-    image.height = static_cast<int>(png.height);
-    image.rgba.resize(PNG_IMAGE_SIZE(png));
-    return png_image_finish_read(&png, nullptr, image.rgba.data(), 0, nullptr) != 0;
-}
-
 TEST(DemoContentTest, AtlasFramesLieOnTheirPageWithTransparentBorders) {
     tinyxml2::XMLDocument atlas;
     ASSERT_EQ(atlas.LoadFile((kAssets + "/gfx/shapes.xml").c_str()), tinyxml2::XML_SUCCESS);
     const tinyxml2::XMLElement* root = atlas.FirstChildElement("frametexture");
     ASSERT_NE(root, nullptr);
-    Image page;
+    RgbaPicture page;
     int frames = 0;
     for (const tinyxml2::XMLElement* f = root->FirstChildElement("frame"); f;
          f = f->NextSiblingElement("frame")) {
@@ -53,7 +36,7 @@ TEST(DemoContentTest, AtlasFramesLieOnTheirPageWithTransparentBorders) {
         const char* texture = f->Attribute("texture");
         ASSERT_NE(texture, nullptr);
         if (page.width == 0) {
-            ASSERT_TRUE(ReadPng(kAssets + "/gfx/" + texture + ".png", page));
+            ASSERT_TRUE(ReadPngFile(kAssets + "/gfx/" + texture + ".png", page));
         }
         const int left = f->IntAttribute("left"), top = f->IntAttribute("top");
         const int width = f->IntAttribute("widht"), height = f->IntAttribute("height");
@@ -81,8 +64,8 @@ TEST(DemoContentTest, AtlasFramesLieOnTheirPageWithTransparentBorders) {
 }
 
 TEST(DemoContentTest, SkyIsOpaqueAndNotFlat) {
-    Image sky;
-    ASSERT_TRUE(ReadPng(kAssets + "/gfx/sky.png", sky));
+    RgbaPicture sky;
+    ASSERT_TRUE(ReadPngFile(kAssets + "/gfx/sky.png", sky));
     EXPECT_EQ(sky.width * 2, 1366);
     EXPECT_EQ(sky.height * 2, 768);
     for (int y = 0; y < sky.height; y += 37)

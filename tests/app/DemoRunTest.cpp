@@ -3,8 +3,9 @@
 
 #include "support/SaverProgram.h"
 
+#include "support/PngRead.h"
+
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <cmath>
 #include <filesystem>
@@ -14,23 +15,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-struct Picture {
-    int width = 0;
-    int height = 0;
-    std::vector<uint8_t> rgba;
-};
-
-bool ReadPng(const std::string& path, Picture& picture) {
-    png_image png{};
-    png.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&png, path.c_str())) return false;
-    png.format = PNG_FORMAT_RGBA;
-    picture.width = static_cast<int>(png.width);
-    picture.height = static_cast<int>(png.height);
-    picture.rgba.resize(PNG_IMAGE_SIZE(png));
-    return png_image_finish_read(&png, nullptr, picture.rgba.data(), 0, nullptr) != 0;
-}
 
 // The demo next to the program: 120 frames of 1/60 s, then the picture.
 TEST(DemoRunTest, DemoDrawsItsSceneLikeTheReference) {
@@ -43,9 +27,9 @@ TEST(DemoRunTest, DemoDrawsItsSceneLikeTheReference) {
     EXPECT_NE(run.output.find("[scr] evening sky started"), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find("Handle_Script_Error"), std::string::npos) << run.output;
 
-    Picture picture, reference;
-    ASSERT_TRUE(ReadPng(shot, picture)) << run.output;
-    ASSERT_TRUE(ReadPng(QV_SOURCE_DIR "/tests/app/reference/demo_120.png", reference));
+    RgbaPicture picture, reference;
+    ASSERT_TRUE(ReadPngFile(shot, picture)) << run.output;
+    ASSERT_TRUE(ReadPngFile(QV_SOURCE_DIR "/tests/app/reference/demo_120.png", reference));
     ASSERT_EQ(picture.width, reference.width);
     ASSERT_EQ(picture.height, reference.height);
 
