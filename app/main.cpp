@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <unistd.h>
 
 namespace {
@@ -130,7 +131,7 @@ int RunSaver(const qG_Options& options, const std::string& gameFolder) {
 } // namespace
 
 int main(int argc, char** argv) {
-    const qG_Options options =
+    qG_Options options =
         ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc), std::getenv("XSCREENSAVER_WINDOW"));
     switch (options.action) {
     case qG_Options::Action::Error:
@@ -150,6 +151,9 @@ int main(int argc, char** argv) {
     }
 
     if (options.logStderr) SetLogMirrorToStderr(true);
+    // File names on the command line mean the user's folder, not the game's.
+    if (!options.screenshot.empty())
+        options.screenshot = std::filesystem::absolute(options.screenshot).lexically_normal().string();
     const std::string gameFolder = EnterGameFolder(options);
     if (gameFolder.empty() && !options.gameDir.empty()) return 1;
     if (options.action == qG_Options::Action::Configure) return ShowSettings();

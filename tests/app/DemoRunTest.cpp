@@ -106,3 +106,20 @@ end
 }
 
 } // namespace
+
+namespace {
+
+// A relative screenshot name means the folder the user started the program
+// in, not the game folder the program moves into.
+TEST(DemoRunTest, RelativeScreenshotNameIsTheUsersFolder) {
+    const SaverSandbox sandbox;
+    const TempFolder userFolder;
+    const std::string command = "cd '" + userFolder.Path().string() + "' && " + sandbox.Command() +
+                                " --headless --size 64x48 --frames 2 --game-dir '" + sandbox.GamePath() +
+                                "' --screenshot shot.png >/dev/null 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    EXPECT_TRUE(fs::exists(userFolder.Path() / "shot.png"));
+    EXPECT_FALSE(fs::exists(sandbox.Game().Path() / "shot.png"));
+}
+
+} // namespace
