@@ -10,7 +10,7 @@ packages=(
     libfreetype-dev fonts-dejavu-core
     libgtest-dev libgmock-dev libbenchmark-dev
     libgl1-mesa-dri libegl-mesa0 libegl-dev libgl-dev libx11-dev
-    zip unzip xvfb xauth
+    zip unzip xvfb xauth clang-format
 )
 if [ "${QV_WITH_FUZZ:-0}" = 1 ]; then
     packages+=(clang libclang-rt-14-dev)

@@ -37,5 +37,9 @@ qV_LogSink SetLogSink(qV_LogSink sink) {
     return previous;
 }
 
-void SetLogMirrorToStderr(bool mirror) { g_mirrorToStderr = mirror; }
-bool IsLogMirroredToStderr() { return g_mirrorToStderr; }
+void SetLogMirrorToStderr(bool mirror) {
+    g_mirrorToStderr = mirror;
+}
+bool IsLogMirroredToStderr() {
+    return g_mirrorToStderr;
+}

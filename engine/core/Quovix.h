@@ -63,14 +63,14 @@ struct qV_DisplayMode {
 };
 
 class qV_ApplicationListener {
-public:
+  public:
     virtual ~qV_ApplicationListener() = default;
     virtual void OnStart() {} // the display and renderer exist
     virtual void OnStop() {}  // shutdown
 };
 
 class qV_DrawListener {
-public:
+  public:
     virtual ~qV_DrawListener() = default;
     // Answering false keeps the scene from being drawn this frame.
     virtual bool OnPreDraw(qV_Render* /*render*/) { return true; }
@@ -82,7 +82,7 @@ public:
 };
 
 class qV_InputListener {
-public:
+  public:
     virtual ~qV_InputListener() = default;
     // Answering false keeps the event from the scene and from later listeners.
     virtual bool OnPreInput(const qV_InputEvent& /*event*/) { return true; }
@@ -97,7 +97,7 @@ public:
 };
 
 class qV_ProcessListener {
-public:
+  public:
     virtual ~qV_ProcessListener() = default;
     // Answering false keeps the scene, the scripts and the synthetic pointer
     // move from running this frame; OnProcess is called anyway.
@@ -111,7 +111,7 @@ public:
 // draw, input and process listener interfaces too; the facade attaches every
 // face it finds.
 class qV_Application : public qV_ApplicationListener {
-public:
+  public:
     void OnStart() override {}
     void OnStop() override {}
     virtual void GetSettings(qV_DisplaySettings& settings) = 0;
@@ -128,7 +128,7 @@ struct qV_RenderDeleter {
 // The engine facade: the listener lists, frame pacing parameters and the
 // per-frame walks. Quovix_Impl adds the window, the device and the loop.
 class Quovix {
-public:
+  public:
     Quovix();
     virtual ~Quovix();
     Quovix(const Quovix&) = delete;
@@ -207,7 +207,7 @@ public:
 
     static constexpr int kDtHistorySize = 60;
 
-protected:
+  protected:
     // The scene root's device-restored notification (a mode change sends it
     // twice, around the draw listeners').
     virtual void NotifySceneDeviceRestored();
@@ -236,7 +236,7 @@ protected:
     bool testMode = false;
     float testSpeed = 5.0f;
 
-private:
+  private:
     // Engine services the facade drives that later subsystems provide; each
     // hook is where that subsystem's call goes. Virtual so tests can watch them.
     virtual void SendInputToScene(const qV_InputEvent& event);

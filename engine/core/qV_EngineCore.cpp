@@ -51,7 +51,8 @@ bool CreateEngineCore() {
     engine.resHub = new qV_ResHub();
     // 7. Configuration, unless one exists already.
     if (!engine.config)
-        engine.config = std::make_shared<qV_Config>(std::shared_ptr<qV_Data>(qV_Config::LoadConfig("assets/config")));
+        engine.config =
+            std::make_shared<qV_Config>(std::shared_ptr<qV_Data>(qV_Config::LoadConfig("assets/config")));
     // 8. Scene with its roots "qv_origin" and "qv_storage": engine.scene.
     engine.scene = new qV_Scene();
     // 9. Script host, then the script interface, then the message ids

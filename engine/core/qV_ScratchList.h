@@ -5,11 +5,10 @@
 // A list of pointers reused from one call to the next, so per-frame walks
 // allocate nothing once warmed up. A nested call (a callback that starts the
 // same walk again) gets a private list instead of clobbering the outer one.
-template <class T>
-class qV_ScratchList {
-public:
+template <class T> class qV_ScratchList {
+  public:
     class Borrow {
-    public:
+      public:
         explicit Borrow(qV_ScratchList& owner) : owner_(owner), shared_(!owner.busy_) {
             if (shared_) {
                 owner_.busy_ = true;
@@ -27,13 +26,13 @@ public:
 
         std::vector<T*>& Items() { return shared_ ? owner_.items_ : own_; }
 
-    private:
+      private:
         qV_ScratchList& owner_;
         bool shared_;
         std::vector<T*> own_;
     };
 
-private:
+  private:
     std::vector<T*> items_;
     bool busy_ = false;
 };

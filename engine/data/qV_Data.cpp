@@ -24,64 +24,122 @@ template <typename Int> Int TruncateToInt(double v) {
 
 const char* KindName(int32_t kind) {
     switch (kind) {
-    case Data_Null: return "Data_Null";
-    case Data_ScriptFunction: return "Data_ScriptFunction";
-    case Data_Int: return "Data_Int";
-    case Data_Long: return "Data_Long";
-    case Data_Float: return "Data_Float";
-    case Data_Double: return "Data_Double";
-    case Data_Bool: return "Data_Bool";
-    case Data_String: return "Data_String";
-    case Data_Array: return "Data_Array";
-    case Data_Table: return "Data_Table";
-    default: return "unknown";
+    case Data_Null:
+        return "Data_Null";
+    case Data_ScriptFunction:
+        return "Data_ScriptFunction";
+    case Data_Int:
+        return "Data_Int";
+    case Data_Long:
+        return "Data_Long";
+    case Data_Float:
+        return "Data_Float";
+    case Data_Double:
+        return "Data_Double";
+    case Data_Bool:
+        return "Data_Bool";
+    case Data_String:
+        return "Data_String";
+    case Data_Array:
+        return "Data_Array";
+    case Data_Table:
+        return "Data_Table";
+    default:
+        return "unknown";
     }
 }
 
 // --- base ------------------------------------------------------------------
 
-bool qV_Data::Has(const std::string&) const { return false; }
-bool qV_Data::HasIndex(uint32_t) const { return false; }
-qV_Data* qV_Data::GetAt(uint32_t) const { return nullptr; }
-qV_Data* qV_Data::Get(const std::string&) const { return nullptr; }
-qV_DataPtr qV_Data::Clone() const { return std::make_unique<qV_Data>(); }
+bool qV_Data::Has(const std::string&) const {
+    return false;
+}
+bool qV_Data::HasIndex(uint32_t) const {
+    return false;
+}
+qV_Data* qV_Data::GetAt(uint32_t) const {
+    return nullptr;
+}
+qV_Data* qV_Data::Get(const std::string&) const {
+    return nullptr;
+}
+qV_DataPtr qV_Data::Clone() const {
+    return std::make_unique<qV_Data>();
+}
 
 // --- scalars ----------------------------------------------------------------
 
-std::string qV_DataScriptFunction::GetString() const { return handle_ ? handle_->GetSource() : std::string(); }
-qV_DataPtr qV_DataScriptFunction::Clone() const { return std::make_unique<qV_DataScriptFunction>(handle_); }
+std::string qV_DataScriptFunction::GetString() const {
+    return handle_ ? handle_->GetSource() : std::string();
+}
+qV_DataPtr qV_DataScriptFunction::Clone() const {
+    return std::make_unique<qV_DataScriptFunction>(handle_);
+}
 
-std::string qV_DataInt::GetString() const { return std::to_string(value); }
-std::string qV_DataLong::GetString() const { return std::to_string(value); }
+std::string qV_DataInt::GetString() const {
+    return std::to_string(value);
+}
+std::string qV_DataLong::GetString() const {
+    return std::to_string(value);
+}
 
-int32_t qV_DataFloat::GetInt() const { return TruncateToInt<int32_t>(value); }
-int64_t qV_DataFloat::GetLong() const { return TruncateToInt<int64_t>(value); }
-std::string qV_DataFloat::GetString() const { return FormatGeneral(value); }
+int32_t qV_DataFloat::GetInt() const {
+    return TruncateToInt<int32_t>(value);
+}
+int64_t qV_DataFloat::GetLong() const {
+    return TruncateToInt<int64_t>(value);
+}
+std::string qV_DataFloat::GetString() const {
+    return FormatGeneral(value);
+}
 
-int32_t qV_DataDouble::GetInt() const { return TruncateToInt<int32_t>(value); }
-int64_t qV_DataDouble::GetLong() const { return TruncateToInt<int64_t>(value); }
-std::string qV_DataDouble::GetString() const { return FormatFixed(value); }
+int32_t qV_DataDouble::GetInt() const {
+    return TruncateToInt<int32_t>(value);
+}
+int64_t qV_DataDouble::GetLong() const {
+    return TruncateToInt<int64_t>(value);
+}
+std::string qV_DataDouble::GetString() const {
+    return FormatFixed(value);
+}
 
-int32_t qV_DataString::GetInt() const { return LeadingInt32(value); }
-int64_t qV_DataString::GetLong() const { return LeadingInt32(value); }
-float qV_DataString::GetFloat() const { return static_cast<float>(LeadingReal(value)); }
-double qV_DataString::GetDouble() const { return LeadingReal(value); }
+int32_t qV_DataString::GetInt() const {
+    return LeadingInt32(value);
+}
+int64_t qV_DataString::GetLong() const {
+    return LeadingInt32(value);
+}
+float qV_DataString::GetFloat() const {
+    return static_cast<float>(LeadingReal(value));
+}
+double qV_DataString::GetDouble() const {
+    return LeadingReal(value);
+}
 
 // --- array -------------------------------------------------------------------
 
 qV_DataArray::qV_DataArray(const qV_DataArray& other) : qV_Data(Data_Array) {
     elements.reserve(other.elements.size());
-    for (const auto& e : other.elements) elements.push_back(e ? e->Clone() : nullptr);
+    for (const auto& e : other.elements)
+        elements.push_back(e ? e->Clone() : nullptr);
 }
 
 qV_Data* qV_DataArray::GetAt(uint32_t index) const {
     return index < elements.size() ? elements[index].get() : nullptr;
 }
 
-void qV_DataArray::PushInt(int32_t v) { elements.push_back(std::make_unique<qV_DataInt>(v)); }
-void qV_DataArray::PushBool(bool v) { elements.push_back(std::make_unique<qV_DataBool>(v)); }
-void qV_DataArray::PushString(const std::string& v) { elements.push_back(std::make_unique<qV_DataString>(v)); }
-void qV_DataArray::PushString(const char* v) { elements.push_back(std::make_unique<qV_DataString>(v)); }
+void qV_DataArray::PushInt(int32_t v) {
+    elements.push_back(std::make_unique<qV_DataInt>(v));
+}
+void qV_DataArray::PushBool(bool v) {
+    elements.push_back(std::make_unique<qV_DataBool>(v));
+}
+void qV_DataArray::PushString(const std::string& v) {
+    elements.push_back(std::make_unique<qV_DataString>(v));
+}
+void qV_DataArray::PushString(const char* v) {
+    elements.push_back(std::make_unique<qV_DataString>(v));
+}
 qV_DataTable* qV_DataArray::PushTable() {
     auto table = std::make_unique<qV_DataTable>();
     qV_DataTable* raw = table.get();
@@ -92,7 +150,8 @@ qV_DataTable* qV_DataArray::PushTable() {
 // --- table -------------------------------------------------------------------
 
 qV_DataTable::qV_DataTable(const qV_DataTable& other) : qV_Data(Data_Table) {
-    for (const auto& [key, value] : other.entries) entries[key] = value ? value->Clone() : nullptr;
+    for (const auto& [key, value] : other.entries)
+        entries[key] = value ? value->Clone() : nullptr;
 }
 
 qV_Data* qV_DataTable::Get(const std::string& key) const {
@@ -113,21 +172,33 @@ void qV_DataTable::Set(const std::string& key, qV_DataPtr value) {
     it->second = std::move(value);
 }
 
-void qV_DataTable::SetInt(const std::string& key, int32_t v) { Set(key, std::make_unique<qV_DataInt>(v)); }
-void qV_DataTable::SetLong(const std::string& key, int64_t v) { Set(key, std::make_unique<qV_DataLong>(v)); }
-void qV_DataTable::SetFloat(const std::string& key, float v) { Set(key, std::make_unique<qV_DataFloat>(v)); }
-void qV_DataTable::SetBool(const std::string& key, bool v) { Set(key, std::make_unique<qV_DataBool>(v)); }
+void qV_DataTable::SetInt(const std::string& key, int32_t v) {
+    Set(key, std::make_unique<qV_DataInt>(v));
+}
+void qV_DataTable::SetLong(const std::string& key, int64_t v) {
+    Set(key, std::make_unique<qV_DataLong>(v));
+}
+void qV_DataTable::SetFloat(const std::string& key, float v) {
+    Set(key, std::make_unique<qV_DataFloat>(v));
+}
+void qV_DataTable::SetBool(const std::string& key, bool v) {
+    Set(key, std::make_unique<qV_DataBool>(v));
+}
 void qV_DataTable::SetString(const std::string& key, const std::string& v) {
     Set(key, std::make_unique<qV_DataString>(v));
 }
-void qV_DataTable::SetString(const std::string& key, const char* v) { Set(key, std::make_unique<qV_DataString>(v)); }
+void qV_DataTable::SetString(const std::string& key, const char* v) {
+    Set(key, std::make_unique<qV_DataString>(v));
+}
 qV_DataArray* qV_DataTable::AddArray(const std::string& key) {
     auto array = std::make_unique<qV_DataArray>();
     qV_DataArray* raw = array.get();
     Set(key, std::move(array));
     return raw;
 }
-void qV_DataTable::SetData(const std::string& key, const qV_Data& value) { Set(key, value.Clone()); }
+void qV_DataTable::SetData(const std::string& key, const qV_Data& value) {
+    Set(key, value.Clone());
+}
 
 namespace {
 // The scalar kinds that typed reads convert: Int through String.
@@ -191,7 +262,9 @@ qV_ScriptCompiler& Compiler() {
 }
 } // namespace
 
-void SetScriptCompiler(qV_ScriptCompiler compiler) { Compiler() = std::move(compiler); }
+void SetScriptCompiler(qV_ScriptCompiler compiler) {
+    Compiler() = std::move(compiler);
+}
 
 std::shared_ptr<qV_ScriptInterface> CompileScript(const std::string& source) {
     return Compiler() ? Compiler()(source) : nullptr;

@@ -30,7 +30,7 @@ const char* KindName(int32_t kind);
 
 // The engine's variant value. The base class is itself the null value.
 class qV_Data {
-public:
+  public:
     qV_Data() : kind(Data_Null) {}
     virtual ~qV_Data() = default;
     qV_Data(const qV_Data&) = delete;
@@ -54,17 +54,17 @@ public:
     virtual qV_Data* Get(const std::string& key) const;
     virtual std::unique_ptr<qV_Data> Clone() const;
 
-protected:
+  protected:
     explicit qV_Data(int32_t k) : kind(k) {}
 
-private:
+  private:
     int32_t kind;
 };
 
 using qV_DataPtr = std::unique_ptr<qV_Data>;
 
 class qV_DataScriptFunction : public qV_Data {
-public:
+  public:
     qV_DataScriptFunction() : qV_Data(Data_ScriptFunction) {}
     explicit qV_DataScriptFunction(std::shared_ptr<qV_ScriptInterface> handle)
         : qV_Data(Data_ScriptFunction), handle_(std::move(handle)) {}
@@ -77,12 +77,12 @@ public:
     std::string GetString() const override;
     qV_DataPtr Clone() const override;
 
-private:
+  private:
     std::shared_ptr<qV_ScriptInterface> handle_;
 };
 
 class qV_DataInt : public qV_Data {
-public:
+  public:
     explicit qV_DataInt(int32_t v = 0) : qV_Data(Data_Int), value(v) {}
     int32_t GetInt() const override { return value; }
     int64_t GetLong() const override { return value; }
@@ -95,7 +95,7 @@ public:
 };
 
 class qV_DataLong : public qV_Data {
-public:
+  public:
     explicit qV_DataLong(int64_t v = 0) : qV_Data(Data_Long), value(v) {}
     // A long answers only as itself: the other numeric reads give 0.
     int64_t GetLong() const override { return value; }
@@ -106,7 +106,7 @@ public:
 };
 
 class qV_DataFloat : public qV_Data {
-public:
+  public:
     explicit qV_DataFloat(float v = 0) : qV_Data(Data_Float), value(v) {}
     int32_t GetInt() const override;
     int64_t GetLong() const override;
@@ -119,7 +119,7 @@ public:
 };
 
 class qV_DataDouble : public qV_Data {
-public:
+  public:
     explicit qV_DataDouble(double v = 0) : qV_Data(Data_Double), value(v) {}
     int32_t GetInt() const override;
     int64_t GetLong() const override;
@@ -132,7 +132,7 @@ public:
 };
 
 class qV_DataBool : public qV_Data {
-public:
+  public:
     explicit qV_DataBool(bool v = false) : qV_Data(Data_Bool), value(v) {}
     int32_t GetInt() const override { return value ? 1 : 0; }
     int64_t GetLong() const override { return value ? 1 : 0; }
@@ -145,7 +145,7 @@ public:
 };
 
 class qV_DataString : public qV_Data {
-public:
+  public:
     qV_DataString() : qV_Data(Data_String) {}
     explicit qV_DataString(std::string v) : qV_Data(Data_String), value(std::move(v)) {}
     explicit qV_DataString(const char* v) : qV_Data(Data_String), value(v ? v : "") {}
@@ -160,7 +160,7 @@ public:
 };
 
 class qV_DataArray : public qV_Data {
-public:
+  public:
     qV_DataArray() : qV_Data(Data_Array) {}
     // Deep copy: every element is cloned, order kept.
     qV_DataArray(const qV_DataArray& other);
@@ -184,7 +184,7 @@ public:
 };
 
 class qV_DataTable : public qV_Data {
-public:
+  public:
     using Map = std::map<std::string, qV_DataPtr>; // byte-wise key order
     qV_DataTable() : qV_Data(Data_Table) {}
     // Deep copy: every value is cloned under the same key.

@@ -8,7 +8,7 @@
 // Reads one JSON value from the start of a text into a qV_Data tree. Every
 // error is one log line; the first error ends the parse with a null result.
 class qV_JsonParser {
-public:
+  public:
     // The root value, or null after an error. Text after the value is ignored.
     [[nodiscard]] qV_DataPtr Parse(std::string_view text);
 

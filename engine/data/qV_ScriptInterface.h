@@ -7,7 +7,7 @@
 // Handle of one compiled script value, shared between the data values that
 // carry it. The script host provides the Lua implementation.
 class qV_ScriptInterface {
-public:
+  public:
     virtual std::string GetSource() const = 0;
     virtual bool IsInvalid() const = 0;
     virtual ~qV_ScriptInterface() = default;

@@ -26,7 +26,7 @@ enum class qV_PumpResult { None, Handled, Quit };
 enum class qV_DeviceState { Ready, Lost, NeedsReset };
 
 class Quovix_Impl : public Quovix {
-public:
+  public:
     // Milliseconds of a monotonic clock.
     using Clock = std::function<double()>;
 
@@ -95,7 +95,7 @@ public:
     // signal handler (it only sets an atomic flag).
     static void RequestQuitFromSignal() noexcept;
 
-protected:
+  protected:
     // Loop fields.
     double lastFrameTime = 0.0;
     float frameElapsed = 0.0f;
@@ -110,7 +110,7 @@ protected:
     inline static bool engineRunning = false;
     inline static bool windowActive = true;
 
-private:
+  private:
     struct Window; // SDL state, defined in Quovix_Impl_Window.h
 
     void PollFocus();

@@ -177,10 +177,17 @@ qV_DisplayMode Quovix_Impl::GetDesktopMode() const {
     if (!SDL_WasInit(SDL_INIT_VIDEO) || SDL_GetDesktopDisplayMode(0, &mode) != 0) return {};
     float orientation = 0;
     switch (SDL_GetDisplayOrientation(0)) {
-    case SDL_ORIENTATION_PORTRAIT: orientation = 1; break;
-    case SDL_ORIENTATION_LANDSCAPE_FLIPPED: orientation = 2; break;
-    case SDL_ORIENTATION_PORTRAIT_FLIPPED: orientation = 3; break;
-    default: break;
+    case SDL_ORIENTATION_PORTRAIT:
+        orientation = 1;
+        break;
+    case SDL_ORIENTATION_LANDSCAPE_FLIPPED:
+        orientation = 2;
+        break;
+    case SDL_ORIENTATION_PORTRAIT_FLIPPED:
+        orientation = 3;
+        break;
+    default:
+        break;
     }
     return {static_cast<float>(mode.w), static_cast<float>(mode.h), orientation};
 }
@@ -224,7 +231,9 @@ qV_PumpResult Quovix_Impl::PumpOneEvent() {
     if (!window_) window_ = std::make_unique<Window>();
     if (event.type == SDL_WINDOWEVENT) {
         switch (event.window.event) {
-        case SDL_WINDOWEVENT_MINIMIZED: window_->minimised = true; break;
+        case SDL_WINDOWEVENT_MINIMIZED:
+            window_->minimised = true;
+            break;
         case SDL_WINDOWEVENT_RESTORED:
         case SDL_WINDOWEVENT_MAXIMIZED:
             if (window_->minimised) window_->needsReset = true;
@@ -233,7 +242,8 @@ qV_PumpResult Quovix_Impl::PumpOneEvent() {
         case SDL_WINDOWEVENT_SIZE_CHANGED:
             if (event.window.data1 != width || event.window.data2 != height) window_->needsReset = true;
             break;
-        default: break;
+        default:
+            break;
         }
     }
     int32_t clientWidth = 0, clientHeight = 0;

@@ -36,8 +36,8 @@ TEST(EngineCoreTest, ScriptsReachTheBusAndDeferredCallsRunEachFrame) {
     ASSERT_NE(hub, nullptr);
     ASSERT_NE(qV_Engine().mediator, nullptr);
     // The interface is registered and the message names are exported.
-    qV_DataPtr kinds = hub->Evaluate(
-        "return type(qv.msg.Send) .. ' ' .. tostring(Event_Quovix_ScriptHub_Script_Error)");
+    qV_DataPtr kinds =
+        hub->Evaluate("return type(qv.msg.Send) .. ' ' .. tostring(Event_Quovix_ScriptHub_Script_Error)");
     ASSERT_NE(kinds, nullptr);
     EXPECT_EQ(kinds->GetString(), "function Event_Quovix_ScriptHub_Script_Error");
 

@@ -13,7 +13,6 @@
 
 namespace {
 
-
 // Counts the frames and what they advanced.
 class FrameCounter : public qV_ProcessListener {
   public:

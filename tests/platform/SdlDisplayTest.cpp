@@ -1,7 +1,7 @@
-#include "support/FixedWindowApp.h"
 #include "engine/render/gl/qV_Render_Impl.h"
 #include "engine/render/gl/qV_TextureKinds.h"
 #include "platform/sdl/Quovix_Impl.h"
+#include "support/FixedWindowApp.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/TestImages.h"
 

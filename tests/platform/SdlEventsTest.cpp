@@ -1,9 +1,9 @@
-#include "support/FixedWindowApp.h"
 #include "engine/core/qV_Engine.h"
 #include "engine/script/qV_Mediator.h"
 #include "engine/script/qV_MessageId.h"
 #include "platform/sdl/Quovix_Impl.h"
 #include "platform/sdl/qV_SdlEvents.h"
+#include "support/FixedWindowApp.h"
 #include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>

@@ -5,14 +5,13 @@
 
 #include <gtest/gtest.h>
 
-
 namespace {
 
 using Result = qV_SingleInstance::Result;
 
 // Points the lock folder at a private one for the test.
 class SingleInstanceTest : public ::testing::Test {
-protected:
+  protected:
     TempFolder folder_;
     ScopedEnv runtime_{"XDG_RUNTIME_DIR", folder_.Path().string()};
 };

@@ -94,8 +94,9 @@ TEST_F(RenderResHubTest, AddReplacesUnderTheNormalisedName) {
 
 TEST_F(RenderResHubTest, EnginePathsComeThroughTheFileManager) {
     dir.Write("game/assets/ui/button.png", TestImages::PngFromBgra(4, 2, SolidImage(4, 2, {1, 2, 3, 255})));
-    dir.Write("game/assets/ui/sheet.xml",
-              std::string("<frametexture><frame texture=\"button\" widht=\"2\" height=\"2\"/></frametexture>"));
+    dir.Write(
+        "game/assets/ui/sheet.xml",
+        std::string("<frametexture><frame texture=\"button\" widht=\"2\" height=\"2\"/></frametexture>"));
     qV_FileManager files;
     files.Mount(dir.Path("game"));
     qV_Engine().fileManager = &files;

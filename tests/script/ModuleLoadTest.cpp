@@ -76,7 +76,8 @@ TEST_F(ModuleLoad, RuntimeErrorsKeepThePreviousGlobalSilently) {
     EXPECT_FLOAT_EQ(Number("Keep.version"), 1.0f);
     EXPECT_TRUE(Truth("bad == nil"));
     // Only the file manager's notes about the missing XML files.
-    for (const std::string& line : log.Lines()) EXPECT_EQ(line.rfind("Error: file not found", 0), 0u) << line;
+    for (const std::string& line : log.Lines())
+        EXPECT_EQ(line.rfind("Error: file not found", 0), 0u) << line;
 }
 
 TEST_F(ModuleLoad, InstancesHaveTheirOwnStateAndPrefixedObjects) {

@@ -12,7 +12,7 @@
 using Journal = std::vector<std::string>;
 
 class RecordingListener : public qV_DrawListener, public qV_InputListener, public qV_ProcessListener {
-public:
+  public:
     RecordingListener(std::string name, Journal& journal) : name_(std::move(name)), journal_(journal) {}
 
     // Answers of the pre-operations, and something to do inside them.
@@ -24,7 +24,9 @@ public:
         Note("process");
         lastFrameTime = frameTime;
     }
-    bool OnPreInput(const qV_InputEvent& event) override { return Pre("preinput:" + std::to_string(event.type)); }
+    bool OnPreInput(const qV_InputEvent& event) override {
+        return Pre("preinput:" + std::to_string(event.type));
+    }
     void OnPostInput(const qV_InputEvent& event) override { Note("postinput:" + std::to_string(event.type)); }
     void OnActivate() override { Note("activate"); }
     void OnDeactivate() override { Note("deactivate"); }
@@ -39,7 +41,7 @@ public:
 
     qV_FrameTime lastFrameTime;
 
-private:
+  private:
     bool Pre(const std::string& what) {
         Note(what);
         if (duringPre) duringPre();
@@ -53,7 +55,7 @@ private:
 
 // An application with all four faces.
 class RecordingApp : public qV_Application, public RecordingListener {
-public:
+  public:
     RecordingApp(std::string name, Journal& journal, qV_DisplaySettings settings)
         : RecordingListener(name, journal), name_(std::move(name)), journal_(journal),
           settings_(std::move(settings)) {}
@@ -67,7 +69,7 @@ public:
         settings.fullscreen = fullscreen;
     }
 
-private:
+  private:
     std::string name_;
     Journal& journal_;
     qV_DisplaySettings settings_;

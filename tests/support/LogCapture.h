@@ -8,7 +8,7 @@
 
 // Collects every log line (without its line feed) while alive.
 class LogCapture {
-public:
+  public:
     LogCapture() {
         previous_ = SetLogSink([this](std::string_view line) {
             if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
@@ -26,7 +26,7 @@ public:
                            [&](const std::string& l) { return l.find(text) != std::string::npos; });
     }
 
-private:
+  private:
     std::vector<std::string> lines_;
     qV_LogSink previous_;
 };

@@ -24,9 +24,11 @@ int main(int argc, char** argv) {
     }
     const std::string dir = argv[1];
     std::vector<uint8_t> px(8 * 6 * 4);
-    for (size_t i = 0; i < px.size(); ++i) px[i] = static_cast<uint8_t>(i * 7);
+    for (size_t i = 0; i < px.size(); ++i)
+        px[i] = static_cast<uint8_t>(i * 7);
     WriteSeed(dir + "/rgba.png.bin", 0, TestImages::PngFromBgra(8, 6, px));
-    WriteSeed(dir + "/rgb.png.bin", 0, TestImages::Png(3, 3, PNG_COLOR_TYPE_RGB, 8, std::vector<uint8_t>(27, 5)));
+    WriteSeed(dir + "/rgb.png.bin", 0,
+              TestImages::Png(3, 3, PNG_COLOR_TYPE_RGB, 8, std::vector<uint8_t>(27, 5)));
     std::vector<uint8_t> jpeg;
     if (!qV_ImageHelper::EncodeJPEG(px.data(), 8, 6, jpeg)) return 1;
     WriteSeed(dir + "/colour.jpg.bin", 1, jpeg);
