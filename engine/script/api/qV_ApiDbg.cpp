@@ -3,6 +3,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/qV_Engine.h"
 #include "engine/render/qV_Render.h"
+#include "engine/script/api/qV_ApiArgs.h"
 #include "engine/script/api/qV_ScriptApi.h"
 #include "engine/script/qV_Mediator.h"
 #include "engine/script/qV_MessageId.h"
@@ -20,14 +21,9 @@ bool IsNumber(const qV_Data* value) {
     return value && (value->GetKind() == Data_Int || value->GetKind() == Data_Float);
 }
 
-std::string StringArgument(const qV_DataArray& args, uint32_t index) {
-    const qV_Data* value = args.GetAt(index);
-    return value ? value->GetString() : std::string();
-}
-
 void DbgTrace(const qV_DataArray& args, void*, qV_DataArray&) {
     // The text is the line, never a format.
-    Log("%s", StringArgument(args, 0).c_str());
+    Log("%s", qv_api::StringArg(args, 0).c_str());
 }
 
 void DbgScreenshot(const qV_DataArray& args, void*, qV_DataArray&) {
@@ -38,7 +34,7 @@ void DbgScreenshot(const qV_DataArray& args, void*, qV_DataArray&) {
         return;
     }
     // The renderer appends ".jpg".
-    engine->GetRender()->Screenshot(StringArgument(args, 0));
+    engine->GetRender()->Screenshot(qv_api::StringArg(args, 0));
 }
 
 void DbgQuit(const qV_DataArray&, void*, qV_DataArray&) {

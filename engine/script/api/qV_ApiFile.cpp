@@ -3,14 +3,14 @@
 #include "engine/core/Log.h"
 #include "engine/core/qV_Engine.h"
 #include "engine/fs/qV_FileManager.h"
+#include "engine/script/api/qV_ApiArgs.h"
 #include "engine/script/api/qV_ScriptApi.h"
 #include "engine/script/qV_ScriptHub.h"
 
 namespace {
 
 std::string PathArgument(const qV_DataArray& args) {
-    const qV_Data* path = args.GetAt(0);
-    return path ? path->GetString() : std::string();
+    return qv_api::StringArg(args, 0);
 }
 
 void FileIsExist(const qV_DataArray& args, void*, qV_DataArray& results) {

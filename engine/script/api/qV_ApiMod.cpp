@@ -1,15 +1,13 @@
 // qv.mod: loading modules.
 
+#include "engine/script/api/qV_ApiArgs.h"
 #include "engine/script/api/qV_ScriptApi.h"
 #include "engine/script/qV_Module.h"
 #include "engine/script/qV_ScriptHub.h"
 
 namespace {
 
-std::string StringArg(const qV_DataArray& args, uint32_t index) {
-    const qV_Data* value = args.GetAt(index);
-    return value ? value->GetString() : std::string();
-}
+using qv_api::StringArg;
 
 void ModLoadFn(const qV_DataArray& args, void*, qV_DataArray&) {
     ModLoad(StringArg(args, 0));

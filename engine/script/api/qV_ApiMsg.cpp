@@ -2,6 +2,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/qV_Engine.h"
+#include "engine/script/api/qV_ApiArgs.h"
 #include "engine/script/api/qV_ScriptApi.h"
 #include "engine/script/qV_Mediator.h"
 #include "engine/script/qV_ScriptHub.h"
@@ -9,8 +10,7 @@
 namespace {
 
 std::string NameArgument(const qV_DataArray& args) {
-    const qV_Data* name = args.GetAt(0);
-    return name ? name->GetString() : std::string();
+    return qv_api::StringArg(args, 0);
 }
 
 void MsgSend(const qV_DataArray& args, void*, qV_DataArray& results) {

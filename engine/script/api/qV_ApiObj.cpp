@@ -6,6 +6,7 @@
 #include "engine/scene/qV_Object.h"
 #include "engine/scene/qV_Registries.h"
 #include "engine/scene/qV_Scene.h"
+#include "engine/script/api/qV_ApiArgs.h"
 #include "engine/script/api/qV_ScriptApi.h"
 #include "engine/script/qV_ScriptHub.h"
 
@@ -13,11 +14,7 @@
 
 namespace {
 
-const qV_Data& Arg(const qV_DataArray& args, uint32_t index) {
-    static const qV_Data kNull;
-    const qV_Data* value = args.GetAt(index);
-    return value ? *value : kNull;
-}
+using qv_api::Arg;
 
 qV_Object* ObjectArg(const qV_DataArray& args, uint32_t index) {
     if (index >= args.Size()) return nullptr;
@@ -35,7 +32,7 @@ qV_ScriptHandle CallbackArg(const qV_DataArray& args, uint32_t index) {
 
 // A property table argument; an empty script table arrives as a table too.
 const qV_DataTable* TableArg(const qV_DataArray& args, uint32_t index, const char* function) {
-    const qV_DataTable* table = Arg(args, index).AsTable();
+    const qV_DataTable* table = qv_api::TableArg(args, index);
     if (!table) Log("Error: %s: argument %u must be a property table", function, index + 1);
     return table;
 }
