@@ -1,5 +1,6 @@
 // The saver inside a host's X11 window, as XScreenSaver and XSecureLock run
-// it: on a private Xvfb server (skipped only where Xvfb is not installed).
+// it: on a private Xvfb server. Skipped where Xvfb is not installed; an
+// installed Xvfb that does not start fails the test.
 
 #include <gtest/gtest.h>
 
@@ -108,8 +109,7 @@ TEST(HostWindowTest, SaverQuitsWhenTheHostWindowGoes) {
     XDestroyWindow(x.display(), host);
     XSync(x.display(), False);
     EXPECT_TRUE(saver.WaitFor("is gone; quitting")) << saver.Output();
-    EXPECT_TRUE(saver.WaitForExit(5000)) << saver.Output();
-    EXPECT_EQ(saver.ExitCode(), 0) << saver.Output();
+    EXPECT_EQ(saver.Wait(5000), 0) << saver.Output();
 }
 
 // The demo's picture fills host windows smaller than the screen (a monitor
@@ -175,12 +175,12 @@ TEST(HostWindowTest, TwentyStopsWithTheHostDestroyedAtOnce) {
         XDestroyWindow(x.display(), host);
         XSync(x.display(), False);
         if (round % 2 == 1) saver.Signal(SIGTERM);
-        const bool ended = saver.WaitForExit(kExitLimitMs);
+        const int exitCode = saver.Wait(kExitLimitMs);
         const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
-        if (!ended) ++hung;
-        EXPECT_TRUE(ended) << "round " << round << " still running after " << ms << " ms\n" << saver.Output();
-        if (!ended) continue;
-        EXPECT_EQ(saver.ExitCode(), 0) << "round " << round << "\n" << saver.Output();
+        if (saver.TimedOut()) ++hung;
+        EXPECT_FALSE(saver.TimedOut()) << "round " << round << " still running after " << ms << " ms\n"
+                                       << saver.Output();
+        EXPECT_EQ(exitCode, 0) << "round " << round << "\n" << saver.Output();
         EXPECT_EQ(saver.Output().find("leaving at once"), std::string::npos) << saver.Output();
     }
     EXPECT_EQ(hung, 0);

@@ -12,7 +12,7 @@
 namespace {
 
 constexpr char kXvfb[] = "/usr/bin/Xvfb";
-constexpr int kStartTries = 100; // of 50 ms each
+constexpr int kStartMs = 10000;
 
 } // namespace
 
@@ -23,23 +23,18 @@ bool PrivateXServer::Installed() {
 PrivateXServer::PrivateXServer(int width, int height) {
     if (!Installed()) return;
     const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
-    for (int number = 90 + getpid() % 50; number < 250 && !display_; ++number) {
-        const std::string name = ":" + std::to_string(number);
-        const std::string lock = "/tmp/.X" + std::to_string(number) + "-lock";
-        if (access(lock.c_str(), F_OK) == 0) continue;
-        server_ = std::make_unique<BackgroundProcess>(std::string("exec ") + kXvfb + " " + name +
-                                                      " -screen 0 " + screen + " -nolisten tcp");
-        for (int i = 0; i < kStartTries && !display_; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            display_ = XOpenDisplay(name.c_str());
-            // Another test took the number at the same moment: try the next.
-            if (!display_ && server_->WaitForExit(0)) break;
-        }
-        if (display_)
-            name_ = name;
-        else
-            server_.reset();
-    }
+    // The server picks a free display number itself and writes it out.
+    server_ = std::make_unique<BackgroundSaver>(std::string("exec ") + kXvfb + " -displayfd 1 -screen 0 " +
+                                                screen + " -nolisten tcp");
+    if (!server_->WaitFor("\n", kStartMs)) return;
+    const std::string& output = server_->Output();
+    const size_t end = output.find('\n');
+    const size_t start = output.find_last_not_of("0123456789", end - 1);
+    const std::string number = output.substr(start == std::string::npos ? 0 : start + 1,
+                                             end - (start == std::string::npos ? 0 : start + 1));
+    if (number.empty()) return;
+    name_ = ":" + number;
+    display_ = XOpenDisplay(name_.c_str());
 }
 
 PrivateXServer::~PrivateXServer() {

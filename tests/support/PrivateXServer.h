@@ -33,7 +33,7 @@ class PrivateXServer {
     Window MakeWindow(int width, int height, int x = 0, int y = 0);
 
   private:
-    std::unique_ptr<BackgroundProcess> server_;
+    std::unique_ptr<BackgroundSaver> server_;
     Display* display_ = nullptr;
     std::string name_;
 };

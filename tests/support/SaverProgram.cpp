@@ -2,18 +2,39 @@
 
 #include <chrono>
 #include <csignal>
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-namespace fs = std::filesystem;
+namespace {
+using Clock = std::chrono::steady_clock;
+
+std::string ShellQuoted(const std::string& text) {
+    std::string quoted = "'";
+    for (char c : text)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+} // namespace
 
 std::string SaverProgramPath() {
     return QV_BINARY_DIR "/app/quovix-saver";
+}
+
+std::string ProgramEnvironment() {
+    // Sanitizer builds carry their leak suppressions in the programs.
+    return "env SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ALSOFT_DRIVERS=null";
+}
+
+SaverRun RunCommand(const std::string& shellCommand, int timeoutMs) {
+    BackgroundSaver program(shellCommand);
+    SaverRun run;
+    run.exitCode = program.Wait(timeoutMs);
+    run.timedOut = program.TimedOut();
+    run.output = program.Output();
+    return run;
 }
 
 SaverSandbox::SaverSandbox() {
@@ -21,31 +42,30 @@ SaverSandbox::SaverSandbox() {
 }
 
 std::string SaverSandbox::Command(const std::string& extraEnvironment) const {
-    // Sanitizer builds: system libraries of the X11 driver leak on their own.
-    return "env LSAN_OPTIONS=suppressions=" QV_SOURCE_DIR "/tests/support/lsan.supp "
-           "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ALSOFT_DRIVERS=null XDG_RUNTIME_DIR='" +
-           runtime_.Path().string() + "' " + extraEnvironment + " " + SaverProgramPath();
+    return ProgramEnvironment() + " XDG_RUNTIME_DIR='" + runtime_.Path().string() + "' " + extraEnvironment +
+           " " + SaverProgramPath();
 }
 
-SaverRun SaverSandbox::Run(const std::string& arguments, const std::string& extraEnvironment) const {
-    SaverRun run;
-    const std::string command = Command(extraEnvironment) + " " + arguments + " 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return run;
-    char buffer[4096];
-    size_t n = 0;
-    while ((n = fread(buffer, 1, sizeof(buffer), pipe)) > 0)
-        run.output.append(buffer, n);
-    const int status = pclose(pipe);
-    if (status != -1 && WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
-    return run;
+SaverRun SaverSandbox::Run(const std::string& arguments, const std::string& extraEnvironment,
+                           int timeoutMs) const {
+    return RunCommand(Command(extraEnvironment) + " " + arguments, timeoutMs);
 }
 
-BackgroundProcess::BackgroundProcess(const std::string& shellCommand) {
+BackgroundSaver::BackgroundSaver(const SaverSandbox& sandbox, const std::string& arguments,
+                                 const std::string& extraEnvironment) {
+    Start("exec " + sandbox.Command(extraEnvironment) + " " + arguments);
+}
+
+BackgroundSaver::BackgroundSaver(const std::string& shellCommand) {
+    Start("exec " + ProgramEnvironment() + " sh -c " + ShellQuoted(shellCommand));
+}
+
+void BackgroundSaver::Start(const std::string& shellCommand) {
     int fds[2];
     if (pipe(fds) != 0) return;
     pid_ = fork();
     if (pid_ == 0) {
+        // Its own process group, so a time-out kills the shell's children too.
         setpgid(0, 0);
         dup2(fds[1], STDOUT_FILENO);
         dup2(fds[1], STDERR_FILENO);
@@ -59,39 +79,30 @@ BackgroundProcess::BackgroundProcess(const std::string& shellCommand) {
         close(fds[0]);
         return;
     }
-    setpgid(pid_, pid_); // also here: no race with the child's own call
+    setpgid(pid_, pid_);
     fd_ = fds[0];
 }
 
-BackgroundProcess::~BackgroundProcess() {
+BackgroundSaver::~BackgroundSaver() {
     if (pid_ > 0) Stop(SIGTERM);
     if (fd_ >= 0) close(fd_);
 }
 
-bool BackgroundProcess::ReadSome(int timeoutMs) {
-    if (fd_ < 0) return false;
+bool BackgroundSaver::ReadSome(int timeoutMs) {
+    if (fd_ < 0 || eof_) return false;
     pollfd p{fd_, POLLIN, 0};
     if (poll(&p, 1, timeoutMs) <= 0) return true; // nothing yet; still running
     char buffer[4096];
     const ssize_t n = read(fd_, buffer, sizeof(buffer));
-    if (n <= 0) return false;
+    if (n <= 0) {
+        eof_ = true;
+        return false;
+    }
     output_.append(buffer, static_cast<size_t>(n));
     return true;
 }
 
-bool BackgroundProcess::Reap(bool wait) {
-    if (pid_ <= 0) return true;
-    int status = 0;
-    if (waitpid(pid_, &status, wait ? 0 : WNOHANG) != pid_) return false;
-    exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    // Whatever the program left behind in its group goes with it.
-    kill(-pid_, SIGKILL);
-    pid_ = -1;
-    return true;
-}
-
-bool BackgroundProcess::WaitFor(const std::string& text, int timeoutMs) {
-    using Clock = std::chrono::steady_clock;
+bool BackgroundSaver::WaitFor(const std::string& text, int timeoutMs) {
     const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
     while (output_.find(text) == std::string::npos) {
         if (Clock::now() >= end || !ReadSome(50)) return output_.find(text) != std::string::npos;
@@ -99,65 +110,51 @@ bool BackgroundProcess::WaitFor(const std::string& text, int timeoutMs) {
     return true;
 }
 
-void BackgroundProcess::Signal(int signalNumber) {
+void BackgroundSaver::Signal(int signalNumber) {
     if (pid_ > 0) kill(pid_, signalNumber);
 }
 
-bool BackgroundProcess::WaitForExit(int timeoutMs) {
-    using Clock = std::chrono::steady_clock;
+int BackgroundSaver::Stop(int signalNumber, int timeoutMs) {
+    if (pid_ <= 0) return -1;
+    kill(-pid_, signalNumber);
+    return Wait(timeoutMs);
+}
+
+int BackgroundSaver::Wait(int timeoutMs) {
+    if (pid_ <= 0) return -1;
     const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    int status = 0;
     for (;;) {
-        if (Reap(false)) {
-            // What it wrote before it ended; programs it started may keep
-            // the pipe open, so nothing here waits.
-            for (;;) {
-                pollfd p{fd_, POLLIN, 0};
-                if (fd_ < 0 || poll(&p, 1, 0) <= 0 || !ReadSome(0)) break;
-            }
-            return true;
+        // Output first, so a program blocked on a full pipe can go on.
+        if (!ReadSome(20)) usleep(5000);
+        if (waitpid(pid_, &status, WNOHANG) == pid_) break;
+        if (Clock::now() >= end) {
+            // Hung: the caller reports the missing exit.
+            timedOut_ = true;
+            kill(-pid_, SIGKILL);
+            kill(pid_, SIGKILL);
+            waitpid(pid_, &status, 0);
+            pid_ = -1;
+            return -1;
         }
-        if (Clock::now() >= end) return false;
-        ReadSome(5);
     }
-}
-
-int BackgroundProcess::Stop(int signalNumber) {
-    if (pid_ <= 0) return exitCode_;
-    kill(pid_, signalNumber);
-    if (!WaitForExit(10000)) {
-        kill(-pid_, SIGKILL); // hung: the test reports the missing exit
-        Reap(true);
-    }
-    return exitCode_;
-}
-
-BackgroundSaver::BackgroundSaver(const SaverSandbox& sandbox, const std::string& arguments,
-                                 const std::string& extraEnvironment)
-    : BackgroundProcess("exec " + sandbox.Command(extraEnvironment) + " " + arguments) {}
-
-SaverRun RunCommand(const std::string& shellCommand, int timeoutMs) {
-    BackgroundProcess process(shellCommand);
-    SaverRun run;
-    if (!process.WaitForExit(timeoutMs)) {
-        process.Stop(SIGKILL);
-        run.output = process.Output();
-        return run;
-    }
-    run.exitCode = process.ExitCode();
-    run.output = process.Output();
-    return run;
+    // What it wrote last; a child it left behind may hold the pipe open.
+    for (pollfd p{fd_, POLLIN, 0}; fd_ >= 0 && !eof_ && poll(&p, 1, 0) > 0;)
+        ReadSome(0);
+    pid_ = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 std::vector<int> ProcessesOf(const std::string& executable) {
+    namespace fs = std::filesystem;
     std::vector<int> found;
-    std::error_code ec;
-    for (const auto& entry : fs::directory_iterator("/proc", ec)) {
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator("/proc", error)) {
         const std::string name = entry.path().filename().string();
         if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
         std::error_code linkError;
-        const fs::path exe = fs::read_symlink(entry.path() / "exe", linkError);
-        if (linkError || exe.string() != executable) continue;
-        // "pid (name) S ...": a zombie has ended; only its parent has not
+        if (fs::read_symlink(entry.path() / "exe", linkError).string() != executable || linkError) continue;
+        // "pid (name) S ...": state Z has ended, its parent just has not
         // collected it yet.
         std::ifstream statFile(entry.path() / "stat");
         std::string stat;

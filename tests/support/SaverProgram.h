@@ -1,8 +1,9 @@
 #pragma once
 
-// Runs the real quovix-saver program headless, in a game folder of the
-// test's own making and with its own instance-lock folder, so tests running
-// side by side never see each other's instances.
+// Every program a test starts (the saver, the tools, cmake) runs through
+// here: output collected, bounded waits, headless drivers, and the process
+// killed if it outlives its time. (Sanitizer builds of our programs carry
+// their own leak suppressions; see cmake/sanitizer/.)
 
 #include "support/TempFolder.h"
 
@@ -10,9 +11,16 @@
 #include <vector>
 
 struct SaverRun {
-    int exitCode = -1;  // -1: did not exit normally
+    int exitCode = -1; // -1: did not exit normally (signal, or killed when its time ran out)
+    bool timedOut = false;
     std::string output; // stdout and stderr together
 };
+
+// Environment words every started program gets: headless video and sound.
+std::string ProgramEnvironment();
+
+// Runs a shell command line and waits for it, at most `timeoutMs`.
+SaverRun RunCommand(const std::string& shellCommand, int timeoutMs = 120000);
 
 // A game folder with a minimal "assets/config.json" and a private runtime
 // folder for the instance locks.
@@ -26,7 +34,8 @@ class SaverSandbox {
     // The command line prefix: environment and program.
     std::string Command(const std::string& extraEnvironment = "") const;
     // Runs the program with `arguments` (shell words) and waits for it.
-    SaverRun Run(const std::string& arguments, const std::string& extraEnvironment = "") const;
+    SaverRun Run(const std::string& arguments, const std::string& extraEnvironment = "",
+                 int timeoutMs = 120000) const;
 
   private:
     TempFolder game_;
@@ -35,52 +44,44 @@ class SaverSandbox {
 
 std::string SaverProgramPath();
 
-// Any program in the background, in a process group of its own, its output
-// (stdout and stderr) collected. Ended with SIGTERM, then SIGKILL for the
-// whole group, at the latest when destroyed.
-class BackgroundProcess {
-  public:
-    explicit BackgroundProcess(const std::string& shellCommand);
-    virtual ~BackgroundProcess();
-    BackgroundProcess(const BackgroundProcess&) = delete;
-    BackgroundProcess& operator=(const BackgroundProcess&) = delete;
-
-    // Reads output until it contains `text` or the program ends or the
-    // time runs out; answers whether the text came.
-    bool WaitFor(const std::string& text, int timeoutMs = 20000);
-    // Sends a signal without waiting.
-    void Signal(int signalNumber);
-    // Collects output until the program ends, at most `timeoutMs`; answers
-    // whether it ended. Its exit code is ExitCode() afterwards.
-    bool WaitForExit(int timeoutMs);
-    // Sends the signal and collects the rest of the output; the exit code.
-    int Stop(int signalNumber);
-    bool Running() const { return pid_ > 0; }
-    int Pid() const { return pid_; }
-    // -1 while running, after a signal or when not started.
-    int ExitCode() const { return exitCode_; }
-    const std::string& Output() const { return output_; }
-
-  private:
-    bool ReadSome(int timeoutMs);
-    bool Reap(bool wait);
-
-    int pid_ = -1;
-    int fd_ = -1;
-    int exitCode_ = -1;
-    std::string output_;
-};
-
-// The saver program running in the background, for tests that talk to a
-// running instance.
-class BackgroundSaver : public BackgroundProcess {
+// A program running in the background with its output collected, for tests
+// that talk to a running instance. Stopped with SIGTERM at the latest when
+// destroyed, and killed when it does not end in time.
+class BackgroundSaver {
   public:
     BackgroundSaver(const SaverSandbox& sandbox, const std::string& arguments,
                     const std::string& extraEnvironment = "");
+    // Any shell command line (ProgramEnvironment() is added in front).
+    explicit BackgroundSaver(const std::string& shellCommand);
+    ~BackgroundSaver();
+    BackgroundSaver(const BackgroundSaver&) = delete;
+    BackgroundSaver& operator=(const BackgroundSaver&) = delete;
+
+    int Pid() const { return pid_; }
+    // Sends a signal to the program alone, without waiting.
+    void Signal(int signalNumber);
+    // Reads output until it contains `text` or the program ends or the
+    // time runs out; answers whether the text came.
+    bool WaitFor(const std::string& text, int timeoutMs = 20000);
+    // Sends the signal and collects the rest of the output; the exit code,
+    // -1 when the program did not exit normally within `timeoutMs`.
+    int Stop(int signalNumber, int timeoutMs = 10000);
+    // Waits for the program to end by itself; the exit code as above.
+    int Wait(int timeoutMs);
+    bool TimedOut() const { return timedOut_; }
+    const std::string& Output() const { return output_; }
+
+  private:
+    void Start(const std::string& shellCommand);
+    bool ReadSome(int timeoutMs);
+
+    int pid_ = -1;
+    int fd_ = -1;
+    bool timedOut_ = false;
+    bool eof_ = false;
+    std::string output_;
 };
 
-// Runs a shell command with a time limit (killed when it runs over).
-SaverRun RunCommand(const std::string& shellCommand, int timeoutMs = 10000);
-
-// Processes running the program at `executable` (zombies do not count).
+// Processes running the program at `executable`, started by anyone (saver
+// hosts start the saver themselves). Zombies do not count: they have ended.
 std::vector<int> ProcessesOf(const std::string& executable);
