@@ -31,43 +31,56 @@ void LoadStringFiles(const qV_Config& config, qV_StringTable& strings) {
 } // namespace
 
 bool CreateEngineCore() {
+    return CreateEngineServices(Service_All);
+}
+
+bool CreateEngineServices(unsigned services, const std::string& gameFolder) {
     qV_EngineServices& engine = qV_Engine();
-    if (engine.facade) {
+    const auto wanted = [services](qV_Service service) { return (services & service) != 0; };
+    if ((wanted(Service_Facade) && engine.facade) || (wanted(Service_Messages) && engine.mediator) ||
+        (wanted(Service_Strings) && engine.strings) || (wanted(Service_Files) && engine.fileManager) ||
+        (wanted(Service_Resources) && engine.resHub) || (wanted(Service_Scene) && engine.scene) ||
+        (wanted(Service_Scripts) && engine.scriptHub)) {
         Log("Error: the engine core exists already.");
         return false;
     }
     // 1. Font library handle (FreeType), for the text objects.
     // 2. Message bus.
-    engine.mediator = new qV_Mediator();
+    if (wanted(Service_Messages)) engine.mediator = new qV_Mediator();
     // 3. Localized string table.
-    engine.strings = new qV_StringTable();
+    if (wanted(Service_Strings)) engine.strings = new qV_StringTable();
     // 4. Sound hub: engine.soundHub.
     // 5. File manager with its providers mounted; it also becomes the log
     //    sink (writing nothing until the facade gives it the save names).
-    engine.fileManager = new qV_FileManager();
-    engine.fileManager->Mount();
-    g_sinkBeforeFileLog = InstallFileLogSink(*engine.fileManager);
+    if (wanted(Service_Files)) {
+        engine.fileManager = new qV_FileManager();
+        engine.fileManager->Mount(gameFolder);
+        g_sinkBeforeFileLog = InstallFileLogSink(*engine.fileManager);
+    }
     // 6. Resource hub.
-    engine.resHub = new qV_ResHub();
+    if (wanted(Service_Resources)) engine.resHub = new qV_ResHub();
     // 7. Configuration, unless one exists already.
-    if (!engine.config)
+    if (wanted(Service_Config) && !engine.config)
         engine.config =
             std::make_shared<qV_Config>(std::shared_ptr<qV_Data>(qV_Config::LoadConfig("assets/config")));
-    // 8. Scene with its roots "qv_origin" and "qv_storage": engine.scene.
-    engine.scene = new qV_Scene();
+    // 8. Scene with its roots "qv_origin" and "qv_storage".
+    if (wanted(Service_Scene)) engine.scene = new qV_Scene();
     // 9. Script host, then the script interface, then the message ids
     //    published to the scripts.
-    engine.scriptHub = new qV_ScriptHub();
-    RegisterScriptApi(*engine.scriptHub);
-    ExportMessageNames(*engine.scriptHub);
+    if (wanted(Service_Scripts)) {
+        engine.scriptHub = new qV_ScriptHub();
+        RegisterScriptApi(*engine.scriptHub);
+        ExportMessageNames(*engine.scriptHub);
+    }
     // 10. Object kinds in the type registry: "obj", "spr", "partsys", "text",
     //     "video", "grid", "timer", "anim".
-    TypeRegistry();
+    if (wanted(Service_Types)) TypeRegistry();
     // 11. String files named by the configuration's "Quovix.strings" array, in order.
-    LoadStringFiles(*engine.config, *engine.strings);
+    if (engine.strings && engine.config && wanted(Service_Strings))
+        LoadStringFiles(*engine.config, *engine.strings);
     // 12. The facade; its construction reads the publisher and game names and
     //     creates the cursor manager.
-    engine.facade = new Quovix_Impl();
+    if (wanted(Service_Facade)) engine.facade = new Quovix_Impl();
     return true;
 }
 
