@@ -116,8 +116,9 @@ TEST(DemoRunTest, RelativeScreenshotNameIsTheUsersFolder) {
     const TempFolder userFolder;
     const std::string command = "cd '" + userFolder.Path().string() + "' && " + sandbox.Command() +
                                 " --headless --size 64x48 --frames 2 --game-dir '" + sandbox.GamePath() +
-                                "' --screenshot shot.png >/dev/null 2>&1";
-    ASSERT_EQ(std::system(command.c_str()), 0);
+                                "' --screenshot shot.png";
+    const SaverRun run = RunCommand(command);
+    ASSERT_EQ(run.exitCode, 0) << run.output;
     EXPECT_TRUE(fs::exists(userFolder.Path() / "shot.png"));
     EXPECT_FALSE(fs::exists(sandbox.Game().Path() / "shot.png"));
 }
