@@ -90,6 +90,8 @@ class qV_ScriptHub {
     // Bytes the state may hold while script code runs.
     void SetMemoryLimit(size_t bytes) { memoryLimit_ = bytes; }
     size_t GetMemoryUsed() const { return memoryUsed_; }
+    // What the memory cap still leaves to scripts.
+    size_t GetMemoryLeft() const { return memoryUsed_ < memoryLimit_ ? memoryLimit_ - memoryUsed_ : 0; }
     // Instructions a top-level call may execute before it is stopped with an
     // error (0: no limit, the default). Counted in steps of a thousand.
     void SetInstructionLimit(uint64_t count);
