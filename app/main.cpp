@@ -10,6 +10,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/qV_Engine.h"
 #include "engine/core/qV_EngineCore.h"
+#include "engine/script/qV_ScriptHub.h"
 #include "engine/script/qV_StringTable.h"
 #include "platform/sdl/Quovix_Impl.h"
 #include "platform/sdl/qV_HostWindow.h"
@@ -29,6 +30,8 @@ namespace {
 // down in order.
 void HandleTerminationSignal(int) {
     Quovix_Impl::RequestQuitFromSignal();
+    // A script caught in a loop never returns to the main loop: stop it.
+    qV_ScriptHub::RequestInterrupt();
 }
 
 void InstallTerminationHandlers() {
@@ -96,6 +99,7 @@ int RunSaver(const qG_Options& options, const std::string& gameFolder) {
     if (options.fixedDt > 0.0f) engine.SetFixedDT(options.fixedDt);
     if (options.windowId != 0) engine.SetForeignWindow(options.windowId);
 
+    int exitCode = 0;
     {
         qG_Application app(engine);
         app.SetGameFolder(gameFolder);
@@ -106,7 +110,9 @@ int RunSaver(const qG_Options& options, const std::string& gameFolder) {
         if (options.windowId != 0) app.SetQuitOnInput(false);
 
         qG_InstanceGuard guard(engine);
-        if (qG_RunPreflightCheck(guard, options.windowId)) {
+        const qG_Preflight preflight = qG_RunPreflightCheck(guard, options.windowId);
+        if (preflight == qG_Preflight::Corrupted) exitCode = 1;
+        if (preflight == qG_Preflight::Run) {
             qG_FrameLimit frameLimit(engine, options.frames);
             qG_HostWindowFollower follower(engine);
             qG_ScreenshotOnExit screenshot(engine, options.screenshot);
@@ -121,11 +127,12 @@ int RunSaver(const qG_Options& options, const std::string& gameFolder) {
             engine.RemoveProcessListener(&guard);
             engine.RemoveApplicationListener(&screenshot);
             engine.DetachApplication(&app);
+            if (screenshot.Failed()) exitCode = 1;
         }
     }
     DestroyEngineCore();
     StopVideo();
-    return 0;
+    return exitCode;
 }
 
 } // namespace
