@@ -16,6 +16,8 @@
 #include "platform/sdl/qV_HostWindow.h"
 #include "platform/sdl/qV_MessageBox.h"
 #include "platform/sdl/qV_Process.h"
+#include "platform/sdl/qV_QuitWatchdog.h"
+#include "platform/sdl/qV_SingleInstance.h"
 
 #include <csignal>
 #include <cstdio>
@@ -26,15 +28,25 @@
 
 namespace {
 
+// The longest an orderly shutdown may take after a termination signal
+// before the process leaves anyway.
+constexpr double kShutdownLimitSeconds = 1.0;
+
 // Savers are stopped with SIGTERM: leave through Quit() so everything shuts
-// down in order.
+// down in order, and within a bounded time whatever gets stuck.
 void HandleTerminationSignal(int) {
+    qV_ArmQuitWatchdog();
     Quovix_Impl::RequestQuitFromSignal();
     // A script caught in a loop never returns to the main loop: stop it.
     qV_ScriptHub::RequestInterrupt();
 }
 
+void RemoveLockFilesOnForcedExit() {
+    qV_SingleInstance::RemoveHeldLockFiles();
+}
+
 void InstallTerminationHandlers() {
+    qV_StartQuitWatchdog(kShutdownLimitSeconds, RemoveLockFilesOnForcedExit);
     struct sigaction action = {};
     action.sa_handler = HandleTerminationSignal;
     sigemptyset(&action.sa_mask);
@@ -88,6 +100,7 @@ int RunSaver(const qG_Options& options, const std::string& gameFolder) {
     }
     if (options.headless) SelectHeadlessDrivers();
     InstallTerminationHandlers();
+    if (options.windowId != 0) qV_KeepRunningOnXErrors();
     // Measuring the desktop needs the video system before the window exists.
     StartVideo();
     if (!CreateEngineCore()) {
@@ -97,6 +110,7 @@ int RunSaver(const qG_Options& options, const std::string& gameFolder) {
     ApplyUserLanguage();
     Quovix_Impl& engine = *qV_Engine().facade;
     if (options.fixedDt > 0.0f) engine.SetFixedDT(options.fixedDt);
+    engine.SetFPS(static_cast<float>(options.fps));
     if (options.windowId != 0) engine.SetForeignWindow(options.windowId);
 
     int exitCode = 0;
