@@ -12,6 +12,7 @@ void RegisterScriptApi(qV_ScriptHub& hub) {
     RegisterStringsApi(hub);
     RegisterFileApi(hub);
     RegisterEngineApi(hub);
+    RegisterUtf8Api(hub);
 }
 
 void ExportMessageNames(qV_ScriptHub& hub) {

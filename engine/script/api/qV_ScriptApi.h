@@ -20,3 +20,4 @@ void RegisterDbgApi(qV_ScriptHub& hub);
 void RegisterFileApi(qV_ScriptHub& hub);
 // The top-level qv.* functions and qv.config.
 void RegisterEngineApi(qV_ScriptHub& hub);
+void RegisterUtf8Api(qV_ScriptHub& hub);
