@@ -10,6 +10,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/qV_Engine.h"
 #include "engine/core/qV_EngineCore.h"
+#include "engine/script/qV_ScriptHub.h"
 #include "engine/script/qV_StringTable.h"
 #include "platform/sdl/Quovix_Impl.h"
 #include "platform/sdl/qV_HostWindow.h"
@@ -36,6 +37,8 @@ constexpr double kShutdownLimitSeconds = 1.0;
 void HandleTerminationSignal(int) {
     qV_ArmQuitWatchdog();
     Quovix_Impl::RequestQuitFromSignal();
+    // A script caught in a loop never returns to the main loop: stop it.
+    qV_ScriptHub::RequestInterrupt();
 }
 
 void RemoveLockFilesOnForcedExit() {
@@ -110,6 +113,7 @@ int RunSaver(const qG_Options& options, const std::string& gameFolder) {
     engine.SetFPS(static_cast<float>(options.fps));
     if (options.windowId != 0) engine.SetForeignWindow(options.windowId);
 
+    int exitCode = 0;
     {
         qG_Application app(engine);
         app.SetGameFolder(gameFolder);
@@ -120,7 +124,9 @@ int RunSaver(const qG_Options& options, const std::string& gameFolder) {
         if (options.windowId != 0) app.SetQuitOnInput(false);
 
         qG_InstanceGuard guard(engine);
-        if (qG_RunPreflightCheck(guard, options.windowId)) {
+        const qG_Preflight preflight = qG_RunPreflightCheck(guard, options.windowId);
+        if (preflight == qG_Preflight::Corrupted) exitCode = 1;
+        if (preflight == qG_Preflight::Run) {
             qG_FrameLimit frameLimit(engine, options.frames);
             qG_HostWindowFollower follower(engine);
             qG_ScreenshotOnExit screenshot(engine, options.screenshot);
@@ -135,11 +141,12 @@ int RunSaver(const qG_Options& options, const std::string& gameFolder) {
             engine.RemoveProcessListener(&guard);
             engine.RemoveApplicationListener(&screenshot);
             engine.DetachApplication(&app);
+            if (screenshot.Failed()) exitCode = 1;
         }
     }
     DestroyEngineCore();
     StopVideo();
-    return 0;
+    return exitCode;
 }
 
 } // namespace

@@ -18,7 +18,7 @@ TEST(SaverProgramTest, MissingConfigurationShowsTheCorruptedAssetsMessage) {
     const SaverSandbox sandbox;
     std::filesystem::remove(sandbox.GamePath() + "/assets/config.json");
     const SaverRun run = sandbox.Run(GameDir(sandbox) + " --headless --frames 5 --log-stderr");
-    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.exitCode, 1) << "daemons and scripts must see the failure";
     EXPECT_NE(run.output.find(
                   "Loading Error\nGame assets is corrupted.\nPlease reinstall the game to fix the problem."),
               std::string::npos)
