@@ -4,7 +4,7 @@
 // figures are the engine's own work per sprite.
 #include "engine/render/qV_FrameTexture.h"
 #include "engine/render/qV_Render.h"
-#include "engine/scene/qV_DrawParams.h"
+#include "engine/math/qV_DrawParams.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,6 +1,6 @@
 #include "engine/render/qV_Render.h"
 
-#include "engine/scene/qV_DrawParams.h"
+#include "engine/math/qV_DrawParams.h"
 
 #include <algorithm>
 #include <cmath>

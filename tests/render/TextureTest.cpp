@@ -3,7 +3,7 @@
 #include "engine/render/qV_FrameTexture.h"
 #include "engine/render/qV_ImageHelper.h"
 #include "engine/render/qV_ResHub.h"
-#include "engine/scene/qV_DrawParams.h"
+#include "engine/math/qV_DrawParams.h"
 #include "tests/support/GlTestContext.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/TestImages.h"

@@ -4,7 +4,7 @@
 #include "engine/render/gl/qV_TextureKinds.h"
 #include "engine/render/qV_ImageHelper.h"
 #include "engine/render/qV_RenderFiles.h"
-#include "engine/scene/qV_DrawParams.h"
+#include "engine/math/qV_DrawParams.h"
 
 #include <algorithm>
 #include <cmath>
