@@ -5,6 +5,7 @@
 #include "engine/core/qV_Engine.h"
 #include "engine/fs/qV_FileLog.h"
 #include "engine/fs/qV_FileManager.h"
+#include "engine/render/gl/qV_GlBackend.h"
 #include "engine/render/qV_ResHub.h"
 #include "engine/scene/qV_Registries.h"
 #include "engine/scene/qV_Scene.h"
@@ -47,8 +48,9 @@ bool CreateEngineCore() {
     engine.fileManager = new qV_FileManager();
     engine.fileManager->Mount();
     g_sinkBeforeFileLog = InstallFileLogSink(*engine.fileManager);
-    // 6. Resource hub.
+    // 6. Resource hub, with the device back end's texture kinds.
     engine.resHub = new qV_ResHub();
+    qV_RegisterGlTextureKinds(*engine.resHub);
     // 7. Configuration, unless one exists already.
     if (!engine.config)
         engine.config =
@@ -69,6 +71,10 @@ bool CreateEngineCore() {
     //     creates the cursor manager.
     engine.facade = new Quovix_Impl();
     return true;
+}
+
+Quovix* qV_Facade() {
+    return qV_Engine().facade;
 }
 
 void DestroyEngineCore() {
