@@ -6,6 +6,7 @@
 #include "engine/core/qV_Config.h"
 #include "engine/core/qV_Engine.h"
 #include "engine/core/qV_EngineCore.h"
+#include "engine/scene/qV_Registries.h"
 #include "platform/sdl/Quovix_Impl.h"
 #include "platform/sdl/qV_Process.h"
 
@@ -51,6 +52,12 @@ void BM_SaverFrame(benchmark::State& state) {
         // Every pass is a frame: the benchmark, not the pacing, sets the rate.
         engine.SetFPS(1.0e6f);
         engine.SetFixedDT(1.0f / 60.0f);
+        // The demo module starts on the first frame; without its petals the
+        // benchmark would time an empty scene.
+        while (engine.RunLoopPass() != qV_LoopStep::Frame) {
+        }
+        if (!FindObject("scr_petal_" + std::to_string(kSprites)))
+            state.SkipWithError("the demo did not start");
         // One iteration is one frame: the time column is the average frame time.
         for (auto _ : state) {
             while (engine.RunLoopPass() != qV_LoopStep::Frame) {

@@ -80,6 +80,10 @@ void BM_ObjSetFromLua(benchmark::State& state) {
             R"lua(qv.obj.Create("bench_target", "spr"); qv.obj.Attach("bench_target", "qv_origin"))lua");
         hub.RunString(
             R"lua(function SetMany(n) for i = 1, n do qv.obj.Set("bench_target", {pos_x = i, alp = 0.5}) end end)lua");
+        if (!FindObject("bench_target") || !hub.RunString("SetMany(1)")) {
+            state.SkipWithError("set-up script failed");
+            return;
+        }
         constexpr int kCalls = 1000;
         for (auto _ : state)
             hub.RunString("SetMany(1000)");

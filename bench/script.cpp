@@ -42,6 +42,10 @@ void BM_NativeCallsFromScript(benchmark::State& state) {
         host.hub.Evaluate("return function(n) for i = 1, n do Probe({x = i, y = 2, name = 'probe'}) end end");
     qV_DataArray args;
     args.PushInt(1000);
+    if (!run || run->GetKind() != Data_ScriptFunction) {
+        state.SkipWithError("the probe function did not compile");
+        return;
+    }
     for (auto _ : state)
         host.hub.CallFunction(static_cast<qV_DataScriptFunction&>(*run), &args);
     state.SetItemsProcessed(state.iterations() * 1000);

@@ -1,4 +1,5 @@
 // Opens the fuzzer's bytes as the asset archive and reads every entry.
+#include "engine/fs/qV_ArchivePassword.h"
 #include "engine/fs/qV_DataProviderArchive.h"
 
 #include <cstdio>
@@ -30,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::fclose(file);
 
     auto assets = std::make_shared<qV_DataProviderBase>(folder);
-    qV_DataProviderArchive archive("assets/data", "fipVorlen", {assets}, folder);
+    qV_DataProviderArchive archive("assets/data", kQvArchivePassword, {assets}, folder);
     std::vector<uint8_t> bytes;
     for (const std::string& name : archive.EntryNames()) {
         (void)archive.ReadFile(name, bytes);

@@ -1,11 +1,11 @@
 #include "engine/fs/qV_FileManager.h"
 
 #include "engine/core/Log.h"
+#include "engine/fs/qV_ArchivePassword.h"
 #include "engine/fs/qV_DataProviderArchive.h"
 
 namespace {
 constexpr const char* kArchiveBase = "assets/data";
-constexpr const char* kArchivePassword = "fipVorlen";
 
 // Asks providers from the last to the first until one answers.
 template <typename Fn> bool LastToFirst(const std::vector<qV_FileManager::ProviderPtr>& providers, Fn&& ask) {
@@ -40,7 +40,7 @@ void qV_FileManager::Mount(const std::string& gameFolder) {
     AddReadProvider(std::make_shared<qV_DataProviderBase>(gameFolder));
     AddReadProvider(std::make_shared<qV_DataProviderSave>(saveNames));
     if (Exists(std::string(kArchiveBase) + ".pck"))
-        AddReadProvider(std::make_shared<qV_DataProviderArchive>(kArchiveBase, kArchivePassword,
+        AddReadProvider(std::make_shared<qV_DataProviderArchive>(kArchiveBase, kQvArchivePassword,
                                                                  readProviders, gameFolder));
     AddWriteProvider(std::make_shared<qV_DataProviderSave>(saveNames));
 }

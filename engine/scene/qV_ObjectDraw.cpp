@@ -71,7 +71,14 @@ void qV_Object::GetDrawParams(qV_DrawParams& out, const qV_DrawParams& parentPar
         // The parent's partial transform is computed without disturbing the
         // world matrix it composed for this frame.
         const qV_Matrix partial = parent ? parent->BuildLocalMatrix(attachtype) : qV_Matrix{};
-        m = local * (partial * grand);
+        qV_Matrix frame = partial * grand;
+        // A dragged parent is drawn at the drag position instead of its own
+        // translation; children that keep its position go with it.
+        if (parent && attachtype != Attach_GrandparentOnly && PointerTargets().dragged == parent) {
+            frame.m[3][0] = parent->dragPos.x;
+            frame.m[3][1] = parent->dragPos.y;
+        }
+        m = local * frame;
         break;
     }
     default:

@@ -286,7 +286,8 @@ class QuitRuleTest : public ::testing::Test {
         for (int i = 0; i < 31; ++i)
             app.OnProcess(Step(1.0f / 60.0f));
         ASSERT_GE(app.GetGraceTime(), qG_Application::kGraceSeconds);
-        facade.quits = 0; // the per-frame pointer polls above may not count
+        // Frames alone, with the pointer still, never end the saver.
+        ASSERT_EQ(facade.quits, 0);
     }
 
     DesktopFacade facade;

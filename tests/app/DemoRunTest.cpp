@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -15,6 +16,11 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+// Largest mean difference per channel allowed in any tile of the demo's
+// picture against its reference: a missing light or a few petals exceed it,
+// rounding differences between GL drivers stay below.
+constexpr double kTileTolerance = 2.0;
 
 // The demo next to the program: 120 frames of 1/60 s, then the picture.
 TEST(DemoRunTest, DemoDrawsItsSceneLikeTheReference) {
@@ -34,7 +40,6 @@ TEST(DemoRunTest, DemoDrawsItsSceneLikeTheReference) {
     ASSERT_EQ(picture.height, reference.height);
 
     // Not blank: the sky's gradient and the lights give many distinct colours.
-    double sum = 0;
     std::vector<bool> seen(4096);
     int distinct = 0;
     for (size_t i = 0; i < picture.rgba.size(); i += 4) {
@@ -44,12 +49,34 @@ TEST(DemoRunTest, DemoDrawsItsSceneLikeTheReference) {
             seen[key] = true;
             ++distinct;
         }
-        for (int c = 0; c < 3; ++c)
-            sum += std::abs(picture.rgba[i + c] - reference.rgba[i + c]);
     }
     EXPECT_GT(distinct, 40);
-    const double meanDifference = sum / (picture.rgba.size() / 4 * 3);
-    EXPECT_LT(meanDifference, 3.0) << "mean difference per channel";
+
+    // Like the reference everywhere: the mean difference of every 16 x 16
+    // tile, so one missing small light or petal fails where a mean over the
+    // whole frame would hide it.
+    constexpr int kTile = 16;
+    double worst = 0;
+    int worstX = 0, worstY = 0;
+    for (int ty = 0; ty < picture.height; ty += kTile)
+        for (int tx = 0; tx < picture.width; tx += kTile) {
+            double sum = 0;
+            int samples = 0;
+            for (int y = ty; y < std::min(ty + kTile, picture.height); ++y)
+                for (int x = tx; x < std::min(tx + kTile, picture.width); ++x) {
+                    const size_t i = (static_cast<size_t>(y) * picture.width + x) * 4;
+                    for (int c = 0; c < 3; ++c)
+                        sum += std::abs(picture.rgba[i + c] - reference.rgba[i + c]);
+                    samples += 3;
+                }
+            if (sum / samples > worst) {
+                worst = sum / samples;
+                worstX = tx;
+                worstY = ty;
+            }
+        }
+    EXPECT_LT(worst, kTileTolerance) << "mean difference per channel in the tile at " << worstX << ", "
+                                     << worstY;
 }
 
 // A game of our own making in a temp folder.
@@ -116,8 +143,9 @@ TEST(DemoRunTest, RelativeScreenshotNameIsTheUsersFolder) {
     const TempFolder userFolder;
     const std::string command = "cd '" + userFolder.Path().string() + "' && " + sandbox.Command() +
                                 " --headless --size 64x48 --frames 2 --game-dir '" + sandbox.GamePath() +
-                                "' --screenshot shot.png >/dev/null 2>&1";
-    ASSERT_EQ(std::system(command.c_str()), 0);
+                                "' --screenshot shot.png";
+    const SaverRun run = RunCommand(command);
+    ASSERT_EQ(run.exitCode, 0) << run.output;
     EXPECT_TRUE(fs::exists(userFolder.Path() / "shot.png"));
     EXPECT_FALSE(fs::exists(sandbox.Game().Path() / "shot.png"));
 }

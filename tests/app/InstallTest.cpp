@@ -16,9 +16,9 @@ namespace {
 TEST(InstallTest, SaverHostsFindTheProgramAndItsDescription) {
     const TempFolder stage;
     const std::string prefix = stage.Path().string() + "/usr";
-    const std::string command =
-        "cmake --install '" QV_BINARY_DIR "' --prefix '" + prefix + "' >/dev/null 2>&1";
-    ASSERT_EQ(std::system(command.c_str()), 0);
+    const std::string command = "cmake --install '" QV_BINARY_DIR "' --prefix '" + prefix + "'";
+    const SaverRun install = RunCommand(command);
+    ASSERT_EQ(install.exitCode, 0) << install.output;
 
     const fs::path program = prefix + "/libexec/quovix/quovix-saver";
     EXPECT_TRUE(fs::is_regular_file(program));
@@ -29,8 +29,8 @@ TEST(InstallTest, SaverHostsFindTheProgramAndItsDescription) {
         ASSERT_TRUE(fs::is_symlink(path)) << link;
         EXPECT_TRUE(fs::equivalent(path, program)) << link;
         // The link runs the program.
-        const std::string version = "'" + path.string() + "' --version >/dev/null 2>&1";
-        EXPECT_EQ(std::system(version.c_str()), 0) << link;
+        const SaverRun version = RunCommand("'" + path.string() + "' --version");
+        EXPECT_EQ(version.exitCode, 0) << link << version.output;
     }
 
     tinyxml2::XMLDocument config;

@@ -4,10 +4,10 @@
 #include "engine/script/qV_StringTable.h"
 #include "platform/sdl/Quovix_Impl.h"
 #include "support/LogCapture.h"
+#include "support/SaverProgram.h"
 #include "support/TempFolder.h"
 
 #include <gmock/gmock.h>
-#include <sys/wait.h>
 
 namespace fs = std::filesystem;
 
@@ -68,14 +68,8 @@ TEST(EngineCoreFilesTest, SettingsSwitchShowsTheLocalizedText) {
     fs::copy_file(QV_BINARY_DIR "/app/quovix-saver", program);
     // No display: the text goes to stderr instead of a message box.
     const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY '" + program.string() + "' /c 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    std::string output;
-    char buffer[512];
-    while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
-        output.append(buffer, n);
-    const int status = pclose(pipe);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    const SaverRun run = RunCommand(command);
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    const std::string& output = run.output;
     EXPECT_THAT(output, testing::HasSubstr("Puzzle settings\nNothing to set up.\n"));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/SaverProgram.h"
 #include "support/TempFolder.h"
 #include "tools/qvtool/qvtool_pack.h"
 
@@ -34,5 +35,5 @@ inline bool MakeArchiveWithZip(const std::filesystem::path& out, const ArchiveFi
     std::filesystem::remove(out);
     const std::string command = "cd '" + staging.Path().string() + "' && zip -q -X -P '" + password + "' '" +
                                 std::filesystem::absolute(out).string() + "'" + names;
-    return std::system(command.c_str()) == 0;
+    return RunCommand(command).exitCode == 0;
 }

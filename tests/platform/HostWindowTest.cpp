@@ -1,5 +1,6 @@
 // The saver inside a host's X11 window, as XScreenSaver and XSecureLock run
-// it: on a private Xvfb server, skipped where Xvfb is not installed.
+// it: on a private Xvfb server. Skipped where Xvfb is not installed; an
+// installed Xvfb that does not start fails the test.
 
 #include "support/SaverProgram.h"
 
@@ -21,7 +22,7 @@ namespace {
 class PrivateXServer {
   public:
     PrivateXServer() {
-        if (access("/usr/bin/Xvfb", X_OK) != 0) return;
+        if (!Installed()) return;
         for (int number = 90 + getpid() % 50; number < 200 && !display_; ++number) {
             const std::string name = ":" + std::to_string(number);
             const std::string lock = "/tmp/.X" + std::to_string(number) + "-lock";
@@ -46,6 +47,7 @@ class PrivateXServer {
         if (display_) XCloseDisplay(display_);
         Kill();
     }
+    static bool Installed() { return access("/usr/bin/Xvfb", X_OK) == 0; }
     Display* display() const { return display_; }
     const std::string& Name() const { return name_; }
 
@@ -79,8 +81,9 @@ std::string Hex(Window window) {
 }
 
 TEST(HostWindowTest, OneSaverPerHostWindowFollowingItsSize) {
+    if (!PrivateXServer::Installed()) GTEST_SKIP() << "no Xvfb";
     PrivateXServer x;
-    if (!x.display()) GTEST_SKIP() << "no Xvfb";
+    ASSERT_NE(x.display(), nullptr) << "Xvfb is installed but did not start";
     const Window left = x.MakeWindow(640, 400);
     const Window right = x.MakeWindow(320, 240);
     const SaverSandbox sandbox;
@@ -108,8 +111,9 @@ TEST(HostWindowTest, OneSaverPerHostWindowFollowingItsSize) {
 }
 
 TEST(HostWindowTest, SaverQuitsWhenTheHostWindowGoes) {
+    if (!PrivateXServer::Installed()) GTEST_SKIP() << "no Xvfb";
     PrivateXServer x;
-    if (!x.display()) GTEST_SKIP() << "no Xvfb";
+    ASSERT_NE(x.display(), nullptr) << "Xvfb is installed but did not start";
     const Window host = x.MakeWindow(400, 300);
     const SaverSandbox sandbox;
     BackgroundSaver saver(sandbox, "--window-id " + Hex(host) + " --log-stderr",

@@ -8,8 +8,6 @@
 
 #include <csignal>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 
@@ -73,40 +71,12 @@ TEST(QuovixSaverProgramTest, ExitCodes) {
 TEST(QuovixSaverProgramTest, TerminationSignalsQuitCleanly) {
     const SaverSandbox sandbox;
     for (int signalNumber : {SIGTERM, SIGINT}) {
-        int pipeFds[2];
-        ASSERT_EQ(pipe(pipeFds), 0);
-        const pid_t pid = fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            dup2(pipeFds[1], STDERR_FILENO);
-            close(pipeFds[0]);
-            setenv("XDG_RUNTIME_DIR", sandbox.RuntimeFolder().c_str(), 1);
-            const std::string program = SaverProgramPath();
-            execl(program.c_str(), program.c_str(), "--headless", "--log-stderr", "--game-dir",
-                  sandbox.GamePath().c_str(), static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(pipeFds[1]);
-        std::string output;
-        char buffer[256];
+        BackgroundSaver saver(sandbox, "--headless --log-stderr --game-dir '" + sandbox.GamePath() + "'");
         // Signal once the loop runs, then read everything until the program ends.
-        bool signalled = false;
-        for (;;) {
-            const ssize_t n = read(pipeFds[0], buffer, sizeof(buffer));
-            if (n <= 0) break;
-            output.append(buffer, static_cast<size_t>(n));
-            if (!signalled && output.find("RunEventLoop") != std::string::npos) {
-                kill(pid, signalNumber);
-                signalled = true;
-            }
-        }
-        close(pipeFds[0]);
-        int status = 0;
-        ASSERT_EQ(waitpid(pid, &status, 0), pid);
-        EXPECT_TRUE(signalled) << output;
-        ASSERT_TRUE(WIFEXITED(status)) << "signal " << signalNumber;
-        EXPECT_EQ(WEXITSTATUS(status), 0);
-        EXPECT_NE(output.find("Quovix: quitting on a termination signal."), std::string::npos) << output;
+        ASSERT_TRUE(saver.WaitFor("RunEventLoop")) << saver.Output();
+        EXPECT_EQ(saver.Stop(signalNumber), 0) << "signal " << signalNumber << "\n" << saver.Output();
+        EXPECT_NE(saver.Output().find("Quovix: quitting on a termination signal."), std::string::npos)
+            << saver.Output();
     }
 }
 

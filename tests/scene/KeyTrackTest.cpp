@@ -32,6 +32,22 @@ INSTANTIATE_TEST_SUITE_P(
                       EaseCase{2.001f, 0.5f},                         // outside: linear
                       EaseCase{7.0f, 0.5f}));
 
+// At a quarter of the way the curves part from linear (and from each other),
+// unlike at half time where in-out and linear agree: literal values.
+TEST(KeyTrack, QuarterTimeValuesFollowEachCurve) {
+    struct Case {
+        float code;
+        float expected; // 10 + 20 * shaped(0.25)
+    };
+    for (const Case c :
+         {Case{0.0f, 15.0f}, Case{1.0f, 11.522409f}, Case{2.0f, 17.653669f}, Case{3.0f, 12.928932f}}) {
+        qV_KeyTrack track(false, 1, {0.0f, 0.0f, 10.0f, 2.0f, c.code, 30.0f});
+        float out[3] = {};
+        ASSERT_TRUE(track.Evaluate(0.5f, out));
+        EXPECT_NEAR(out[0], c.expected, 1e-4f) << "ease code " << c.code;
+    }
+}
+
 TEST(KeyTrack, EaseCodesAndCurveEnds) {
     EXPECT_EQ(EaseFromCode(1.00009f), Ease_In);
     EXPECT_EQ(EaseFromCode(3.0f), Ease_InOut);

@@ -125,3 +125,35 @@ TEST_F(SceneRender, TransparentCornersAreNotHitUnlessAnInputRectIsGiven) {
 }
 
 } // namespace
+
+namespace {
+
+// Children that keep their parent's position follow it while it is dragged,
+// whichever attach type keeps it (0: everything, 1: scale and position,
+// 2: position only).
+TEST_F(SceneRender, ChildrenFollowADraggedParentForEveryAttachTypeKeepingItsPosition) {
+    Run(R"lua(qv.obj.Create("dp", "obj"); qv.obj.Set("dp", {pos_x = 10, pos_y = 10})
+           for i, attach in ipairs({0, 1, 2}) do
+             local name = "dp_child" .. attach
+             qv.obj.Create(name, "spr")
+             qv.obj.Set(name, {res = "assets/gfx/white", pos_y = (i - 1) * 20, attachtype = attach})
+             qv.obj.Attach(name, "dp")
+           end
+           qv.obj.Attach("dp", "qv_origin"))lua");
+    DrawFrame();
+    for (int y : {10, 30, 50}) {
+        EXPECT_TRUE(Near(Pixel(10, y), kWhite)) << "before the drag, row " << y;
+        EXPECT_TRUE(Near(Pixel(40, y), kBlack)) << "before the drag, row " << y;
+    }
+
+    Input(qV_InputType::PointerMove, 10, 10);
+    Run(R"lua(qv.obj.StartDrag("dp"))lua");
+    Input(qV_InputType::PointerMove, 40, 10);
+    DrawFrame();
+    for (int y : {10, 30, 50}) {
+        EXPECT_TRUE(Near(Pixel(40, y), kWhite)) << "attach type " << (y - 10) / 20 << " follows the drag";
+        EXPECT_TRUE(Near(Pixel(10, y), kBlack)) << "attach type " << (y - 10) / 20 << " left its old place";
+    }
+}
+
+} // namespace

@@ -2,18 +2,37 @@
 
 #include <chrono>
 #include <csignal>
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-namespace fs = std::filesystem;
+namespace {
+using Clock = std::chrono::steady_clock;
+
+std::string ShellQuoted(const std::string& text) {
+    std::string quoted = "'";
+    for (char c : text)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+} // namespace
 
 std::string SaverProgramPath() {
     return QV_BINARY_DIR "/app/quovix-saver";
+}
+
+std::string ProgramEnvironment() {
+    // Sanitizer builds carry their leak suppressions in the programs.
+    return "env SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ALSOFT_DRIVERS=null";
+}
+
+SaverRun RunCommand(const std::string& shellCommand, int timeoutMs) {
+    BackgroundSaver program(shellCommand);
+    SaverRun run;
+    run.exitCode = program.Wait(timeoutMs);
+    run.timedOut = program.TimedOut();
+    run.output = program.Output();
+    return run;
 }
 
 SaverSandbox::SaverSandbox() {
@@ -21,41 +40,44 @@ SaverSandbox::SaverSandbox() {
 }
 
 std::string SaverSandbox::Command(const std::string& extraEnvironment) const {
-    // Sanitizer builds: system libraries of the X11 driver leak on their own.
-    return "env LSAN_OPTIONS=suppressions=" QV_SOURCE_DIR "/tests/support/lsan.supp "
-           "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ALSOFT_DRIVERS=null XDG_RUNTIME_DIR='" +
-           runtime_.Path().string() + "' " + extraEnvironment + " " + SaverProgramPath();
+    return ProgramEnvironment() + " XDG_RUNTIME_DIR='" + runtime_.Path().string() + "' " + extraEnvironment +
+           " " + SaverProgramPath();
 }
 
-SaverRun SaverSandbox::Run(const std::string& arguments, const std::string& extraEnvironment) const {
-    SaverRun run;
-    const std::string command = Command(extraEnvironment) + " " + arguments + " 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return run;
-    char buffer[4096];
-    size_t n = 0;
-    while ((n = fread(buffer, 1, sizeof(buffer), pipe)) > 0)
-        run.output.append(buffer, n);
-    const int status = pclose(pipe);
-    if (status != -1 && WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
-    return run;
+SaverRun SaverSandbox::Run(const std::string& arguments, const std::string& extraEnvironment,
+                           int timeoutMs) const {
+    return RunCommand(Command(extraEnvironment) + " " + arguments, timeoutMs);
 }
 
 BackgroundSaver::BackgroundSaver(const SaverSandbox& sandbox, const std::string& arguments,
                                  const std::string& extraEnvironment) {
+    Start("exec " + sandbox.Command(extraEnvironment) + " " + arguments);
+}
+
+BackgroundSaver::BackgroundSaver(const std::string& shellCommand) {
+    Start("exec " + ProgramEnvironment() + " sh -c " + ShellQuoted(shellCommand));
+}
+
+void BackgroundSaver::Start(const std::string& shellCommand) {
     int fds[2];
     if (pipe(fds) != 0) return;
-    const std::string command = "exec " + sandbox.Command(extraEnvironment) + " " + arguments;
     pid_ = fork();
     if (pid_ == 0) {
+        // Its own process group, so a time-out kills the shell's children too.
+        setpgid(0, 0);
         dup2(fds[1], STDOUT_FILENO);
         dup2(fds[1], STDERR_FILENO);
         close(fds[0]);
         close(fds[1]);
-        execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+        execl("/bin/sh", "sh", "-c", shellCommand.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
     close(fds[1]);
+    if (pid_ < 0) {
+        close(fds[0]);
+        return;
+    }
+    setpgid(pid_, pid_);
     fd_ = fds[0];
 }
 
@@ -65,18 +87,20 @@ BackgroundSaver::~BackgroundSaver() {
 }
 
 bool BackgroundSaver::ReadSome(int timeoutMs) {
-    if (fd_ < 0) return false;
+    if (fd_ < 0 || eof_) return false;
     pollfd p{fd_, POLLIN, 0};
     if (poll(&p, 1, timeoutMs) <= 0) return true; // nothing yet; still running
     char buffer[4096];
     const ssize_t n = read(fd_, buffer, sizeof(buffer));
-    if (n <= 0) return false;
+    if (n <= 0) {
+        eof_ = true;
+        return false;
+    }
     output_.append(buffer, static_cast<size_t>(n));
     return true;
 }
 
 bool BackgroundSaver::WaitFor(const std::string& text, int timeoutMs) {
-    using Clock = std::chrono::steady_clock;
     const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
     while (output_.find(text) == std::string::npos) {
         if (Clock::now() >= end || !ReadSome(50)) return output_.find(text) != std::string::npos;
@@ -84,18 +108,33 @@ bool BackgroundSaver::WaitFor(const std::string& text, int timeoutMs) {
     return true;
 }
 
-int BackgroundSaver::Stop(int signalNumber) {
+int BackgroundSaver::Stop(int signalNumber, int timeoutMs) {
     if (pid_ <= 0) return -1;
-    kill(pid_, signalNumber);
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (ReadSome(100)) {
-        if (std::chrono::steady_clock::now() >= end) {
-            kill(pid_, SIGKILL); // hung: the test reports the missing exit
-            break;
+    kill(-pid_, signalNumber);
+    return Wait(timeoutMs);
+}
+
+int BackgroundSaver::Wait(int timeoutMs) {
+    if (pid_ <= 0) return -1;
+    const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    int status = 0;
+    for (;;) {
+        // Output first, so a program blocked on a full pipe can go on.
+        if (!ReadSome(20)) usleep(5000);
+        if (waitpid(pid_, &status, WNOHANG) == pid_) break;
+        if (Clock::now() >= end) {
+            // Hung: the caller reports the missing exit.
+            timedOut_ = true;
+            kill(-pid_, SIGKILL);
+            kill(pid_, SIGKILL);
+            waitpid(pid_, &status, 0);
+            pid_ = -1;
+            return -1;
         }
     }
-    int status = 0;
-    waitpid(pid_, &status, 0);
+    // What it wrote last; a child it left behind may hold the pipe open.
+    for (pollfd p{fd_, POLLIN, 0}; fd_ >= 0 && !eof_ && poll(&p, 1, 0) > 0;)
+        ReadSome(0);
     pid_ = -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }

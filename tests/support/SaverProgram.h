@@ -1,17 +1,25 @@
 #pragma once
 
-// Runs the real quovix-saver program headless, in a game folder of the
-// test's own making and with its own instance-lock folder, so tests running
-// side by side never see each other's instances.
+// Every program a test starts (the saver, the tools, cmake) runs through
+// here: output collected, bounded waits, headless drivers, and the process
+// killed if it outlives its time. (Sanitizer builds of our programs carry
+// their own leak suppressions; see cmake/sanitizer/.)
 
 #include "support/TempFolder.h"
 
 #include <string>
 
 struct SaverRun {
-    int exitCode = -1;  // -1: did not exit normally
+    int exitCode = -1; // -1: did not exit normally (signal, or killed when its time ran out)
+    bool timedOut = false;
     std::string output; // stdout and stderr together
 };
+
+// Environment words every started program gets: headless video and sound.
+std::string ProgramEnvironment();
+
+// Runs a shell command line and waits for it, at most `timeoutMs`.
+SaverRun RunCommand(const std::string& shellCommand, int timeoutMs = 120000);
 
 // A game folder with a minimal "assets/config.json" and a private runtime
 // folder for the instance locks.
@@ -25,7 +33,8 @@ class SaverSandbox {
     // The command line prefix: environment and program.
     std::string Command(const std::string& extraEnvironment = "") const;
     // Runs the program with `arguments` (shell words) and waits for it.
-    SaverRun Run(const std::string& arguments, const std::string& extraEnvironment = "") const;
+    SaverRun Run(const std::string& arguments, const std::string& extraEnvironment = "",
+                 int timeoutMs = 120000) const;
 
   private:
     TempFolder game_;
@@ -34,28 +43,38 @@ class SaverSandbox {
 
 std::string SaverProgramPath();
 
-// The program running in the background with its output collected, for
-// tests that talk to a running instance. Stopped with SIGTERM at the latest
-// when destroyed.
+// A program running in the background with its output collected, for tests
+// that talk to a running instance. Stopped with SIGTERM at the latest when
+// destroyed, and killed when it does not end in time.
 class BackgroundSaver {
   public:
     BackgroundSaver(const SaverSandbox& sandbox, const std::string& arguments,
                     const std::string& extraEnvironment = "");
+    // Any shell command line (ProgramEnvironment() is added in front).
+    explicit BackgroundSaver(const std::string& shellCommand);
     ~BackgroundSaver();
     BackgroundSaver(const BackgroundSaver&) = delete;
     BackgroundSaver& operator=(const BackgroundSaver&) = delete;
 
+    int Pid() const { return pid_; }
     // Reads output until it contains `text` or the program ends or the
     // time runs out; answers whether the text came.
     bool WaitFor(const std::string& text, int timeoutMs = 20000);
-    // Sends the signal and collects the rest of the output; the exit code.
-    int Stop(int signalNumber);
+    // Sends the signal and collects the rest of the output; the exit code,
+    // -1 when the program did not exit normally within `timeoutMs`.
+    int Stop(int signalNumber, int timeoutMs = 10000);
+    // Waits for the program to end by itself; the exit code as above.
+    int Wait(int timeoutMs);
+    bool TimedOut() const { return timedOut_; }
     const std::string& Output() const { return output_; }
 
   private:
+    void Start(const std::string& shellCommand);
     bool ReadSome(int timeoutMs);
 
     int pid_ = -1;
     int fd_ = -1;
+    bool timedOut_ = false;
+    bool eof_ = false;
     std::string output_;
 };

@@ -1,4 +1,5 @@
 #include "fs/FsTestFolder.h"
+#include "support/SaverProgram.h"
 #include "tools/qvtool/qvtool_pack.h"
 
 #include <cstdio>
@@ -9,15 +10,10 @@ namespace fs = std::filesystem;
 namespace {
 // Runs the qvtool program; returns its exit status and standard output.
 int RunQvtool(const std::string& args, std::string& output) {
-    const std::string command = std::string(QV_BINARY_DIR) + "/tools/qvtool/qvtool " + args + " 2>/dev/null";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return -1;
-    output.clear();
-    char buffer[512];
-    while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
-        output.append(buffer, n);
-    const int status = pclose(pipe);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    const SaverRun run =
+        RunCommand(std::string(QV_BINARY_DIR) + "/tools/qvtool/qvtool " + args + " 2>/dev/null");
+    output = run.output;
+    return run.exitCode;
 }
 } // namespace
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/fs/qV_ArchivePassword.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -8,7 +10,7 @@
 // Building and listing asset archives ("assets/data.pck").
 namespace qvtool {
 
-inline constexpr const char* kArchivePassword = "fipVorlen";
+inline constexpr const char* kArchivePassword = kQvArchivePassword;
 
 // One entry to write: its bytes in memory, or the file to take them from.
 struct PackEntry {
