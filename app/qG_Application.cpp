@@ -211,6 +211,8 @@ void qG_Application::OnStart() {
         root = new qV_Object();
         root->SetName(kRootName);
         scene->GetRoot()->AttachChild(root);
+        // Held by the application: scripts can neither delete nor move it.
+        root->MarkSceneRoot();
     }
     modulePath = "assets/scr/mod_scr";
     startCommand = "scr.Start();";
@@ -220,6 +222,7 @@ void qG_Application::OnStart() {
 void qG_Application::OnStop() {
     if (!root) return;
     root->DeleteChildren();
+    root->MarkSceneRoot(false);
     root->DetachFromParent();
     qV_Object::Destroy(root);
     root = nullptr;

@@ -3,6 +3,7 @@
 
 #include "engine/core/Quovix.h"
 #include "engine/core/qV_Engine.h"
+#include "engine/core/qV_EngineCore.h"
 #include "engine/render/qV_Render.h"
 #include "engine/scene/qV_Registries.h"
 #include "engine/scene/qV_Scene.h"
@@ -68,32 +69,25 @@ void BM_ProcessAndDraw10kSprites(benchmark::State& state) {
 BENCHMARK(BM_ProcessAndDraw10kSprites)->Unit(benchmark::kMillisecond);
 
 void BM_ObjSetFromLua(benchmark::State& state) {
-    qV_Mediator mediator;
-    qV_Engine().mediator = &mediator;
-    qV_Scene scene;
-    qV_Engine().scene = &scene;
-    {
-        qV_ScriptHub hub;
-        qV_Engine().scriptHub = &hub;
-        RegisterScriptApi(hub);
-        hub.RunString(
-            R"lua(qv.obj.Create("bench_target", "spr"); qv.obj.Attach("bench_target", "qv_origin"))lua");
-        hub.RunString(
-            R"lua(function SetMany(n) for i = 1, n do qv.obj.Set("bench_target", {pos_x = i, alp = 0.5}) end end)lua");
-        if (!FindObject("bench_target") || !hub.RunString("SetMany(1)")) {
-            state.SkipWithError("set-up script failed");
-            return;
-        }
-        constexpr int kCalls = 1000;
-        for (auto _ : state)
-            hub.RunString("SetMany(1000)");
-        state.counters["Set/s"] =
-            benchmark::Counter(static_cast<double>(state.iterations()) * kCalls, benchmark::Counter::kIsRate);
-        mediator.RemoveScriptListeners();
-        qV_Engine().scriptHub = nullptr;
+    qV_EngineServicesScope services(Service_Messages | Service_Scene | Service_Scripts);
+    qV_ScriptHub* hub = qV_Engine().scriptHub;
+    if (!services.Ok()) {
+        state.SkipWithError("no script host");
+        return;
     }
-    qV_Engine().scene = nullptr;
-    qV_Engine().mediator = nullptr;
+    hub->RunString(
+        R"lua(qv.obj.Create("bench_target", "spr"); qv.obj.Attach("bench_target", "qv_origin"))lua");
+    hub->RunString(
+        R"lua(function SetMany(n) for i = 1, n do qv.obj.Set("bench_target", {pos_x = i, alp = 0.5}) end end)lua");
+    if (!FindObject("bench_target") || !hub->RunString("SetMany(1)")) {
+        state.SkipWithError("set-up script failed");
+        return;
+    }
+    constexpr int kCalls = 1000;
+    for (auto _ : state)
+        hub->RunString("SetMany(1000)");
+    state.counters["Set/s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * kCalls, benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_ObjSetFromLua)->Unit(benchmark::kMillisecond);
 

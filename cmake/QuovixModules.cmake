@@ -59,7 +59,8 @@ endfunction()
 # qv_add_subsystem(<name> [DEPENDS <qv libraries>...] [LINKS <third-party targets>...])
 # The library <name> from the .cpp files of the calling folder and its
 # subfolders, except subfolders that are libraries of their own (with their
-# own CMakeLists.txt). quovix_engine carries every such library.
+# own CMakeLists.txt). quovix_engine carries every such library
+# (qv_link_subsystems).
 function(qv_add_subsystem name)
     cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "DEPENDS;LINKS")
     set(dir ${CMAKE_CURRENT_SOURCE_DIR})
@@ -71,12 +72,17 @@ function(qv_add_subsystem name)
     endforeach()
     add_library(${name} STATIC ${sources})
     target_link_libraries(${name} PUBLIC qv_base ${arg_DEPENDS} PRIVATE ${arg_LINKS})
-    # The subsystems call each other both ways (the engine core creates every
-    # service, every service logs through it); the linker gets the whole
-    # group often enough to resolve that.
-    set_property(TARGET ${name} PROPERTY LINK_INTERFACE_MULTIPLICITY 3)
     qv_fence_target(${name} ALLOW ${arg_LINKS})
-    target_link_libraries(quovix_engine INTERFACE ${name})
+    set_property(GLOBAL APPEND PROPERTY QV_SUBSYSTEM_LIBRARIES ${name})
+endfunction()
+
+# Called once every subsystem exists. The subsystems call each other both ways
+# (the engine core creates every service, every service logs through it), so
+# the linker scans them as one group until nothing is left unresolved.
+function(qv_link_subsystems)
+    get_property(libraries GLOBAL PROPERTY QV_SUBSYSTEM_LIBRARIES)
+    list(JOIN libraries "," group)
+    target_link_libraries(quovix_engine INTERFACE "$<LINK_GROUP:RESCAN,${group}>")
 endfunction()
 
 # The libraries of the back ends, each fenced off from everybody else. Their

@@ -12,7 +12,7 @@ class qV_Scene;
 class qV_ScriptHub;
 class Quovix;
 class Quovix_Impl;
-class qV_Cursor_Impl;
+class qV_Cursor;
 
 // The engine-wide services, one of each for the whole run. Only the engine
 // core's creation and destruction sequences set and clear these pointers;
@@ -27,7 +27,7 @@ struct qV_EngineServices {
     qV_Scene* scene = nullptr;
     qV_ScriptHub* scriptHub = nullptr;
     Quovix_Impl* facade = nullptr;
-    qV_Cursor_Impl* cursor = nullptr;
+    qV_Cursor* cursor = nullptr;
 };
 
 qV_EngineServices& qV_Engine();

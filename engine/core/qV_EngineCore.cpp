@@ -2,6 +2,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/qV_Config.h"
+#include "engine/core/qV_ContentBudget.h"
 #include "engine/core/qV_Engine.h"
 #include "engine/fs/qV_FileLog.h"
 #include "engine/fs/qV_FileManager.h"
@@ -29,47 +30,87 @@ void LoadStringFiles(const qV_Config& config, qV_StringTable& strings) {
     for (const qV_DataPtr& file : files->AsArray()->elements)
         if (file) (void)strings.Load(file->GetString()); // a missing file is logged by Load
 }
+// A number setting, or nothing (a value of another kind is logged).
+const qV_Data* NumberSetting(const qV_Config& config, const char* key) {
+    const qV_Data* value = config.GetValue(key);
+    if (!value) return nullptr;
+    const int32_t kind = value->GetKind();
+    if (kind == Data_Int || kind == Data_Long || kind == Data_Float || kind == Data_Double) return value;
+    Log("Warning: \"%s\" must be a number; the default is used.", key);
+    return nullptr;
+}
+
+// "Quovix.scriptTimeLimit": seconds one script call may run (default 10).
+// "Quovix.contentMemoryLimit": megabytes of decoded content (default 512).
+void ApplyLimits(const qV_Config& config, qV_ScriptHub& hub) {
+    if (const qV_Data* seconds = NumberSetting(config, "Quovix.scriptTimeLimit"))
+        hub.SetTimeLimit(seconds->GetDouble());
+    qV_ContentBudget::SetLimit(qV_ContentBudget::kDefaultLimit);
+    if (const qV_Data* megabytes = NumberSetting(config, "Quovix.contentMemoryLimit")) {
+        const double mb = megabytes->GetDouble();
+        if (mb > 0 && mb <= 1024.0 * 1024.0)
+            qV_ContentBudget::SetLimit(static_cast<size_t>(mb * 1048576.0));
+        else
+            Log("Warning: \"Quovix.contentMemoryLimit\" %g MB is out of range; the default is used.", mb);
+    }
+}
 } // namespace
 
 bool CreateEngineCore() {
+    return CreateEngineServices(Service_All);
+}
+
+bool CreateEngineServices(unsigned services, const std::string& gameFolder) {
     qV_EngineServices& engine = qV_Engine();
-    if (engine.facade) {
+    const auto wanted = [services](qV_Service service) { return (services & service) != 0; };
+    if ((wanted(Service_Facade) && engine.facade) || (wanted(Service_Messages) && engine.mediator) ||
+        (wanted(Service_Strings) && engine.strings) || (wanted(Service_Files) && engine.fileManager) ||
+        (wanted(Service_Resources) && engine.resHub) || (wanted(Service_Scene) && engine.scene) ||
+        (wanted(Service_Scripts) && engine.scriptHub)) {
         Log("Error: the engine core exists already.");
         return false;
     }
     // 1. Font library handle (FreeType), for the text objects.
     // 2. Message bus.
-    engine.mediator = new qV_Mediator();
+    if (wanted(Service_Messages)) engine.mediator = new qV_Mediator();
     // 3. Localized string table.
-    engine.strings = new qV_StringTable();
+    if (wanted(Service_Strings)) engine.strings = new qV_StringTable();
     // 4. Sound hub: engine.soundHub.
     // 5. File manager with its providers mounted; it also becomes the log
     //    sink (writing nothing until the facade gives it the save names).
-    engine.fileManager = new qV_FileManager();
-    engine.fileManager->Mount();
-    g_sinkBeforeFileLog = InstallFileLogSink(*engine.fileManager);
+    if (wanted(Service_Files)) {
+        engine.fileManager = new qV_FileManager();
+        engine.fileManager->Mount(gameFolder);
+        g_sinkBeforeFileLog = InstallFileLogSink(*engine.fileManager);
+    }
     // 6. Resource hub, with the device back end's texture kinds.
-    engine.resHub = new qV_ResHub();
-    qV_RegisterGlTextureKinds(*engine.resHub);
+    if (wanted(Service_Resources)) {
+        engine.resHub = new qV_ResHub();
+        qV_RegisterGlTextureKinds(*engine.resHub);
+    }
     // 7. Configuration, unless one exists already.
-    if (!engine.config)
+    if (wanted(Service_Config) && !engine.config)
         engine.config =
             std::make_shared<qV_Config>(std::shared_ptr<qV_Data>(qV_Config::LoadConfig("assets/config")));
-    // 8. Scene with its roots "qv_origin" and "qv_storage": engine.scene.
-    engine.scene = new qV_Scene();
+    // 8. Scene with its roots "qv_origin" and "qv_storage".
+    if (wanted(Service_Scene)) engine.scene = new qV_Scene();
     // 9. Script host, then the script interface, then the message ids
     //    published to the scripts.
-    engine.scriptHub = new qV_ScriptHub();
-    RegisterScriptApi(*engine.scriptHub);
-    ExportMessageNames(*engine.scriptHub);
+    if (wanted(Service_Scripts)) {
+        engine.scriptHub = new qV_ScriptHub();
+        if (engine.config) ApplyLimits(*engine.config, *engine.scriptHub);
+        RegisterScriptApi(*engine.scriptHub);
+        ExportMessageNames(*engine.scriptHub);
+    }
     // 10. Object kinds in the type registry: "obj", "spr", "partsys", "text",
     //     "video", "grid", "timer", "anim".
-    TypeRegistry();
+    if (wanted(Service_Types)) TypeRegistry();
     // 11. String files named by the configuration's "Quovix.strings" array, in order.
-    LoadStringFiles(*engine.config, *engine.strings);
+    if (engine.strings && engine.config && wanted(Service_Strings))
+        LoadStringFiles(*engine.config, *engine.strings);
     // 12. The facade; its construction reads the publisher and game names and
     //     creates the cursor manager.
-    engine.facade = new Quovix_Impl();
+    if (wanted(Service_Facade)) engine.facade = new Quovix_Impl();
     return true;
 }
 

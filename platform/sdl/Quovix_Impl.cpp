@@ -5,6 +5,7 @@
 #include "engine/fs/qV_FileLog.h"
 #include "engine/fs/qV_FileManager.h"
 #include "platform/sdl/Quovix_Impl_Window.h"
+#include "platform/sdl/qV_Cursor_Impl.h"
 #include "platform/sdl/qV_Process.h"
 
 #include <atomic>
@@ -33,12 +34,15 @@ Quovix_Impl::Quovix_Impl(Clock clock) : clock_(clock ? std::move(clock) : Clock(
     // starts a new run.
     engineRunning = false;
     windowActive = true;
-    // Cursor manager: created here (qV_Engine().cursor), deleted in the destructor.
+    cursor_ = std::make_unique<qV_Cursor_Impl>();
+    qV_Engine().cursor = cursor_.get();
 }
 
 Quovix_Impl::~Quovix_Impl() {
     DestroySdlWindow();
-    // Cursor manager: deleted here. The thumbnail picture goes with the window side.
+    // The cursor manager; the thumbnail picture goes with the window side.
+    if (qV_Engine().cursor == cursor_.get()) qV_Engine().cursor = nullptr;
+    cursor_.reset();
 }
 
 void Quovix_Impl::RequestQuitFromSignal() noexcept {
@@ -92,9 +96,8 @@ void Quovix_Impl::UpdateSoundHub(const qV_FrameTime& /*frameTime*/) {
     // Sound hub: its per-frame update with the frame time.
 }
 
-void Quovix_Impl::UpdateCustomCursor(const qV_FrameTime& /*frameTime*/) {
-    // Cursor manager: when the system cursor is not in use and the current
-    // cursor index points at a filled entry, that cursor's per-frame update.
+void Quovix_Impl::UpdateCustomCursor(const qV_FrameTime& frameTime) {
+    if (cursor_) cursor_->Process(frameTime);
 }
 
 void Quovix_Impl::PauseAllSounds(bool /*pause*/) {

@@ -55,3 +55,30 @@ TEST(EngineCoreTest, ScriptsReachTheBusAndDeferredCallsRunEachFrame) {
     EXPECT_EQ(qV_Engine().scriptHub, nullptr);
     EXPECT_EQ(qV_Engine().mediator, nullptr);
 }
+
+// Tests, benchmarks and fuzz targets take a part of the engine through the
+// core's own sequence: only the chosen services exist, and a second set over
+// the first creates nothing.
+TEST(EngineCoreTest, ScopedServicesCreateOnlyTheChosenOnesAndClearThem) {
+    LogCapture log;
+    {
+        qV_EngineServicesScope scope(Service_Messages | Service_Scripts);
+        ASSERT_TRUE(scope.Ok());
+        const qV_EngineServices& engine = qV_Engine();
+        EXPECT_NE(engine.mediator, nullptr);
+        EXPECT_NE(engine.scriptHub, nullptr);
+        EXPECT_EQ(engine.scene, nullptr);
+        EXPECT_EQ(engine.fileManager, nullptr);
+        EXPECT_EQ(engine.facade, nullptr);
+        // The script interface is registered: qv.msg exists.
+        EXPECT_EQ(engine.scriptHub->Evaluate("return type(qv.msg.Send)")->GetString(), "function");
+
+        qV_EngineServicesScope again(Service_Scripts | Service_Scene);
+        EXPECT_FALSE(again.Ok());
+        EXPECT_EQ(engine.scene, nullptr);
+        EXPECT_TRUE(log.Contains("the engine core exists already"));
+    }
+    const qV_EngineServices& engine = qV_Engine();
+    EXPECT_EQ(engine.mediator, nullptr);
+    EXPECT_EQ(engine.scriptHub, nullptr);
+}

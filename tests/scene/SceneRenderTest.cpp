@@ -18,6 +18,7 @@ constexpr Bgra kRed{0, 0, 255, 255}, kBlue{255, 0, 0, 255}, kBlack{0, 0, 0, 255}
 class SceneRender : public SceneScriptTest {
   protected:
     void SetUp() override {
+        SceneScriptTest::SetUp();
         ASSERT_TRUE(gl.Ok());
         // A 16 x 8 atlas page: red left half, blue right half.
         std::vector<uint8_t> page(16 * 8 * 4);

@@ -4,6 +4,7 @@
 
 #include "engine/core/Quovix.h"
 #include "engine/core/qV_Engine.h"
+#include "engine/core/qV_EngineCore.h"
 #include "engine/scene/qV_Registries.h"
 #include "engine/scene/qV_Scene.h"
 #include "engine/script/api/qV_ScriptApi.h"
@@ -19,23 +20,7 @@
 // tests drive the scene from Lua as game content does.
 class SceneScriptTest : public ::testing::Test {
   protected:
-    SceneScriptTest() {
-        qV_Engine().mediator = &mediator;
-        scene = std::make_unique<qV_Scene>();
-        qV_Engine().scene = scene.get();
-        hub = std::make_unique<qV_ScriptHub>();
-        qV_Engine().scriptHub = hub.get();
-        RegisterScriptApi(*hub);
-        ExportMessageNames(*hub);
-    }
-    ~SceneScriptTest() override {
-        scene.reset();
-        qV_Engine().scene = nullptr;
-        mediator.RemoveScriptListeners();
-        qV_Engine().scriptHub = nullptr;
-        hub.reset();
-        qV_Engine().mediator = nullptr;
-    }
+    void SetUp() override { ASSERT_TRUE(services.Ok()); }
 
     void Run(const std::string& code) { ASSERT_TRUE(hub->RunString(code)) << code; }
     qV_DataPtr Eval(const std::string& code) { return hub->Evaluate(code); }
@@ -51,7 +36,8 @@ class SceneScriptTest : public ::testing::Test {
         scene->Process(ft);
     }
 
-    qV_Mediator mediator;
-    std::unique_ptr<qV_Scene> scene;
-    std::unique_ptr<qV_ScriptHub> hub;
+    qV_EngineServicesScope services{Service_Messages | Service_Scene | Service_Scripts};
+    qV_Mediator& mediator = *qV_Engine().mediator;
+    qV_Scene* scene = qV_Engine().scene;
+    qV_ScriptHub* hub = qV_Engine().scriptHub;
 };

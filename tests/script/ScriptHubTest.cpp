@@ -17,7 +17,7 @@ void Nothing(const qV_DataArray&, void*, qV_DataArray&) {}
 
 class ScriptHubCalls : public ScriptHostTest {
   protected:
-    ScriptHubCalls() { g_hub = hub.get(); }
+    ScriptHubCalls() { g_hub = hub; }
     ~ScriptHubCalls() override {
         g_queued.reset();
         g_hub = nullptr;
@@ -231,7 +231,7 @@ TEST_F(ScriptHubCalls, HandlesOutlivingTheHostAreHarmless) {
     ASSERT_TRUE(fn->IsValid());
     mediator.RemoveScriptListeners();
     qV_Engine().scriptHub = nullptr;
-    hub.reset();
+    delete hub;
     EXPECT_FALSE(fn->IsValid());
     fn.reset(); // must not touch the closed state
 }

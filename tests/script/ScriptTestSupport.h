@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/core/qV_Engine.h"
+#include "engine/core/qV_EngineCore.h"
 #include "engine/script/api/qV_ScriptApi.h"
 #include "engine/script/qV_Mediator.h"
 #include "engine/script/qV_ScriptHub.h"
@@ -46,22 +47,11 @@ class ScriptReportCollector : public qV_ListenerBase {
 // script interface registered and the message names exported.
 class ScriptHostTest : public testing::Test {
   protected:
-    ScriptHostTest() {
-        qV_Engine().mediator = &mediator;
-        hub = std::make_unique<qV_ScriptHub>();
-        qV_Engine().scriptHub = hub.get();
-        RegisterScriptApi(*hub);
-        ExportMessageNames(*hub);
-    }
-    ~ScriptHostTest() override {
-        mediator.RemoveScriptListeners();
-        qV_Engine().scriptHub = nullptr;
-        hub.reset();
-        qV_Engine().mediator = nullptr;
-    }
+    void SetUp() override { ASSERT_TRUE(services.Ok()); }
 
     std::string EvalString(const std::string& code) { return hub->Evaluate(code)->GetString(); }
 
-    qV_Mediator mediator;
-    std::unique_ptr<qV_ScriptHub> hub;
+    qV_EngineServicesScope services{Service_Messages | Service_Scripts};
+    qV_Mediator& mediator = *qV_Engine().mediator;
+    qV_ScriptHub* hub = qV_Engine().scriptHub;
 };

@@ -9,9 +9,11 @@ void RegisterScriptApi(qV_ScriptHub& hub) {
     RegisterResHubApi(hub);
     RegisterDbgApi(hub);
     RegisterModApi(hub);
+    RegisterCursorApi(hub);
     RegisterStringsApi(hub);
     RegisterFileApi(hub);
     RegisterEngineApi(hub);
+    RegisterUtf8Api(hub);
 }
 
 void ExportMessageNames(qV_ScriptHub& hub) {

@@ -15,8 +15,10 @@ void RegisterMsgApi(qV_ScriptHub& hub);
 void RegisterObjApi(qV_ScriptHub& hub);
 void RegisterResHubApi(qV_ScriptHub& hub);
 void RegisterModApi(qV_ScriptHub& hub);
+void RegisterCursorApi(qV_ScriptHub& hub);
 void RegisterStringsApi(qV_ScriptHub& hub);
 void RegisterDbgApi(qV_ScriptHub& hub);
 void RegisterFileApi(qV_ScriptHub& hub);
 // The top-level qv.* functions and qv.config.
 void RegisterEngineApi(qV_ScriptHub& hub);
+void RegisterUtf8Api(qV_ScriptHub& hub);
