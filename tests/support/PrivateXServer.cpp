@@ -13,6 +13,9 @@ namespace {
 
 constexpr char kXvfb[] = "/usr/bin/Xvfb";
 constexpr int kStartMs = 10000;
+constexpr int kAttempts = 20;
+constexpr int kFirstDisplay = 100;
+constexpr int kDisplays = 800;
 
 } // namespace
 
@@ -23,18 +26,30 @@ bool PrivateXServer::Installed() {
 PrivateXServer::PrivateXServer(int width, int height) {
     if (!Installed()) return;
     const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
-    // The server picks a free display number itself and writes it out.
-    server_ = std::make_unique<BackgroundSaver>(std::string("exec ") + kXvfb + " -displayfd 1 -screen 0 " +
-                                                screen + " -nolisten tcp");
-    if (!server_->WaitFor("\n", kStartMs)) return;
-    const std::string& output = server_->Output();
-    const size_t end = output.find('\n');
-    const size_t start = output.find_last_not_of("0123456789", end - 1);
-    const std::string number = output.substr(start == std::string::npos ? 0 : start + 1,
-                                             end - (start == std::string::npos ? 0 : start + 1));
-    if (number.empty()) return;
-    name_ = ":" + number;
-    display_ = XOpenDisplay(name_.c_str());
+    // Tests start servers side by side: each tries display numbers of its
+    // own first, and the next ones when another server holds a number.
+    for (int attempt = 0; attempt < kAttempts && !display_; ++attempt) {
+        const int number = kFirstDisplay + (getpid() * 7 + attempt * 13) % kDisplays;
+        if (access(("/tmp/.X" + std::to_string(number) + "-lock").c_str(), F_OK) == 0) continue;
+        const std::string name = ":" + std::to_string(number);
+        // With -displayfd the server writes its number once it accepts clients.
+        server_ = std::make_unique<BackgroundSaver>(std::string("exec ") + kXvfb + " " + name +
+                                                    " -displayfd 1 -screen 0 " + screen + " -nolisten tcp");
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kStartMs);
+        const std::string ready = "\n" + std::to_string(number) + "\n";
+        while (std::chrono::steady_clock::now() < end) {
+            const std::string output = "\n" + server_->Output();
+            if (output.find(ready) != std::string::npos) break;
+            if (output.find("Fatal server error") != std::string::npos) break;
+            server_->WaitFor("\x01", 50); // reads what there is
+        }
+        if (("\n" + server_->Output()).find(ready) != std::string::npos)
+            display_ = XOpenDisplay(name.c_str());
+        if (display_)
+            name_ = name;
+        else
+            server_.reset();
+    }
 }
 
 PrivateXServer::~PrivateXServer() {
