@@ -9,6 +9,7 @@ void RegisterScriptApi(qV_ScriptHub& hub) {
     RegisterResHubApi(hub);
     RegisterDbgApi(hub);
     RegisterModApi(hub);
+    RegisterAnimApi(hub);
     RegisterStringsApi(hub);
     RegisterFileApi(hub);
     RegisterEngineApi(hub);

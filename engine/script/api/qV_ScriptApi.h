@@ -15,6 +15,8 @@ void RegisterMsgApi(qV_ScriptHub& hub);
 void RegisterObjApi(qV_ScriptHub& hub);
 void RegisterResHubApi(qV_ScriptHub& hub);
 void RegisterModApi(qV_ScriptHub& hub);
+// qv.obj.anim.
+void RegisterAnimApi(qV_ScriptHub& hub);
 void RegisterStringsApi(qV_ScriptHub& hub);
 void RegisterDbgApi(qV_ScriptHub& hub);
 void RegisterFileApi(qV_ScriptHub& hub);
