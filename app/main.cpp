@@ -10,11 +10,14 @@
 #include "engine/core/Log.h"
 #include "engine/core/qV_Engine.h"
 #include "engine/core/qV_EngineCore.h"
+#include "engine/script/qV_ScriptHub.h"
 #include "engine/script/qV_StringTable.h"
 #include "platform/sdl/Quovix_Impl.h"
 #include "platform/sdl/qV_HostWindow.h"
 #include "platform/sdl/qV_MessageBox.h"
 #include "platform/sdl/qV_Process.h"
+#include "platform/sdl/qV_QuitWatchdog.h"
+#include "platform/sdl/qV_SingleInstance.h"
 
 #include <csignal>
 #include <cstdio>
@@ -25,13 +28,25 @@
 
 namespace {
 
+// The longest an orderly shutdown may take after a termination signal
+// before the process leaves anyway.
+constexpr double kShutdownLimitSeconds = 1.0;
+
 // Savers are stopped with SIGTERM: leave through Quit() so everything shuts
-// down in order.
+// down in order, and within a bounded time whatever gets stuck.
 void HandleTerminationSignal(int) {
+    qV_ArmQuitWatchdog();
     Quovix_Impl::RequestQuitFromSignal();
+    // A script caught in a loop never returns to the main loop: stop it.
+    qV_ScriptHub::RequestInterrupt();
+}
+
+void RemoveLockFilesOnForcedExit() {
+    qV_SingleInstance::RemoveHeldLockFiles();
 }
 
 void InstallTerminationHandlers() {
+    qV_StartQuitWatchdog(kShutdownLimitSeconds, RemoveLockFilesOnForcedExit);
     struct sigaction action = {};
     action.sa_handler = HandleTerminationSignal;
     sigemptyset(&action.sa_mask);
@@ -85,6 +100,7 @@ int RunSaver(const qG_Options& options, const std::string& gameFolder) {
     }
     if (options.headless) SelectHeadlessDrivers();
     InstallTerminationHandlers();
+    if (options.windowId != 0) qV_KeepRunningOnXErrors();
     // Measuring the desktop needs the video system before the window exists.
     StartVideo();
     if (!CreateEngineCore()) {
@@ -94,8 +110,10 @@ int RunSaver(const qG_Options& options, const std::string& gameFolder) {
     ApplyUserLanguage();
     Quovix_Impl& engine = *qV_Engine().facade;
     if (options.fixedDt > 0.0f) engine.SetFixedDT(options.fixedDt);
+    engine.SetFPS(static_cast<float>(options.fps));
     if (options.windowId != 0) engine.SetForeignWindow(options.windowId);
 
+    int exitCode = 0;
     {
         qG_Application app(engine);
         app.SetGameFolder(gameFolder);
@@ -106,7 +124,9 @@ int RunSaver(const qG_Options& options, const std::string& gameFolder) {
         if (options.windowId != 0) app.SetQuitOnInput(false);
 
         qG_InstanceGuard guard(engine);
-        if (qG_RunPreflightCheck(guard, options.windowId)) {
+        const qG_Preflight preflight = qG_RunPreflightCheck(guard, options.windowId);
+        if (preflight == qG_Preflight::Corrupted) exitCode = 1;
+        if (preflight == qG_Preflight::Run) {
             qG_FrameLimit frameLimit(engine, options.frames);
             qG_HostWindowFollower follower(engine);
             qG_ScreenshotOnExit screenshot(engine, options.screenshot);
@@ -121,11 +141,12 @@ int RunSaver(const qG_Options& options, const std::string& gameFolder) {
             engine.RemoveProcessListener(&guard);
             engine.RemoveApplicationListener(&screenshot);
             engine.DetachApplication(&app);
+            if (screenshot.Failed()) exitCode = 1;
         }
     }
     DestroyEngineCore();
     StopVideo();
-    return 0;
+    return exitCode;
 }
 
 } // namespace

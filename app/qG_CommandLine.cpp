@@ -91,8 +91,9 @@ qG_Options ParseCommandLine(const std::vector<std::string>& args, const char* ho
                 hasValue = true;
             }
         }
-        const bool takesValue = name == "--frames" || name == "--fixed-dt" || name == "--size" ||
-                                name == "--window-id" || name == "--game-dir" || name == "--screenshot";
+        const bool takesValue = name == "--frames" || name == "--fps" || name == "--fixed-dt" ||
+                                name == "--size" || name == "--window-id" || name == "--game-dir" ||
+                                name == "--screenshot";
         if (takesValue && !hasValue) {
             if (i + 1 >= args.size()) return Fail("option '" + name + "' needs a value");
             value = args[++i];
@@ -129,6 +130,12 @@ qG_Options ParseCommandLine(const std::vector<std::string>& args, const char* ho
             if (!ParseInt(value, options.frames) || options.frames < 1)
                 return Fail("invalid value '" + value +
                             "' for --frames (expected a whole number, at least 1)");
+        } else if (name == "--fps") {
+            if (!ParseInt(value, options.fps) || options.fps < qG_Options::kMinFps ||
+                options.fps > qG_Options::kMaxFps)
+                return Fail("invalid value '" + value + "' for --fps (expected a whole number from " +
+                            std::to_string(qG_Options::kMinFps) + " to " +
+                            std::to_string(qG_Options::kMaxFps) + ")");
         } else if (name == "--fixed-dt") {
             if (!ParseSeconds(value, options.fixedDt) || options.fixedDt <= 0.0f)
                 return Fail("invalid value '" + value + "' for --fixed-dt (expected seconds greater than 0)");
@@ -160,6 +167,8 @@ std::string CommandLineUsage() {
            "  --window-id ID    draw into the existing X11 window ID (also -window-id;\n"
            "                    the environment variable XSCREENSAVER_WINDOW does the same)\n"
            "  --root            draw on the root window (also -root)\n"
+           "  --fps N           frames per second, 1 to 240 (default 60); fewer cost\n"
+           "                    proportionally less power\n"
            "\n"
            "Developer options:\n"
            "  --game-dir DIR    the folder that holds assets/ (default: the program's folder)\n"

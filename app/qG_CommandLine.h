@@ -5,11 +5,16 @@
 
 // What the command line asks the program to do.
 struct qG_Options {
+    static constexpr int kDefaultFps = 60;
+    static constexpr int kMinFps = 1;
+    static constexpr int kMaxFps = 240;
+
     enum class Action { Run, Configure, Preview, Help, Version, Error };
     Action action = Action::Run;
 
     bool headless = false; // SDL offscreen video, silent audio
     int frames = 0;        // quit after this many frames; 0: run until quit
+    int fps = kDefaultFps; // frames per second the loop aims for
     float fixedDt = -1.0f; // > 0: every frame advances exactly this much
     bool windowed = false;
     int width = 0; // 0: the application's choice

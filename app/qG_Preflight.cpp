@@ -52,15 +52,15 @@ bool qG_GameAssetsPresent() {
     return files && files->Exists("assets/config.json");
 }
 
-bool qG_RunPreflightCheck(qG_InstanceGuard& guard, unsigned long targetWindow) {
-    if (!guard.Claim(qG_LocalizedText("window_title"), targetWindow)) return false;
+qG_Preflight qG_RunPreflightCheck(qG_InstanceGuard& guard, unsigned long targetWindow) {
+    if (!guard.Claim(qG_LocalizedText("window_title"), targetWindow)) return qG_Preflight::AnotherInstance;
     const std::string other = qG_LocalizedText("window_title_ce");
-    if (!other.empty() && !guard.Claim(other, targetWindow)) return false;
+    if (!other.empty() && !guard.Claim(other, targetWindow)) return qG_Preflight::AnotherInstance;
     if (!qG_GameAssetsPresent()) {
         ShowMessageBox("Loading Error",
                        "Game assets is corrupted.\nPlease reinstall the game to fix the problem.",
                        qV_MessageBoxIcon::Error);
-        return false;
+        return qG_Preflight::Corrupted;
     }
-    return true;
+    return qG_Preflight::Run;
 }

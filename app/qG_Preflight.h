@@ -36,6 +36,12 @@ std::string qG_LocalizedText(const std::string& id);
 // Whether "assets/config.json" is in one of the file providers.
 bool qG_GameAssetsPresent();
 
-// Runs the pre-flight check; answers whether to run. `targetWindow` is the
-// host's window the saver draws into, 0 for its own window.
-[[nodiscard]] bool qG_RunPreflightCheck(qG_InstanceGuard& guard, unsigned long targetWindow);
+enum class qG_Preflight {
+    Run,             // go on
+    AnotherInstance, // the running one was raised: a normal end
+    Corrupted,       // the game content is unusable: the program fails
+};
+
+// Runs the pre-flight check. `targetWindow` is the host's window the saver
+// draws into, 0 for its own window.
+[[nodiscard]] qG_Preflight qG_RunPreflightCheck(qG_InstanceGuard& guard, unsigned long targetWindow);

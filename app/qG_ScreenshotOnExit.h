@@ -16,10 +16,14 @@ class qG_ScreenshotOnExit : public qV_ApplicationListener {
 
     void OnStop() override {
         engine_.Draw();
-        if (engine_.SaveScreenshot(path_)) Log("Quovix: screenshot written to %s", path_.c_str());
+        failed_ = !engine_.SaveScreenshot(path_); // a failure is logged where it happens
+        if (!failed_) Log("Quovix: screenshot written to %s", path_.c_str());
     }
+    // The program fails when the picture asked for was not written.
+    bool Failed() const { return failed_; }
 
   private:
     Quovix_Impl& engine_;
     std::string path_;
+    bool failed_ = false;
 };

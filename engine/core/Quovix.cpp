@@ -6,6 +6,7 @@
 #include "engine/fs/qV_FileManager.h"
 #include "engine/render/qV_Render.h"
 #include "engine/render/qV_ResHub.h"
+#include "engine/scene/qV_Cursor.h"
 #include "engine/scene/qV_Scene.h"
 #include "engine/script/qV_ScriptHub.h"
 
@@ -94,7 +95,13 @@ void Quovix::Init(qV_Application* application) {
     CreateDisplay(settings);
     CreateRenderer();
     // Screenshots render the whole scene into a texture.
-    if (render) render->SetSceneDrawer([this](qV_Render&) { DrawScene(); });
+    if (render) {
+        render->SetSceneDrawer([this](qV_Render&) { DrawScene(); });
+        // The custom cursor goes on top of everything, the brightness overlay included.
+        render->SetCursorDrawer([](qV_Render& target) {
+            if (qV_Cursor* cursor = qV_Engine().cursor) cursor->Draw(target);
+        });
+    }
     AttachApplication(application);
     for (qV_ApplicationListener* listener : appListeners)
         listener->OnStart();
@@ -308,8 +315,9 @@ void Quovix::SendInputToScene(const qV_InputEvent& event) {
     if (qV_Scene* scene = qV_Engine().scene) scene->OnInput(event);
 }
 
-void Quovix::TellCursorPointer(const qV_InputEvent& /*event*/) {
-    // Cursor manager: the pointer position (event.x, event.y).
+void Quovix::TellCursorPointer(const qV_InputEvent& event) {
+    if (qV_Cursor* cursor = qV_Engine().cursor)
+        cursor->SetPos(static_cast<int32_t>(event.x), static_cast<int32_t>(event.y));
 }
 
 void Quovix::FeedSceneSyntheticMove() {
@@ -320,8 +328,9 @@ void Quovix::FeedSceneSyntheticMove() {
     qV_InputEvent move;
     move.type = qV_InputType::PointerMove;
     move.code = qV_PointerCode;
-    move.x = scene->GetPointerX();
-    move.y = scene->GetPointerY();
+    const qV_Cursor* cursor = qV_Engine().cursor;
+    move.x = cursor ? cursor->GetX() : scene->GetPointerX();
+    move.y = cursor ? cursor->GetY() : scene->GetPointerY();
     SendInputToScene(move);
 }
 

@@ -130,9 +130,16 @@ qV_DataPtr qV_Config::LoadConfig(const std::string& basePath) {
     qV_DataPtr document;
     qV_FileManager* fm = qV_Engine().fileManager;
     std::vector<uint8_t> bytes;
-    if (fm && fm->ReadFile(basePath + ".json", bytes) == 0)
-        document = qV_JsonParser().Parse(
-            std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    if (fm && fm->ReadFile(basePath + ".json", bytes) == 0) {
+        // Parsed values take many times the text's size: a configuration is
+        // small, so anything larger is taken for hostile and left out.
+        if (bytes.size() > kMaxFileBytes)
+            Log("Error: %s.json is %zu bytes, more than a configuration may have (%zu); it is ignored.",
+                basePath.c_str(), bytes.size(), kMaxFileBytes);
+        else
+            document = qV_JsonParser().Parse(
+                std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    }
     if (!document) document = std::make_unique<qV_DataTable>();
 
     const std::string overlayPath = StringOf(Walk(document.get(), "Quovix.dev.config"), "");

@@ -33,6 +33,8 @@ class qV_Config {
     static constexpr int kMaxPlaceholderDepth = 16;
     static constexpr int kMaxPlaceholderLookups = 4096;
     static constexpr size_t kMaxExpandedLength = 1u << 20;
+    // Larger configuration files are ignored (logged).
+    static constexpr size_t kMaxFileBytes = size_t{1} << 20;
 
   private:
     std::shared_ptr<qV_Data> root;

@@ -4,14 +4,14 @@
 
 class qV_Mediator;
 class qV_StringTable;
-class qV_SoundHub_Impl;
+class qV_SoundHub;
 class qV_FileManager;
 class qV_ResHub;
 class qV_Config;
 class qV_Scene;
 class qV_ScriptHub;
 class Quovix_Impl;
-class qV_Cursor_Impl;
+class qV_Cursor;
 
 // The engine-wide services, one of each for the whole run. Only the engine
 // core's creation and destruction sequences set and clear these pointers;
@@ -19,14 +19,14 @@ class qV_Cursor_Impl;
 struct qV_EngineServices {
     qV_Mediator* mediator = nullptr;
     qV_StringTable* strings = nullptr;
-    qV_SoundHub_Impl* soundHub = nullptr;
+    qV_SoundHub* soundHub = nullptr;
     qV_FileManager* fileManager = nullptr;
     qV_ResHub* resHub = nullptr;
     std::shared_ptr<qV_Config> config;
     qV_Scene* scene = nullptr;
     qV_ScriptHub* scriptHub = nullptr;
     Quovix_Impl* facade = nullptr;
-    qV_Cursor_Impl* cursor = nullptr;
+    qV_Cursor* cursor = nullptr;
 };
 
 qV_EngineServices& qV_Engine();

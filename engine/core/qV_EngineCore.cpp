@@ -2,9 +2,11 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/qV_Config.h"
+#include "engine/core/qV_ContentBudget.h"
 #include "engine/core/qV_Engine.h"
 #include "engine/fs/qV_FileLog.h"
 #include "engine/fs/qV_FileManager.h"
+#include "engine/media/openal/qV_SoundHub_Impl.h"
 #include "engine/render/qV_ResHub.h"
 #include "engine/scene/qV_Registries.h"
 #include "engine/scene/qV_Scene.h"
@@ -28,6 +30,30 @@ void LoadStringFiles(const qV_Config& config, qV_StringTable& strings) {
     for (const qV_DataPtr& file : files->AsArray()->elements)
         if (file) (void)strings.Load(file->GetString()); // a missing file is logged by Load
 }
+// A number setting, or nothing (a value of another kind is logged).
+const qV_Data* NumberSetting(const qV_Config& config, const char* key) {
+    const qV_Data* value = config.GetValue(key);
+    if (!value) return nullptr;
+    const int32_t kind = value->GetKind();
+    if (kind == Data_Int || kind == Data_Long || kind == Data_Float || kind == Data_Double) return value;
+    Log("Warning: \"%s\" must be a number; the default is used.", key);
+    return nullptr;
+}
+
+// "Quovix.scriptTimeLimit": seconds one script call may run (default 10).
+// "Quovix.contentMemoryLimit": megabytes of decoded content (default 512).
+void ApplyLimits(const qV_Config& config, qV_ScriptHub& hub) {
+    if (const qV_Data* seconds = NumberSetting(config, "Quovix.scriptTimeLimit"))
+        hub.SetTimeLimit(seconds->GetDouble());
+    qV_ContentBudget::SetLimit(qV_ContentBudget::kDefaultLimit);
+    if (const qV_Data* megabytes = NumberSetting(config, "Quovix.contentMemoryLimit")) {
+        const double mb = megabytes->GetDouble();
+        if (mb > 0 && mb <= 1024.0 * 1024.0)
+            qV_ContentBudget::SetLimit(static_cast<size_t>(mb * 1048576.0));
+        else
+            Log("Warning: \"Quovix.contentMemoryLimit\" %g MB is out of range; the default is used.", mb);
+    }
+}
 } // namespace
 
 bool CreateEngineCore() {
@@ -49,7 +75,8 @@ bool CreateEngineServices(unsigned services, const std::string& gameFolder) {
     if (wanted(Service_Messages)) engine.mediator = new qV_Mediator();
     // 3. Localized string table.
     if (wanted(Service_Strings)) engine.strings = new qV_StringTable();
-    // 4. Sound hub: engine.soundHub.
+    // 4. Sound hub (its output starts with the window).
+    if (wanted(Service_Sound)) engine.soundHub = new qV_SoundHub_Impl();
     // 5. File manager with its providers mounted; it also becomes the log
     //    sink (writing nothing until the facade gives it the save names).
     if (wanted(Service_Files)) {
@@ -69,6 +96,7 @@ bool CreateEngineServices(unsigned services, const std::string& gameFolder) {
     //    published to the scripts.
     if (wanted(Service_Scripts)) {
         engine.scriptHub = new qV_ScriptHub();
+        if (engine.config) ApplyLimits(*engine.config, *engine.scriptHub);
         RegisterScriptApi(*engine.scriptHub);
         ExportMessageNames(*engine.scriptHub);
     }
@@ -101,6 +129,7 @@ void DestroyEngineCore() {
     engine.scriptHub = nullptr;
     delete hub;
     // Sound hub: stop every sound at once (fade 0).
+    if (engine.soundHub) engine.soundHub->StopAll(0.0f);
     // Resource hub: emptied (its resources may still look at it while they go).
     if (engine.resHub) engine.resHub->ClearUnused();
     // Localized string table: emptied.
@@ -112,7 +141,8 @@ void DestroyEngineCore() {
     delete bus;
     delete engine.strings;
     engine.strings = nullptr;
-    // Sound hub.
+    delete engine.soundHub;
+    engine.soundHub = nullptr;
     if (engine.fileManager) {
         SetLogSink(std::move(g_sinkBeforeFileLog));
         g_sinkBeforeFileLog = nullptr;

@@ -1,8 +1,10 @@
 #include "engine/fs/qV_DataProviderArchive.h"
 
 #include "engine/core/Log.h"
+#include "engine/core/qV_ContentBudget.h"
 #include "engine/fs/qV_PathRules.h"
 
+#include <cerrno>
 #include <sys/stat.h>
 #include <zip.h>
 
@@ -15,13 +17,21 @@ struct qV_DataProviderArchive::Source {
     uint64_t size = 0;
     zip_error_t error{};
 
+    int openErrno = 0; // why the archive file could not be opened
+
     bool EnsureOpen() {
         if (file) return true;
-        for (auto it = openers.rbegin(); it != openers.rend() && !file; ++it)
-            if (*it) file = (*it)->OpenFile(path);
+        openErrno = ENOENT;
+        for (auto it = openers.rbegin(); it != openers.rend() && !file; ++it) {
+            if (!*it) continue;
+            errno = 0;
+            file = (*it)->OpenFile(path);
+            if (!file && errno != 0) openErrno = errno;
+        }
         if (!file) return false;
         struct stat info {};
         if (fstat(fileno(file.get()), &info) != 0 || !S_ISREG(info.st_mode)) {
+            openErrno = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
             file.reset();
             return false;
         }
@@ -29,15 +39,15 @@ struct qV_DataProviderArchive::Source {
         return true;
     }
 
-    zip_int64_t Fail(int code) {
-        zip_error_set(&error, code, 0);
+    zip_int64_t Fail(int code, int systemError = 0) {
+        zip_error_set(&error, code, systemError);
         return -1;
     }
 
     zip_int64_t Handle(void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
         switch (cmd) {
         case ZIP_SOURCE_OPEN:
-            if (!EnsureOpen()) return Fail(ZIP_ER_OPEN);
+            if (!EnsureOpen()) return Fail(ZIP_ER_OPEN, openErrno);
             return fseeko(file.get(), 0, SEEK_SET) == 0 ? 0 : Fail(ZIP_ER_SEEK);
         case ZIP_SOURCE_READ: {
             if (!file) return Fail(ZIP_ER_INTERNAL);
@@ -52,7 +62,7 @@ struct qV_DataProviderArchive::Source {
             auto* st = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, len, &error);
             if (!st) return -1;
             const bool wasOpen = file != nullptr;
-            if (!EnsureOpen()) return Fail(ZIP_ER_OPEN);
+            if (!EnsureOpen()) return Fail(ZIP_ER_OPEN, openErrno);
             if (!wasOpen) file.reset();
             zip_stat_init(st);
             st->size = size;
@@ -178,6 +188,7 @@ bool qV_DataProviderArchive::ReadEntry(const std::string& name, uint64_t index, 
             static_cast<int>(st.comp_method));
         return false;
     }
+    if (!qV_ContentBudget::Fits(static_cast<size_t>(st.size), "archive entry " + name)) return false;
     zip_file_t* file = zip_fopen_index_encrypted(zip_, index, 0, password.c_str());
     if (!file) {
         Log("Error: can't open archive entry %s: %s.", name.c_str(), zip_strerror(zip_));

@@ -3,6 +3,9 @@
 #include "engine/core/Log.h"
 #include "engine/fs/qV_PathRules.h"
 
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -36,7 +39,27 @@ std::string qV_DataProviderBase::ResolvePath(const std::string& path) {
         folder = std::filesystem::current_path(ec).string();
         if (ec) return {};
     }
-    return JoinInside(folder, path, path);
+    std::string native = JoinInside(folder, path, path);
+    if (!native.empty() && LinksOutside(folder, native)) {
+        Log("Error: refused path %s: it leaves its folder.", path.c_str());
+        return {};
+    }
+    return native;
+}
+
+bool qV_DataProviderBase::LinksOutside(const std::string& folder, const std::string& native) {
+    // A symbolic link inside the game folder may point anywhere: what counts
+    // is where the file really is. Missing files are just not found later.
+    char* real = realpath(native.c_str(), nullptr);
+    if (!real) return false;
+    const std::string target = real;
+    std::free(real);
+    char* realFolder = realpath(folder.c_str(), nullptr);
+    if (!realFolder) return true;
+    std::string base = realFolder;
+    std::free(realFolder);
+    if (base.empty() || base.back() != '/') base.push_back('/');
+    return target.compare(0, base.size(), base) != 0;
 }
 
 bool qV_DataProviderBase::Exists(const std::string& path) {
@@ -97,8 +120,26 @@ bool qV_DataProviderBase::NativeExists(const std::string& nativePath) const {
 
 qV_FilePtr qV_DataProviderBase::NativeOpenRead(const std::string& path) {
     const std::string native = ResolvePath(path);
-    if (native.empty()) return nullptr;
-    return qV_FilePtr(std::fopen(native.c_str(), "rb"));
+    if (native.empty()) {
+        errno = ENOENT;
+        return nullptr;
+    }
+    // Regular files only: opening a FIFO would wait for a writer, a device
+    // could be anything. Non-blocking, so the open itself never waits.
+    const int fd = open(native.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat info {};
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        const int reason = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+        close(fd);
+        errno = reason;
+        return nullptr;
+    }
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    FILE* file = fdopen(fd, "rb");
+    if (!file) close(fd);
+    return qV_FilePtr(file);
 }
 
 qV_FilePtr qV_DataProviderBase::NativeOpenWrite(const std::string&, bool) {

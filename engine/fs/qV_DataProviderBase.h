@@ -32,6 +32,8 @@ class qV_DataProviderBase {
     virtual bool HasFreeSpace(const std::string& path, uint32_t bytes);
 
     bool NativeExists(const std::string& nativePath) const;
+    // Regular files only, never waiting (a FIFO or a folder is refused, with
+    // errno telling why).
     qV_FilePtr NativeOpenRead(const std::string& path);
     virtual qV_FilePtr NativeOpenWrite(const std::string& path, bool append);
 
@@ -40,6 +42,10 @@ class qV_DataProviderBase {
     // a relative part that would leave the folder.
     static std::string JoinInside(const std::string& folder, const std::string& relative,
                                   const std::string& enginePath);
+
+    // Whether an existing native path really lies outside folder (through a
+    // symbolic link).
+    static bool LinksOutside(const std::string& folder, const std::string& native);
 
   private:
     std::string gameFolder_;

@@ -1,5 +1,6 @@
 // JPEG decoding and the JPEG writer with libjpeg.
 #include "engine/core/Log.h"
+#include "engine/core/qV_ContentBudget.h"
 #include "engine/render/qV_ImageHelper.h"
 
 #include <cstdio>
@@ -62,6 +63,10 @@ bool qV_ImageHelper::DecodeJPEG(const uint8_t* bytes, size_t size, SImageFile& i
     if (!IsImageSizeAcceptable(cinfo.image_width, cinfo.image_height)) {
         Log("Error: JPEG image is too large (%u x %u). File %s", cinfo.image_width, cinfo.image_height,
             image.path.c_str());
+        jpeg_destroy_decompress(&cinfo);
+        return false;
+    }
+    if (!qV_ContentBudget::Fits(size_t{cinfo.image_width} * cinfo.image_height * 4, "image " + image.path)) {
         jpeg_destroy_decompress(&cinfo);
         return false;
     }

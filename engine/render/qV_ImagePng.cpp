@@ -1,5 +1,6 @@
 // PNG decoding and writing with libpng.
 #include "engine/core/Log.h"
+#include "engine/core/qV_ContentBudget.h"
 #include "engine/render/qV_ImageHelper.h"
 
 #include <png.h>
@@ -81,6 +82,10 @@ bool qV_ImageHelper::DecodePNG(const uint8_t* bytes, size_t size, SImageFile& im
         png_destroy_read_struct(&png, &info, nullptr);
         Log("Error: PNG image is too large (%u x %u). File %s", static_cast<unsigned>(w),
             static_cast<unsigned>(h), image.path.c_str());
+        return false;
+    }
+    if (!qV_ContentBudget::Fits(size_t{w} * h * 4, "image " + image.path)) {
+        png_destroy_read_struct(&png, &info, nullptr);
         return false;
     }
     if (png_get_color_type(png, info) == PNG_COLOR_TYPE_RGBA) png_set_bgr(png);

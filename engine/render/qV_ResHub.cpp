@@ -6,6 +6,7 @@
 #include "engine/render/qV_RenderFiles.h"
 
 #include <algorithm>
+#include <string_view>
 #include <vector>
 
 qV_ResHub::qV_ResHub() {
@@ -26,7 +27,24 @@ void qV_ResHub::SetFactory(int kind, Factory factory) {
 
 std::string qV_ResHub::NormaliseName(std::string name) {
     std::replace(name.begin(), name.end(), '\\', '/');
-    return name;
+    // One spelling per file: "./x", "a/./x" and "a//x" name the same
+    // resource as "x" and "a/x", so a cycle through other spellings is still
+    // a cycle. A leading slash stays (a native absolute path, which the file
+    // manager never serves).
+    std::string out = !name.empty() && name.front() == '/' ? "/" : "";
+    out.reserve(name.size());
+    size_t start = 0;
+    while (start <= name.size()) {
+        size_t end = name.find('/', start);
+        if (end == std::string::npos) end = name.size();
+        const std::string_view segment = std::string_view(name).substr(start, end - start);
+        if (!segment.empty() && segment != ".") {
+            if (!out.empty() && out.back() != '/') out.push_back('/');
+            out.append(segment);
+        }
+        start = end + 1;
+    }
+    return out;
 }
 
 std::shared_ptr<qV_Resource> qV_ResHub::Get(const std::string& rawName, int kind) {
@@ -36,7 +54,9 @@ std::shared_ptr<qV_Resource> qV_ResHub::Get(const std::string& rawName, int kind
     auto factory = factories_.find(kind);
     if (factory == factories_.end() || !factory->second) return nullptr;
     if (loading_.count(name)) {
-        Log("Error: resource \"%s\" refers to itself while loading", name.c_str());
+        // One line per cycle, however many frames of the atlas repeat it.
+        if (loopsReported_.insert(name).second)
+            Log("Error: resource \"%s\" refers to itself while loading", name.c_str());
         return nullptr;
     }
     std::shared_ptr<qV_Resource> resource = factory->second();
@@ -45,6 +65,7 @@ std::shared_ptr<qV_Resource> qV_ResHub::Get(const std::string& rawName, int kind
     loading_.insert(name);
     const bool loaded = resource->Load(name);
     loading_.erase(name);
+    if (loading_.empty()) loopsReported_.clear();
     if (!loaded) return nullptr;
     resources_[name] = resource;
     return resource;

@@ -41,7 +41,8 @@ class qV_ResHub {
     void ClearUnused();
     size_t Count() const { return resources_.size(); }
 
-    // Backslashes become slashes; lookups are exact after that.
+    // Backslashes become slashes; "." and empty segments go (a leading slash
+    // stays). Lookups are exact after that.
     static std::string NormaliseName(std::string name);
 
     bool loadInThread = false;
@@ -52,5 +53,6 @@ class qV_ResHub {
     // Names whose Load is running: an atlas naming itself as its own page
     // must not recurse without end.
     std::set<std::string> loading_;
+    std::set<std::string> loopsReported_;
     bool clearing_ = false;
 };

@@ -117,9 +117,10 @@ class qV_Object {
     // is released once no tree walk is running.
     static void Destroy(qV_Object* obj);
     bool IsDestroyed() const { return destroyed; }
-    // Scene roots are owned by the scene: never attached elsewhere nor
-    // destroyed by scripts.
-    void MarkSceneRoot() { sceneRoot = true; }
+    // Scene roots are owned by the scene (or by the application that made
+    // one): never attached elsewhere nor destroyed by scripts. The owner
+    // clears the mark before it destroys the object itself.
+    void MarkSceneRoot(bool root = true) { sceneRoot = root; }
     bool IsSceneRoot() const { return sceneRoot; }
     // Set on objects made by the type registry; the scene frees those left
     // unattached when it shuts down.

@@ -1,6 +1,8 @@
 #include "engine/scene/qV_Scene.h"
 
 #include "engine/core/Quovix.h"
+#include "engine/core/qV_Engine.h"
+#include "engine/scene/qV_Cursor.h"
 #include "engine/scene/qV_Registries.h"
 #include "engine/scene/qV_SceneCallbacks.h"
 
@@ -140,7 +142,9 @@ void qV_Scene::StartDrag(qV_Object* object) {
         if (object->IsDestroyed()) return;
     }
     targets.dragged = object;
-    object->dragPos = {pointerX, pointerY, 0};
+    // The drag starts where the cursor manager saw the pointer last.
+    const qV_Cursor* cursor = qV_Engine().cursor;
+    object->dragPos = {cursor ? cursor->GetX() : pointerX, cursor ? cursor->GetY() : pointerY, 0};
     object->CallEventHandler(Event_StartDrag);
 }
 

@@ -36,8 +36,12 @@ bool LoadModuleFiles(qV_Module& module, const std::string& path, const std::stri
     if (ReadText(path + ".xml", bytes) &&
         !ParseModuleXml(module, reinterpret_cast<const char*>(bytes.data()), bytes.size()))
         return false;
-    bytes.clear();
-    if (ReadText(path + ".lua", bytes)) SetModuleCode(module, std::string(bytes.begin(), bytes.end()));
+    std::vector<uint8_t>().swap(bytes);
+    if (ReadText(path + ".lua", bytes)) {
+        std::string code(bytes.begin(), bytes.end());
+        std::vector<uint8_t>().swap(bytes); // the file's bytes go before the code is compiled
+        SetModuleCode(module, std::move(code));
+    }
     return true;
 }
 

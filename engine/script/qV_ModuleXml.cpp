@@ -72,7 +72,8 @@ void SetModuleCode(qV_Module& module, std::string code) {
     if (std::sscanf(code.c_str(), "-- name=%63s", name) == 1) {
         module.name = name;
         const size_t lineEnd = code.find('\n');
-        if (lineEnd != std::string::npos) code.erase(0, lineEnd + 1);
+        // The line feed stays, so error line numbers are the file's own.
+        if (lineEnd != std::string::npos) code.erase(0, lineEnd);
     }
     module.code = std::move(code);
 }

@@ -4,6 +4,8 @@
 #include "engine/script/qV_LuaScript.h"
 #include "engine/script/qV_ScriptHubInternal.h"
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 
 using namespace qv_script;
@@ -45,24 +47,11 @@ qV_ScriptHub::qV_ScriptHub() : alive_(std::make_shared<int>(0)) {
     }
     lua_atpanic(state, &Panic);
     HubOf(state) = this;
-    static const luaL_Reg kLibraries[] = {
-        {"_G", luaopen_base},
-        {LUA_LOADLIBNAME, luaopen_package},
-        {LUA_COLIBNAME, luaopen_coroutine},
-        {LUA_TABLIBNAME, luaopen_table},
-        {LUA_IOLIBNAME, luaopen_io},
-        {LUA_OSLIBNAME, luaopen_os},
-        {LUA_STRLIBNAME, luaopen_string},
-        {LUA_MATHLIBNAME, luaopen_math},
-        {LUA_UTF8LIBNAME, luaopen_utf8},
-        {LUA_DBLIBNAME, luaopen_debug},
-    };
-    for (const luaL_Reg& library : kLibraries) {
-        luaL_requiref(state, library.name, library.func, 1);
-        lua_pop(state, 1);
-    }
+    OpenGameLibraries(state);
     lua_pushcfunction(state, &Breakpoint);
     lua_setglobal(state, "__breakpoint");
+    // The count hook is always on: it enforces the time limit and quit requests.
+    UpdateHook(state);
     SetScriptCompiler([this](const std::string& source) -> std::shared_ptr<qV_ScriptInterface> {
         return MakeFunction(source)->GetHandle();
     });
@@ -70,6 +59,7 @@ qV_ScriptHub::qV_ScriptHub() : alive_(std::make_shared<int>(0)) {
 
 qV_ScriptHub::~qV_ScriptHub() {
     deferredCalls.clear();
+    closing_ = true; // whatever script code still runs while the state closes stops at once
     SetScriptCompiler(nullptr);
     alive_.reset(); // handles still around from now on leave the registry alone
     if (state) lua_close(state);
@@ -94,7 +84,11 @@ std::unique_ptr<qV_DataScriptFunction> qV_ScriptHub::MakeFunction(const std::str
 }
 
 int qV_ScriptHub::RunScript(lua_State* L, int nargs, int nresults, int handler) {
-    if (callDepth_ == 0) instructionsLeft_ = instructionLimit_;
+    if (callDepth_ == 0) {
+        instructionsLeft_ = instructionLimit_;
+        deadline_ = std::chrono::steady_clock::now() + timeLimit_;
+        stopLogged_ = false;
+    }
     const bool saved = capActive_;
     capActive_ = true;
     ++callDepth_;
@@ -233,33 +227,74 @@ void qV_ScriptHub::SetGlobal(const std::string& name, const std::string& value) 
 void qV_ScriptHub::SetInstructionLimit(uint64_t count) {
     instructionLimit_ = count;
     instructionsLeft_ = count;
-    if (state) UpdateHook(state);
+}
+
+void qV_ScriptHub::SetTimeLimit(double seconds) {
+    if (!(seconds > 0.0) || seconds > kMaxTimeLimit) {
+        Log("Warning: script time limit %g s is out of range; %g s is used.", seconds, kDefaultTimeLimit);
+        seconds = kDefaultTimeLimit;
+    }
+    timeLimit_ = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+        std::chrono::duration<double>(seconds));
+}
+
+double qV_ScriptHub::GetTimeLimit() const {
+    return std::chrono::duration<double>(timeLimit_).count();
+}
+
+namespace {
+std::atomic<bool> g_interruptRequested{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
+} // namespace
+
+void qV_ScriptHub::RequestInterrupt() noexcept {
+    g_interruptRequested.store(true, std::memory_order_relaxed);
+}
+
+void qV_ScriptHub::ClearInterrupt() noexcept {
+    g_interruptRequested.store(false, std::memory_order_relaxed);
+}
+
+bool qV_ScriptHub::InterruptRequested() noexcept {
+    return g_interruptRequested.load(std::memory_order_relaxed);
 }
 
 void qV_ScriptHub::UpdateHook(lua_State* L) {
-    int mask = 0;
+    int mask = LUA_MASKCOUNT;
     if (lineHookArmed_) mask |= LUA_MASKLINE;
-    if (instructionLimit_ > 0) mask |= LUA_MASKCOUNT;
-    lua_sethook(L, mask ? &Hook : nullptr, mask, instructionLimit_ > 0 ? kCountStep : 0);
-    if (L != state) lua_sethook(state, mask ? &Hook : nullptr, mask, instructionLimit_ > 0 ? kCountStep : 0);
+    lua_sethook(L, &Hook, mask, kCountStep);
+    if (L != state) lua_sethook(state, &Hook, mask, kCountStep);
+}
+
+const char* qV_ScriptHub::StopReason() {
+    if (closing_) return "the script state is closing";
+    if (InterruptRequested()) return "the program is quitting";
+    if (callDepth_ == 0) return nullptr; // engine code between calls
+    if (instructionLimit_ > 0) {
+        if (instructionsLeft_ <= static_cast<uint64_t>(kCountStep)) {
+            instructionsLeft_ = 0;
+            return "instruction limit reached";
+        }
+        instructionsLeft_ -= static_cast<uint64_t>(kCountStep);
+    }
+    if (std::chrono::steady_clock::now() >= deadline_) return "time limit reached";
+    return nullptr;
 }
 
 void qV_ScriptHub::Hook(lua_State* L, lua_Debug* ar) {
     qV_ScriptHub* hub = HubOf(L);
     if (ar->event == LUA_HOOKCOUNT) {
-        if (hub->instructionLimit_ == 0 || hub->callDepth_ == 0) return;
         const int mask = lua_gethookmask(L);
-        const uint64_t step = static_cast<uint64_t>(lua_gethookcount(L));
-        if (hub->instructionsLeft_ > step) {
-            hub->instructionsLeft_ -= step;
-            if (step != static_cast<uint64_t>(kCountStep)) lua_sethook(L, &Hook, mask, kCountStep);
+        const char* reason = hub->StopReason();
+        if (!reason) {
+            if (lua_gethookcount(L) != kCountStep) lua_sethook(L, &Hook, mask, kCountStep);
             return;
         }
-        // Spent: from now on every instruction raises, so a script cannot
-        // go on by catching the error with pcall.
-        hub->instructionsLeft_ = 0;
-        if (step != 1) lua_sethook(L, &Hook, mask, 1);
-        luaL_error(L, "script stopped: instruction limit reached"); // only trivial locals here
+        hub->LogStop(reason);
+        // From now on every instruction raises, so a script cannot go on by
+        // catching the error with pcall.
+        if (lua_gethookcount(L) != 1) lua_sethook(L, &Hook, mask, 1);
+        luaL_error(L, "script stopped: %s", reason); // only trivial locals here
         return;
     }
     if (ar->event == LUA_HOOKLINE && hub->lineHookArmed_) {
@@ -270,16 +305,21 @@ void qV_ScriptHub::Hook(lua_State* L, lua_Debug* ar) {
     }
 }
 
+void qV_ScriptHub::LogStop(const char* reason) {
+    if (stopLogged_) return;
+    stopLogged_ = true;
+    if (std::string(reason) == "time limit reached")
+        Log("Error: a script call ran longer than %g s and was stopped.", GetTimeLimit());
+    else
+        Log("Error: script stopped: %s.", reason);
+}
+
 void qV_ScriptHub::EnableSandbox() {
+    // Beyond what game scripts get: no output, no collector control, no
+    // pattern matching (its backtracking runs outside the count hook).
     static const char* const kSandbox = R"(
-        io, os, package, require, debug, dofile, loadfile, collectgarbage, print = nil
+        os, debug, dofile, loadfile, collectgarbage, print = nil
         string.dump, string.find, string.match, string.gmatch, string.gsub = nil
-        local setmt, rawget, type, error, load_ = setmetatable, rawget, type, error, load
-        setmetatable = function(t, mt)
-            if type(mt) == "table" and rawget(mt, "__gc") ~= nil then error("finalizers are not available", 2) end
-            return setmt(t, mt)
-        end
-        load = function(chunk, name, mode, env) return load_(chunk, name, "t", env) end
     )";
     RunString(kSandbox, "=sandbox");
 }

@@ -2,6 +2,7 @@
 
 #include "engine/data/qV_Data.h"
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -89,11 +90,24 @@ class qV_ScriptHub {
     // Bytes the state may hold while script code runs.
     void SetMemoryLimit(size_t bytes) { memoryLimit_ = bytes; }
     size_t GetMemoryUsed() const { return memoryUsed_; }
+    // What the memory cap still leaves to scripts.
+    size_t GetMemoryLeft() const { return memoryUsed_ < memoryLimit_ ? memoryLimit_ - memoryUsed_ : 0; }
     // Instructions a top-level call may execute before it is stopped with an
-    // error (0: no limit, the default).
+    // error (0: no limit, the default). Counted in steps of a thousand.
     void SetInstructionLimit(uint64_t count);
-    // For untrusted code (fuzzing): no file, process, module or debug access,
-    // no finalizers, no binary chunks, no string patterns.
+    // Seconds a top-level call (with everything it calls) may run before it
+    // is stopped as a reported script error; out-of-range values give the default.
+    void SetTimeLimit(double seconds);
+    double GetTimeLimit() const;
+    static constexpr double kDefaultTimeLimit = 10.0;
+    static constexpr double kMaxTimeLimit = 86400.0;
+    // Stops running script code at once, and every script call after it:
+    // the process is quitting. Safe to call from a signal handler.
+    static void RequestInterrupt() noexcept;
+    static void ClearInterrupt() noexcept;
+    static bool InterruptRequested() noexcept;
+    // For fuzzing, on top of what game scripts get anyway: no output, no
+    // collector control, no string patterns.
     void EnableSandbox();
 
     lua_State* GetState() const { return state; }
@@ -131,6 +145,9 @@ class qV_ScriptHub {
     std::string ErrorText(lua_State* L, int status) const;
     std::string StackListing(lua_State* L) const;
     void UpdateHook(lua_State* L);
+    // Why the running script must stop now, or null; spends the instruction budget.
+    const char* StopReason();
+    void LogStop(const char* reason);
 
     std::vector<DeferredCall> deferredCalls;
     lua_State* state = nullptr;
@@ -141,6 +158,10 @@ class qV_ScriptHub {
     bool capActive_ = false; // true while script code runs, false in host code
     uint64_t instructionLimit_ = 0;
     uint64_t instructionsLeft_ = 0;
+    std::chrono::steady_clock::duration timeLimit_ = std::chrono::seconds(10);
+    std::chrono::steady_clock::time_point deadline_{};
+    bool stopLogged_ = false;
+    bool closing_ = false;
     int callDepth_ = 0;
     bool lineHookArmed_ = false;
     bool sendingReport_ = false;

@@ -12,6 +12,13 @@
 
 namespace qv_script {
 
+// Opens the libraries game scripts may use (base, coroutine, table, string,
+// math, utf8, a filtered os and debug.traceback); file, process and native
+// code access is replaced by functions that log and raise.
+void OpenGameLibraries(lua_State* L);
+// The one log line of a script's call to a removed function.
+void LogUnavailable(const char* name);
+
 // The hub is kept in the state's extra space, which every thread copies.
 inline qV_ScriptHub*& HubOf(lua_State* L) {
     return *static_cast<qV_ScriptHub**>(lua_getextraspace(L));

@@ -11,8 +11,10 @@ namespace {
 
 const char* kInstanceInit = "__LoadLuaModuleToTable_init";
 
+// The wrapper's head shares the code's first line, so script error line
+// numbers are those of the module file.
 std::string Body(const std::string& code) {
-    return "local public = {};\nlocal private = {};\n" + code + "\nreturn public;\nend;\n";
+    return "local public = {}; local private = {}; " + code + "\nreturn public;\nend;\n";
 }
 
 } // namespace
@@ -29,7 +31,7 @@ void qV_ScriptHub::LoadModule(const std::string& code, const std::string& name) 
     lua_State* L = state;
     const int base = lua_gettop(L);
     const std::string text =
-        "function __" + name + "_init ()\n" + Body(code) + name + "= __" + name + "_init ()\n";
+        "function __" + name + "_init () " + Body(code) + name + "= __" + name + "_init ()\n";
     // A runtime error leaves the global as it was and is not reported.
     if (CompileModule(text, name)) RunScript(L, 0, 0, 0);
     lua_settop(L, base);
@@ -38,8 +40,8 @@ void qV_ScriptHub::LoadModule(const std::string& code, const std::string& name) 
 qV_DataPtr qV_ScriptHub::LoadModuleInstance(const std::string& code, const std::string& name) {
     lua_State* L = state;
     const int base = lua_gettop(L);
-    const std::string text = std::string("function ") + kInstanceInit + " ()\n" + Body(code) + "return " +
-                             kInstanceInit + " ();\n";
+    const std::string text =
+        std::string("function ") + kInstanceInit + " () " + Body(code) + "return " + kInstanceInit + " ();\n";
     qV_DataPtr result = std::make_unique<qV_Data>();
     if (CompileModule(text, name) && RunScript(L, 0, 1, 0) == LUA_OK)
         result = std::make_unique<qV_DataScriptFunction>(std::make_shared<qV_LuaScript>(L, state, alive_));

@@ -4,7 +4,9 @@
 #include "engine/core/qV_Engine.h"
 #include "engine/fs/qV_FileLog.h"
 #include "engine/fs/qV_FileManager.h"
+#include "engine/media/qV_SoundHub.h"
 #include "platform/sdl/Quovix_Impl_Window.h"
+#include "platform/sdl/qV_Cursor_Impl.h"
 #include "platform/sdl/qV_Process.h"
 
 #include <atomic>
@@ -33,12 +35,15 @@ Quovix_Impl::Quovix_Impl(Clock clock) : clock_(clock ? std::move(clock) : Clock(
     // starts a new run.
     engineRunning = false;
     windowActive = true;
-    // Cursor manager: created here (qV_Engine().cursor), deleted in the destructor.
+    cursor_ = std::make_unique<qV_Cursor_Impl>();
+    qV_Engine().cursor = cursor_.get();
 }
 
 Quovix_Impl::~Quovix_Impl() {
     DestroySdlWindow();
-    // Cursor manager: deleted here. The thumbnail picture goes with the window side.
+    // The cursor manager; the thumbnail picture goes with the window side.
+    if (qV_Engine().cursor == cursor_.get()) qV_Engine().cursor = nullptr;
+    cursor_.reset();
 }
 
 void Quovix_Impl::RequestQuitFromSignal() noexcept {
@@ -84,21 +89,20 @@ void Quovix_Impl::RunDeactivation() {
 // Hooks into subsystems that are not part of the engine yet.
 
 void Quovix_Impl::StartAudio() {
-    // Sound hub: start the audio output; on failure log
-    // "qV_Sound_Impl::Init error code = %d" and run silent.
+    // A failure is logged by the hub, which then runs silent.
+    if (qV_SoundHub* hub = qV_Engine().soundHub) hub->StartOutput();
 }
 
-void Quovix_Impl::UpdateSoundHub(const qV_FrameTime& /*frameTime*/) {
-    // Sound hub: its per-frame update with the frame time.
+void Quovix_Impl::UpdateSoundHub(const qV_FrameTime& frameTime) {
+    if (qV_SoundHub* hub = qV_Engine().soundHub) hub->Process(frameTime.dt);
 }
 
-void Quovix_Impl::UpdateCustomCursor(const qV_FrameTime& /*frameTime*/) {
-    // Cursor manager: when the system cursor is not in use and the current
-    // cursor index points at a filled entry, that cursor's per-frame update.
+void Quovix_Impl::UpdateCustomCursor(const qV_FrameTime& frameTime) {
+    if (cursor_) cursor_->Process(frameTime);
 }
 
-void Quovix_Impl::PauseAllSounds(bool /*pause*/) {
-    // Sound hub: pause-all with `pause`.
+void Quovix_Impl::PauseAllSounds(bool pause) {
+    if (qV_SoundHub* hub = qV_Engine().soundHub) hub->PauseAll(pause);
 }
 
 void Quovix_Impl::CaptureAppPicture(bool /*invalidate*/) {

@@ -25,6 +25,8 @@ enum class qV_PumpResult { None, Handled, Quit };
 // What the graphics device can do this frame.
 enum class qV_DeviceState { Ready, Lost, NeedsReset };
 
+class qV_Cursor;
+
 class Quovix_Impl : public Quovix {
   public:
     // Milliseconds of a monotonic clock.
@@ -149,4 +151,5 @@ class Quovix_Impl : public Quovix {
     std::unique_ptr<Window> window_;
     bool quitRequested_ = false;
     unsigned long foreignWindowId_ = 0;
+    std::unique_ptr<qV_Cursor> cursor_;
 };

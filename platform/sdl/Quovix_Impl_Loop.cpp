@@ -25,7 +25,8 @@ constexpr double kMaxSleepMs = 20.0;
 } // namespace
 
 void Quovix_Impl::RunEventLoop() {
-    Log("RunEventLoop video driver = %s", VideoDriverName().c_str());
+    Log("RunEventLoop video driver = %s, %g frames per second", VideoDriverName().c_str(),
+        static_cast<double>(1.0f / frameInterval));
     for (;;) {
         const qV_LoopStep step = RunLoopPass();
         if (step == qV_LoopStep::Quit) return;

@@ -42,8 +42,10 @@ bool Quovix_Impl::CreateSdlWindow(const qV_DisplaySettings& settings) {
     if (DrawsIntoForeignWindow()) flags = HostChildWindowFlags(flags);
     const int width = settings.width > 0 ? settings.width : 1;
     const int height = settings.height > 0 ? settings.height : 1;
-    window_->handle = SDL_CreateWindow(settings.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                       width, height, flags);
+    // Inside a host's window the place is its origin; SDL remembers where a
+    // window was created and goes back there on some calls.
+    const int position = DrawsIntoForeignWindow() ? 0 : SDL_WINDOWPOS_CENTERED;
+    window_->handle = SDL_CreateWindow(settings.title.c_str(), position, position, width, height, flags);
     if (!window_->handle) {
         Log("Error. Could not create the window (%d x %d): %s", width, height, SDL_GetError());
         return false;

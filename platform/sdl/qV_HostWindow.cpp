@@ -17,17 +17,20 @@ int NoteXError(Display*, XErrorEvent*) {
 }
 
 // For the whole run inside a host's window: SDL's own requests may name the
-// host's window after it is gone. That must end the saver cleanly, not
-// through Xlib's default handler, which exits the process.
+// host's window (or our child of it) after it is gone. That must end the
+// saver cleanly, not through Xlib's default handler, which exits the process.
 unsigned long g_hostWindow = 0;
+unsigned long g_childWindow = 0;
 bool g_hostLost = false;
 Display* g_hostDisplay = nullptr; // SDL's connection, between teardown steps
 int g_otherErrors = 0;
 constexpr int kMaxLoggedXErrors = 5;
 
 int KeepRunningOnXError(Display*, XErrorEvent* event) {
-    if (event->resourceid == g_hostWindow) {
+    if (g_hostWindow != 0 && event->resourceid == g_hostWindow) {
         g_hostLost = true;
+    } else if (g_childWindow != 0 && event->resourceid == g_childWindow) {
+        // Our window went with the host's.
     } else if (++g_otherErrors <= kMaxLoggedXErrors) {
         Log("Warning: X error %d (request %d) on resource 0x%lx.", event->error_code, event->request_code,
             static_cast<unsigned long>(event->resourceid));
@@ -54,19 +57,37 @@ class XErrorTrap {
     int (*previous_)(Display*, XErrorEvent*) = nullptr;
 };
 
-bool WindowSize(Display* display, Window window, int& width, int& height) {
+struct Geometry {
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
+bool WindowGeometry(Display* display, Window window, Geometry& out) {
     XErrorTrap trap(display);
     XWindowAttributes attributes;
     const Status ok = XGetWindowAttributes(display, window, &attributes);
     if (trap.Failed() || !ok || attributes.width <= 0 || attributes.height <= 0) return false;
-    width = attributes.width;
-    height = attributes.height;
+    out = {attributes.x, attributes.y, attributes.width, attributes.height};
+    return true;
+}
+
+bool WindowSize(Display* display, Window window, int& width, int& height) {
+    Geometry geometry;
+    if (!WindowGeometry(display, window, geometry)) return false;
+    width = geometry.width;
+    height = geometry.height;
     return true;
 }
 
 bool X11Info(SDL_Window* window, SDL_SysWMinfo& info) {
     SDL_VERSION(&info.version);
     return window && SDL_GetWindowWMInfo(window, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11;
+}
+
+// Our window at the host's origin, at the host's size.
+void PlaceChild(Display* display, Window child, int width, int height) {
+    XErrorTrap trap(display);
+    XMoveResizeWindow(display, child, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height));
+    (void)trap.Failed();
 }
 
 } // namespace
@@ -77,6 +98,10 @@ bool qV_QueryHostWindowSize(unsigned long hostWindow, int& width, int& height) {
     const bool ok = WindowSize(display, static_cast<Window>(hostWindow), width, height);
     XCloseDisplay(display);
     return ok;
+}
+
+void qV_KeepRunningOnXErrors() {
+    XSetErrorHandler(KeepRunningOnXError);
 }
 
 bool qV_AdoptIntoHostWindow(SDL_Window* window, unsigned long hostWindow) {
@@ -102,20 +127,34 @@ bool qV_AdoptIntoHostWindow(SDL_Window* window, unsigned long hostWindow) {
         Log("Error. Could not place the saver inside the window 0x%lx.", hostWindow);
         return false;
     }
+    PlaceChild(display, info.info.x11.window, width, height);
     g_hostWindow = hostWindow;
+    g_childWindow = info.info.x11.window;
     g_hostLost = false;
     XSetErrorHandler(KeepRunningOnXError);
     Log("Quovix: drawing inside the window 0x%lx (%d x %d).", hostWindow, width, height);
     return true;
 }
 
-bool qV_HostWindowSize(SDL_Window* window, unsigned long hostWindow, int& width, int& height) {
-    if (g_hostLost && hostWindow == g_hostWindow) return false;
+qV_HostFit qV_FitToHostWindow(SDL_Window* window, unsigned long hostWindow, int knownWidth, int knownHeight,
+                              int& width, int& height) {
+    if (g_hostLost && hostWindow == g_hostWindow) return qV_HostFit::Gone;
     SDL_SysWMinfo info;
-    if (!X11Info(window, info)) return false;
-    if (WindowSize(info.info.x11.display, static_cast<Window>(hostWindow), width, height)) return true;
-    if (hostWindow == g_hostWindow) g_hostLost = true;
-    return false;
+    if (!X11Info(window, info)) return qV_HostFit::Gone;
+    Display* display = info.info.x11.display;
+    Geometry host;
+    if (!WindowGeometry(display, static_cast<Window>(hostWindow), host)) {
+        if (hostWindow == g_hostWindow) g_hostLost = true;
+        return qV_HostFit::Gone;
+    }
+    width = host.width;
+    height = host.height;
+    if (width != knownWidth || height != knownHeight) return qV_HostFit::Resized;
+    Geometry child;
+    if (WindowGeometry(display, info.info.x11.window, child) &&
+        (child.x != 0 || child.y != 0 || child.width != width || child.height != height))
+        PlaceChild(display, info.info.x11.window, width, height);
+    return qV_HostFit::Same;
 }
 
 void qV_PrepareHostChildTeardown(SDL_Window* window) {
@@ -123,16 +162,20 @@ void qV_PrepareHostChildTeardown(SDL_Window* window) {
     XSetErrorHandler(KeepRunningOnXError);
     SDL_SysWMinfo info;
     if (!X11Info(window, info)) return;
-    g_hostDisplay = info.info.x11.display;
-    if (!g_hostLost) return;
-    // Hiding a window waits for its UnmapNotify, which a destroyed window
-    // never sends again.
+    Display* display = info.info.x11.display;
+    const Window child = info.info.x11.window;
+    g_hostDisplay = display;
+    // An unmapped window is one SDL does not hide, so it does not wait.
+    XUnmapWindow(display, child);
+    XSync(display, False);
+    // Should the window vanish before SDL looks, SDL's question about it
+    // fails and it may wait after all: this notice ends that wait.
     XEvent unmap{};
     unmap.xunmap.type = UnmapNotify;
-    unmap.xunmap.display = info.info.x11.display;
-    unmap.xunmap.event = info.info.x11.window;
-    unmap.xunmap.window = info.info.x11.window;
-    XPutBackEvent(info.info.x11.display, &unmap);
+    unmap.xunmap.display = display;
+    unmap.xunmap.event = child;
+    unmap.xunmap.window = child;
+    XPutBackEvent(display, &unmap);
 }
 
 void qV_SettleHostChildTeardown() {

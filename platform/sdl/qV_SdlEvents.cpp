@@ -2,6 +2,7 @@
 
 #include "engine/core/qV_Engine.h"
 #include "engine/data/qV_Data.h"
+#include "engine/scene/qV_Cursor.h"
 #include "engine/script/qV_Mediator.h"
 #include "engine/script/qV_MessageId.h"
 #include "platform/sdl/Quovix_Impl.h"
@@ -81,8 +82,11 @@ void qV_SdlEventTranslator::Handle(Quovix_Impl& engine, const SDL_Event& event, 
                                                    : qV_InputType::LeftButtonUp,
                  qV_PointerCode, 0, pointerX, pointerY);
         }
-        // Right and middle buttons: the cursor manager hides the system
-        // cursor here when the custom cursor is in use.
+        // Right and middle buttons: the system cursor stays hidden while
+        // the custom one is in use.
+        if (event.button.button != SDL_BUTTON_LEFT) {
+            if (qV_Cursor* cursor = qV_Engine().cursor) cursor->OnOtherButton();
+        }
         break;
     case SDL_MOUSEWHEEL: {
         int notches = event.wheel.y;
@@ -165,7 +169,7 @@ void qV_SdlEventTranslator::HandleWindow(Quovix_Impl& engine, const SDL_WindowEv
             engine.RunActivation();
         break;
     case SDL_WINDOWEVENT_LEAVE:
-        // The cursor manager marks the pointer as outside the window here.
+        if (qV_Cursor* cursor = qV_Engine().cursor) cursor->SetOutside();
         Send(engine, qV_InputType::PointerLeft, 0, 0, pointerX, pointerY);
         break;
     case SDL_WINDOWEVENT_CLOSE:

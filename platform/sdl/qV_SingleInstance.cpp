@@ -3,6 +3,7 @@
 #include "engine/core/Log.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
@@ -39,7 +40,43 @@ socklen_t SocketAddress(const std::string& key, sockaddr_un& address) {
     return static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + length);
 }
 
+// The lock files this process holds, for a forced exit that skips the
+// destructors: plain memory, so removing them is async-signal-safe.
+constexpr int kMaxHeldLocks = 4;
+char g_heldLocks[kMaxHeldLocks][PATH_MAX];
+
+void RememberHeldLock(const std::string& path) {
+    if (path.size() >= PATH_MAX) return;
+    for (auto& slot : g_heldLocks) {
+        if (slot[0] != '\0') continue;
+        std::memcpy(slot, path.c_str(), path.size() + 1);
+        return;
+    }
+}
+
+void ForgetHeldLock(const std::string& path) {
+    for (auto& slot : g_heldLocks)
+        if (path == slot) slot[0] = '\0';
+}
+
+// Whether the open file still is the one the path names: a finishing
+// instance removes its file, and one that opened it just before must not
+// count the removed file's lock as its own.
+bool SameFile(int fd, const std::string& path) {
+    struct stat opened, named;
+    return fstat(fd, &opened) == 0 && stat(path.c_str(), &named) == 0 && opened.st_dev == named.st_dev &&
+           opened.st_ino == named.st_ino;
+}
+
+// A few tries are plenty: each retry means another instance just finished.
+constexpr int kLockAttempts = 5;
+
 } // namespace
+
+void qV_SingleInstance::RemoveHeldLockFiles() noexcept {
+    for (auto& slot : g_heldLocks)
+        if (slot[0] != '\0') unlink(slot);
+}
 
 qV_SingleInstance::qV_SingleInstance(const std::string& name) {
     char buffer[17];
@@ -49,7 +86,13 @@ qV_SingleInstance::qV_SingleInstance(const std::string& name) {
 
 qV_SingleInstance::~qV_SingleInstance() {
     if (listenFd_ >= 0) close(listenFd_);
-    if (lockFd_ >= 0) close(lockFd_); // releases the lock
+    if (lockFd_ >= 0) {
+        // Removed while still locked, so no later start takes a lock on a
+        // file that is about to go.
+        unlink(lockPath_.c_str());
+        ForgetHeldLock(lockPath_);
+        close(lockFd_); // releases the lock
+    }
 }
 
 std::string qV_SingleInstance::RuntimeFolder() {
@@ -72,20 +115,35 @@ qV_SingleInstance::Result qV_SingleInstance::Acquire() {
         return Result::Unknown;
     }
     lockPath_ = folder + "/quovix-" + key_ + ".lock";
-    lockFd_ = open(lockPath_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (lockFd_ < 0) {
-        Log("Warning: could not open the instance lock %s: %s", lockPath_.c_str(), std::strerror(errno));
-        return Result::Unknown;
-    }
-    if (flock(lockFd_, LOCK_EX | LOCK_NB) != 0) {
+    // A lock file left by a killed instance is not locked by anyone: the
+    // system drops a lock with its process. Such a file is simply taken over.
+    for (int attempt = 0; attempt < kLockAttempts; ++attempt) {
+        lockFd_ = open(lockPath_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (lockFd_ < 0) {
+            Log("Warning: could not open the instance lock %s: %s", lockPath_.c_str(), std::strerror(errno));
+            return Result::Unknown;
+        }
+        if (flock(lockFd_, LOCK_EX | LOCK_NB) != 0) {
+            const int error = errno;
+            close(lockFd_);
+            lockFd_ = -1;
+            if (error != EWOULDBLOCK) return Result::Unknown;
+            if (!AskToRaise()) Log("Warning: the running instance did not take the raise request.");
+            return Result::Running;
+        }
+        if (SameFile(lockFd_, lockPath_)) {
+            // Who holds it, for people looking at the folder.
+            const std::string pid = std::to_string(getpid()) + "\n";
+            if (ftruncate(lockFd_, 0) == 0) (void)!write(lockFd_, pid.data(), pid.size());
+            RememberHeldLock(lockPath_);
+            StartListening();
+            return Result::First;
+        }
         close(lockFd_);
         lockFd_ = -1;
-        if (errno != EWOULDBLOCK) return Result::Unknown;
-        if (!AskToRaise()) Log("Warning: the running instance did not take the raise request.");
-        return Result::Running;
     }
-    StartListening();
-    return Result::First;
+    Log("Warning: the instance lock %s keeps changing; running anyway.", lockPath_.c_str());
+    return Result::Unknown;
 }
 
 void qV_SingleInstance::StartListening() {

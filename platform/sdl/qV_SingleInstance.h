@@ -6,7 +6,8 @@
 // file and listens on a local socket named like it; a later start finds the
 // lock taken, asks the first instance over the socket to raise its window
 // and leaves. Savers drawing into a host's window take one name per window,
-// so one saver per monitor can run.
+// so one saver per monitor can run. The lock file goes when the instance
+// ends; one left by a killed instance is taken over.
 class qV_SingleInstance {
   public:
     enum class Result {
@@ -27,6 +28,10 @@ class qV_SingleInstance {
     // Takes every pending request without waiting; true when one of them
     // asked to raise the window.
     bool TakeRaiseRequest();
+
+    // Removes the lock files of every instance lock this process holds,
+    // without releasing anything else: for a forced exit. Async-signal-safe.
+    static void RemoveHeldLockFiles() noexcept;
 
     // The per-user folder that holds the lock files.
     static std::string RuntimeFolder();

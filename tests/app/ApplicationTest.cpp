@@ -380,6 +380,9 @@ TEST(ScriptErrorDumpTest, HandleScriptErrorLogsTheDump) {
 
 } // namespace
 
+#include "engine/scene/qV_Object.h"
+#include "engine/scene/qV_Registries.h"
+#include "engine/scene/qV_Scene.h"
 #include "script/ScriptTestSupport.h"
 
 namespace {
@@ -424,6 +427,52 @@ TEST_F(ApplicationScriptTest, FailingStartIsLoggedAndTheSaverGoesOn) {
     EXPECT_TRUE(app.HasStarted());
     EXPECT_TRUE(log.Contains("Handle_Script_Error sError = ")) << ::testing::PrintToString(log.Lines());
     EXPECT_TRUE(log.Contains("no scene today"));
+}
+
+TEST_F(ApplicationScriptTest, EndlessStartIsStoppedAndTheSaverGoesOn) {
+    TestApplication app(facade);
+    hub->SetTimeLimit(0.2);
+    ASSERT_TRUE(hub->RunString("frames = 0 scr = { Start = function() while true do end end }"));
+    LogCapture log;
+    app.OnStart();
+    app.OnProcess(Step(0.016f));
+    EXPECT_TRUE(app.HasStarted());
+    EXPECT_TRUE(log.Contains("Error: a script call ran longer than 0.2 s and was stopped."));
+    EXPECT_TRUE(log.Contains("Handle_Script_Error sError = "));
+    // The next frame runs scripts as usual.
+    EXPECT_EQ(EvalString("frames = frames + 1 return frames"), "1");
+}
+
+// The application with a scene: its root object under "qv_origin".
+class ApplicationSceneTest : public ApplicationScriptTest {
+  protected:
+    ApplicationSceneTest() { qV_Engine().scene = &scene; }
+    ~ApplicationSceneTest() override { qV_Engine().scene = nullptr; }
+    qV_Scene scene;
+};
+
+TEST_F(ApplicationSceneTest, ScriptsCannotDeleteTheApplicationsRoot) {
+    TestApplication app(facade);
+    app.SetDisplaySize(800, 600); // a host's window, which can be resized
+    app.OnStart();
+    qV_Object* root = FindObject("qg_application");
+    ASSERT_NE(root, nullptr);
+    LogCapture log;
+    ASSERT_TRUE(hub->RunString(R"(
+        qv.obj.Delete("qg_application")
+        qv.obj.Create("grabber", "obj")
+        qv.obj.Attach("qg_application", "grabber")
+        qv.obj.Delete("grabber")
+    )"));
+    EXPECT_TRUE(log.Contains("can not delete the engine's object 'qg_application'"));
+    EXPECT_EQ(FindObject("qg_application"), root);
+    EXPECT_EQ(root->GetParent(), scene.GetRoot());
+    qV_DisplaySettings resized;
+    resized.width = 1024;
+    resized.height = 700;
+    app.OnDisplayModeChanged(resized); // lays the root out again
+    app.OnStop();                      // frees it: no use after free (sanitizer runs)
+    EXPECT_EQ(FindObject("qg_application"), nullptr);
 }
 
 } // namespace

@@ -45,6 +45,10 @@ TEST(CommandLineTest, ScreenSaverSwitchesAndActions) {
         {{"--size", "0x600"}, Action::Error},
         {{"--size", "800x-1"}, Action::Error},
         {{"--size", "99999x600"}, Action::Error},
+        {{"--fps", "0"}, Action::Error},
+        {{"--fps", "241"}, Action::Error},
+        {{"--fps", "30.5"}, Action::Error},
+        {{"--fps"}, Action::Error},
     };
     for (const ActionCase& c : cases) {
         std::string joined;
@@ -54,6 +58,22 @@ TEST(CommandLineTest, ScreenSaverSwitchesAndActions) {
         EXPECT_EQ(options.action, c.action) << joined;
         EXPECT_EQ(options.error.empty(), c.action != Action::Error) << joined << ": " << options.error;
     }
+}
+
+TEST(CommandLineTest, FrameRateFromOneTo240SixtyByDefault) {
+    EXPECT_EQ(ParseCommandLine({}).fps, 60);
+    const struct {
+        std::vector<std::string> args;
+        int fps;
+    } cases[] = {{{"--fps", "1"}, 1}, {{"--fps=240"}, 240}, {{"--root", "--fps", "24"}, 24}};
+    for (const auto& c : cases) {
+        const qG_Options options = ParseCommandLine(c.args);
+        EXPECT_EQ(options.action, Action::Run) << options.error;
+        EXPECT_EQ(options.fps, c.fps) << c.args.back();
+    }
+    const qG_Options bad = ParseCommandLine({"--fps", "500"});
+    EXPECT_NE(bad.error.find("--fps (expected a whole number from 1 to 240)"), std::string::npos)
+        << bad.error;
 }
 
 TEST(CommandLineTest, DeveloperOptionValues) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 
@@ -17,7 +18,7 @@ TEST(SaverProgramTest, MissingConfigurationShowsTheCorruptedAssetsMessage) {
     const SaverSandbox sandbox;
     std::filesystem::remove(sandbox.GamePath() + "/assets/config.json");
     const SaverRun run = sandbox.Run(GameDir(sandbox) + " --headless --frames 5 --log-stderr");
-    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.exitCode, 1) << "daemons and scripts must see the failure";
     EXPECT_NE(run.output.find(
                   "Loading Error\nGame assets is corrupted.\nPlease reinstall the game to fix the problem."),
               std::string::npos)
@@ -50,6 +51,51 @@ TEST(SaverProgramTest, SecondStartRaisesTheFirstAndExits) {
     const SaverRun third = sandbox.Run(GameDir(sandbox) + " --headless --frames 3 --log-stderr");
     EXPECT_EQ(third.exitCode, 0);
     EXPECT_NE(third.output.find("RunEventLoop"), std::string::npos) << third.output;
+}
+
+std::vector<std::string> LockFiles(const SaverSandbox& sandbox) {
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(sandbox.RuntimeFolder()))
+        files.push_back(entry.path().filename().string());
+    return files;
+}
+
+TEST(SaverProgramTest, LockFilesGoAtExitAndAStaleOneDoesNotMatter) {
+    const SaverSandbox sandbox;
+    const std::string arguments = GameDir(sandbox) + " --headless --log-stderr";
+    {
+        BackgroundSaver saver(sandbox, arguments);
+        ASSERT_TRUE(saver.WaitFor("RunEventLoop")) << saver.Output();
+        EXPECT_FALSE(LockFiles(sandbox).empty());
+        EXPECT_EQ(saver.Stop(SIGTERM), 0);
+        EXPECT_TRUE(LockFiles(sandbox).empty()) << LockFiles(sandbox)[0];
+    }
+    {
+        // A killed saver leaves its file behind...
+        BackgroundSaver killed(sandbox, arguments);
+        ASSERT_TRUE(killed.WaitFor("RunEventLoop")) << killed.Output();
+        killed.Stop(SIGKILL);
+        ASSERT_FALSE(LockFiles(sandbox).empty());
+    }
+    // ...which the next start takes over, and removes at its end.
+    BackgroundSaver next(sandbox, arguments);
+    ASSERT_TRUE(next.WaitFor("RunEventLoop")) << next.Output();
+    EXPECT_EQ(next.Output().find("another instance"), std::string::npos) << next.Output();
+    EXPECT_EQ(next.Stop(SIGTERM), 0);
+    EXPECT_TRUE(LockFiles(sandbox).empty());
+}
+
+TEST(SaverProgramTest, FrameRateOptionPacesTheLoop) {
+    const SaverSandbox sandbox;
+    // Six frames at five per second cannot take less than five intervals;
+    // at the default rate they would take a tenth of a second.
+    const auto start = std::chrono::steady_clock::now();
+    const SaverRun run = sandbox.Run(GameDir(sandbox) + " --headless --fps 5 --frames 6 --log-stderr");
+    const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_NE(run.output.find(", 5 frames per second"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("6 frames run"), std::string::npos) << run.output;
+    EXPECT_GE(seconds, 1.0);
 }
 
 TEST(SaverProgramTest, HeadlessRunLaysOutForTheGivenSize) {

@@ -1,6 +1,9 @@
+#include "engine/core/Log.h"
 #include "engine/core/qV_Config.h"
+#include "engine/core/qV_ContentBudget.h"
 #include "engine/core/qV_Engine.h"
 #include "engine/core/qV_EngineCore.h"
+#include "engine/script/qV_ScriptHub.h"
 #include "engine/script/qV_StringTable.h"
 #include "platform/sdl/Quovix_Impl.h"
 #include "support/LogCapture.h"
@@ -72,4 +75,61 @@ TEST(EngineCoreFilesTest, SettingsSwitchShowsTheLocalizedText) {
     EXPECT_EQ(run.exitCode, 0) << run.output;
     const std::string& output = run.output;
     EXPECT_THAT(output, testing::HasSubstr("Puzzle settings\nNothing to set up.\n"));
+}
+
+TEST(EngineCoreFilesTest, LimitsComeFromTheConfiguration) {
+    struct Case {
+        const char* quovix;
+        double seconds;
+        size_t budget;
+        const char* warning;
+    } cases[] = {
+        {R"({"scriptTimeLimit": 0.5, "contentMemoryLimit": 64})", 0.5, size_t{64} << 20, nullptr},
+        {R"({})", 10.0, qV_ContentBudget::kDefaultLimit, nullptr},
+        {R"({"scriptTimeLimit": "fast", "contentMemoryLimit": -3})", 10.0, qV_ContentBudget::kDefaultLimit,
+         "\"Quovix.scriptTimeLimit\" must be a number"},
+        {R"({"contentMemoryLimit": -3})", 10.0, qV_ContentBudget::kDefaultLimit,
+         "\"Quovix.contentMemoryLimit\" -3 MB is out of range"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.quovix);
+        TempFolder game;
+        game.Write("assets/config.json", std::string(R"({"Quovix": )") + c.quovix + "}");
+        ScopedEnv xdg("XDG_DATA_HOME", (game.Path() / "xdg").string());
+        ScopedCurrentDir cwd(game.Path());
+        LogCapture log;
+        ASSERT_TRUE(CreateEngineCore());
+        EXPECT_DOUBLE_EQ(qV_Engine().scriptHub->GetTimeLimit(), c.seconds);
+        EXPECT_EQ(qV_ContentBudget::Limit(), c.budget);
+        if (c.warning) EXPECT_TRUE(log.Contains(c.warning)) << testing::PrintToString(log.Lines());
+        DestroyEngineCore();
+    }
+    qV_ContentBudget::SetLimit(qV_ContentBudget::kDefaultLimit);
+}
+
+TEST(EngineCoreFilesTest, OversizedConfigurationIsIgnored) {
+    TempFolder game;
+    // Valid JSON whose values would take hundreds of megabytes once parsed.
+    std::string json = R"({"Quovix": {"gameName": "Huge"}, "pad": [)";
+    while (json.size() < qV_Config::kMaxFileBytes + 10)
+        json += "[],";
+    json += "[]]}";
+    game.Write("assets/config.json", json);
+    ScopedEnv xdg("XDG_DATA_HOME", (game.Path() / "xdg").string());
+    ScopedCurrentDir cwd(game.Path());
+    LogCapture log;
+    ASSERT_TRUE(CreateEngineCore());
+    EXPECT_TRUE(log.Contains("Error: assets/config.json is ")) << testing::PrintToString(log.Lines());
+    EXPECT_TRUE(log.Contains("more than a configuration may have"));
+    EXPECT_EQ(qV_Engine().config->GetValue("Quovix.gameName"), nullptr);
+    DestroyEngineCore();
+}
+
+TEST(LogTest, ControlBytesFromContentAreEscaped) {
+    LogCapture log;
+    Log("Error: file not found %s.", "assets/\x1b[2J\rfake\x7f\x01.png");
+    Log("kept:\tmulti\nline");
+    ASSERT_EQ(log.Lines().size(), 2u);
+    EXPECT_EQ(log.Lines()[0], "Error: file not found assets/\\x1b[2J\\x0dfake\\x7f\\x01.png.");
+    EXPECT_EQ(log.Lines()[1], "kept:\tmulti\nline");
 }

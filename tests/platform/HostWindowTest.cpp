@@ -2,99 +2,57 @@
 // it: on a private Xvfb server. Skipped where Xvfb is not installed; an
 // installed Xvfb that does not start fails the test.
 
-#include "support/SaverProgram.h"
-
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <csignal>
-#include <cstdio>
-#include <sys/wait.h>
+#include <filesystem>
 #include <thread>
-#include <unistd.h>
 
-// Last: Xlib's macros (None, Bool, Status) would break the headers above.
-#include <X11/Xlib.h>
+// Last: it brings Xlib, whose macros break the headers above.
+#include "support/PrivateXServer.h"
 
 namespace {
 
-// An Xvfb server on a free display number for the test's lifetime.
-class PrivateXServer {
-  public:
-    PrivateXServer() {
-        if (!Installed()) return;
-        for (int number = 90 + getpid() % 50; number < 200 && !display_; ++number) {
-            const std::string name = ":" + std::to_string(number);
-            const std::string lock = "/tmp/.X" + std::to_string(number) + "-lock";
-            if (access(lock.c_str(), F_OK) == 0) continue;
-            pid_ = fork();
-            if (pid_ == 0) {
-                execl("/usr/bin/Xvfb", "Xvfb", name.c_str(), "-screen", "0", "1280x800x24", "-nolisten",
-                      "tcp", static_cast<char*>(nullptr));
-                _exit(127);
-            }
-            for (int i = 0; i < 100 && !display_; ++i) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
-                display_ = XOpenDisplay(name.c_str());
-            }
-            if (display_)
-                name_ = name;
-            else
-                Kill();
-        }
-    }
-    ~PrivateXServer() {
-        if (display_) XCloseDisplay(display_);
-        Kill();
-    }
-    static bool Installed() { return access("/usr/bin/Xvfb", X_OK) == 0; }
-    Display* display() const { return display_; }
-    const std::string& Name() const { return name_; }
+using Clock = std::chrono::steady_clock;
 
-    // A mapped top-level window, like the one a saver host makes.
-    Window MakeWindow(int width, int height) {
-        const Window window =
-            XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, static_cast<unsigned>(width),
-                                static_cast<unsigned>(height), 0, 0, 0);
-        XMapWindow(display_, window);
-        XSync(display_, False);
-        return window;
-    }
+// A saver that ends later than this after SIGTERM counts as hung.
+constexpr int kExitLimitMs = 1000;
 
-  private:
-    void Kill() {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
-        pid_ = -1;
+// Where the saver's own window sits inside the host's: "WxH+X+Y".
+std::string ChildGeometry(Display* display, Window host) {
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(display, host, &root, &parent, &children, &count)) return "no host";
+    std::string result = count == 0 ? "no child" : "";
+    for (unsigned i = 0; i < count; ++i) {
+        XWindowAttributes a;
+        if (!XGetWindowAttributes(display, children[i], &a)) continue;
+        result += std::to_string(a.width) + "x" + std::to_string(a.height) + "+" + std::to_string(a.x) + "+" +
+                  std::to_string(a.y);
     }
-    pid_t pid_ = -1;
-    Display* display_ = nullptr;
-    std::string name_;
-};
+    if (children) XFree(children);
+    return result;
+}
 
-std::string Hex(Window window) {
-    char text[32];
-    std::snprintf(text, sizeof(text), "0x%lx", static_cast<unsigned long>(window));
-    return text;
+std::string XEnvironment(const PrivateXServer& x) {
+    return "DISPLAY=" + x.Name() + " SDL_VIDEODRIVER=x11";
 }
 
 TEST(HostWindowTest, OneSaverPerHostWindowFollowingItsSize) {
-    if (!PrivateXServer::Installed()) GTEST_SKIP() << "no Xvfb";
     PrivateXServer x;
-    ASSERT_NE(x.display(), nullptr) << "Xvfb is installed but did not start";
+    REQUIRE_X_SERVER(x);
     const Window left = x.MakeWindow(640, 400);
     const Window right = x.MakeWindow(320, 240);
     const SaverSandbox sandbox;
-    const std::string env = "DISPLAY=" + x.Name() + " SDL_VIDEODRIVER=x11";
+    const std::string env = XEnvironment(x);
 
     // The second monitor's saver runs beside the first.
-    BackgroundSaver first(sandbox, "--root --log-stderr", env + " XSCREENSAVER_WINDOW=" + Hex(left));
-    BackgroundSaver second(sandbox, "--window-id " + Hex(right) + " --log-stderr", env);
+    BackgroundSaver first(sandbox, "--root --log-stderr", env + " XSCREENSAVER_WINDOW=" + HexWindowId(left));
+    BackgroundSaver second(sandbox, "--window-id " + HexWindowId(right) + " --log-stderr", env);
     ASSERT_TRUE(first.WaitFor("RunEventLoop")) << first.Output();
     ASSERT_TRUE(second.WaitFor("RunEventLoop")) << second.Output();
-    EXPECT_NE(first.Output().find("drawing inside the window " + Hex(left) + " (640 x 400)"),
+    EXPECT_NE(first.Output().find("drawing inside the window " + HexWindowId(left) + " (640 x 400)"),
               std::string::npos)
         << first.Output();
     EXPECT_NE(first.Output().find("Display mode:  640x  400"), std::string::npos) << first.Output();
@@ -111,18 +69,117 @@ TEST(HostWindowTest, OneSaverPerHostWindowFollowingItsSize) {
 }
 
 TEST(HostWindowTest, SaverQuitsWhenTheHostWindowGoes) {
-    if (!PrivateXServer::Installed()) GTEST_SKIP() << "no Xvfb";
     PrivateXServer x;
-    ASSERT_NE(x.display(), nullptr) << "Xvfb is installed but did not start";
+    REQUIRE_X_SERVER(x);
     const Window host = x.MakeWindow(400, 300);
     const SaverSandbox sandbox;
-    BackgroundSaver saver(sandbox, "--window-id " + Hex(host) + " --log-stderr",
-                          "DISPLAY=" + x.Name() + " SDL_VIDEODRIVER=x11");
+    BackgroundSaver saver(sandbox, "--window-id " + HexWindowId(host) + " --log-stderr", XEnvironment(x));
     ASSERT_TRUE(saver.WaitFor("RunEventLoop")) << saver.Output();
     XDestroyWindow(x.display(), host);
     XSync(x.display(), False);
     EXPECT_TRUE(saver.WaitFor("is gone; quitting")) << saver.Output();
-    EXPECT_EQ(saver.Stop(SIGTERM), 0) << saver.Output();
+    EXPECT_EQ(saver.Wait(5000), 0) << saver.Output();
+}
+
+// The demo's picture fills host windows smaller than the screen (a monitor
+// of several, the settings dialog's preview), larger than it, and follows
+// moves and resizes: the child sits at the host's origin at its size.
+TEST(HostWindowTest, PictureCoversTheHostWindowAtEverySize) {
+    PrivateXServer x(1280, 720);
+    REQUIRE_X_SERVER(x);
+    const SaverSandbox sandbox; // the demo content: no --game-dir
+    const Window monitor = x.MakeWindow(640, 360);
+    const Window preview = x.MakeWindow(535, 300, 700, 0);
+    BackgroundSaver onMonitor(sandbox, "--window-id " + HexWindowId(monitor) + " --log-stderr",
+                              XEnvironment(x));
+    BackgroundSaver inPreview(sandbox, "--window-id " + HexWindowId(preview) + " --log-stderr",
+                              XEnvironment(x));
+    ASSERT_TRUE(onMonitor.WaitFor("RunEventLoop")) << onMonitor.Output();
+    ASSERT_TRUE(inPreview.WaitFor("RunEventLoop")) << inPreview.Output();
+
+    EXPECT_EQ(WaitUntilCovered(x.display(), monitor), "") << ChildGeometry(x.display(), monitor);
+    EXPECT_EQ(ChildGeometry(x.display(), monitor), "640x360+0+0");
+    EXPECT_EQ(WaitUntilCovered(x.display(), preview), "") << ChildGeometry(x.display(), preview);
+    EXPECT_EQ(ChildGeometry(x.display(), preview), "535x300+0+0");
+    EXPECT_TRUE(Animates(x.display(), monitor));
+    EXPECT_EQ(inPreview.Stop(SIGTERM), 0) << inPreview.Output();
+    // Out of the way of the monitor's window as it moves.
+    XDestroyWindow(x.display(), preview);
+
+    const struct {
+        int width, height, x, y;
+    } steps[] = {{1600, 900, 0, 0}, {800, 450, 200, 100}, {300, 200, 900, 500}};
+    for (const auto& step : steps) {
+        XMoveResizeWindow(x.display(), monitor, step.x, step.y, static_cast<unsigned>(step.width),
+                          static_cast<unsigned>(step.height));
+        XSync(x.display(), False);
+        const std::string size = std::to_string(step.width) + "x" + std::to_string(step.height);
+        EXPECT_TRUE(onMonitor.WaitFor("Display mode:  " + std::to_string(step.width) + "x  " +
+                                      std::to_string(step.height)))
+            << size;
+        EXPECT_EQ(WaitUntilCovered(x.display(), monitor), "")
+            << size << ": " << ChildGeometry(x.display(), monitor);
+        EXPECT_EQ(ChildGeometry(x.display(), monitor), size + "+0+0");
+    }
+    EXPECT_EQ(onMonitor.Stop(SIGTERM), 0) << onMonitor.Output();
+}
+
+// Two monitors side by side: the host makes one window per monitor and
+// starts a saver in each. Both halves of the screen show the scene.
+TEST(HostWindowTest, TwoMonitorsBothHalvesDraw) {
+    PrivateXServer x(1280, 720);
+    REQUIRE_X_SERVER(x);
+    const SaverSandbox sandbox;
+    const Window left = x.MakeWindow(640, 720, 0, 0);
+    const Window right = x.MakeWindow(640, 720, 640, 0);
+    BackgroundSaver first(sandbox, "--root --log-stderr",
+                          XEnvironment(x) + " XSCREENSAVER_WINDOW=" + HexWindowId(left));
+    BackgroundSaver second(sandbox, "--root --log-stderr",
+                           XEnvironment(x) + " XSCREENSAVER_WINDOW=" + HexWindowId(right));
+    ASSERT_TRUE(first.WaitFor("RunEventLoop")) << first.Output();
+    ASSERT_TRUE(second.WaitFor("RunEventLoop")) << second.Output();
+    EXPECT_EQ(WaitUntilCovered(x.display(), left), "") << ChildGeometry(x.display(), left);
+    EXPECT_EQ(WaitUntilCovered(x.display(), right), "") << ChildGeometry(x.display(), right);
+    // The whole screen, seen from the root: no black stripe at the seam.
+    XPicture screen;
+    ASSERT_TRUE(ReadWindowPicture(x.display(), DefaultRootWindow(x.display()), screen));
+    for (const int column : {1, 638, 641, 1278})
+        for (const int row : {1, 360, 718})
+            EXPECT_NE(screen.At(column, row), 0u) << column << "," << row;
+    EXPECT_EQ(first.Stop(SIGTERM), 0);
+    EXPECT_EQ(second.Stop(SIGTERM), 0);
+}
+
+// Saver hosts send SIGTERM and destroy their window in the same moment. The
+// saver must end promptly and in order every time, however the race falls.
+TEST(HostWindowTest, TwentyStopsWithTheHostDestroyedAtOnce) {
+    PrivateXServer x(640, 480);
+    REQUIRE_X_SERVER(x);
+    const SaverSandbox sandbox;
+    const std::string game = "--game-dir '" + sandbox.GamePath() + "'";
+    constexpr int kRounds = 20;
+    int hung = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        const Window host = x.MakeWindow(320, 240);
+        BackgroundSaver saver(sandbox, game + " --window-id " + HexWindowId(host) + " --log-stderr",
+                              XEnvironment(x));
+        ASSERT_TRUE(saver.WaitFor("RunEventLoop")) << saver.Output();
+        // Both orders: the signal first (XScreenSaver) or the window first.
+        const auto start = Clock::now();
+        if (round % 2 == 0) saver.Signal(SIGTERM);
+        XDestroyWindow(x.display(), host);
+        XSync(x.display(), False);
+        if (round % 2 == 1) saver.Signal(SIGTERM);
+        const int exitCode = saver.Wait(kExitLimitMs);
+        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+        if (saver.TimedOut()) ++hung;
+        EXPECT_FALSE(saver.TimedOut()) << "round " << round << " still running after " << ms << " ms\n"
+                                       << saver.Output();
+        EXPECT_EQ(exitCode, 0) << "round " << round << "\n" << saver.Output();
+        EXPECT_EQ(saver.Output().find("leaving at once"), std::string::npos) << saver.Output();
+    }
+    EXPECT_EQ(hung, 0);
+    EXPECT_TRUE(std::filesystem::is_empty(sandbox.RuntimeFolder())) << "lock files left behind";
 }
 
 } // namespace

@@ -103,3 +103,45 @@ TEST_F(RenderFrameTextureTest, AtlasNamingItselfAsPageDoesNotRecurse) {
     EXPECT_EQ(tex->GetDeviceTexture(0), nullptr);
     EXPECT_TRUE(log.Contains("refers to itself"));
 }
+
+TEST_F(RenderFrameTextureTest, PagesNamedThroughOtherSpellingsOfTheAtlasStopOnce) {
+    // Each frame names the atlas itself again: "./shapes" and "/shapes" from
+    // its folder. Without one spelling per file this loads for ever.
+    dir.Write("atlas/shapes.xml", std::string("<frametexture>"
+                                              "<frame texture=\"./shapes\" widht=\"4\" height=\"4\"/>"
+                                              "<frame texture=\"/shapes\" widht=\"4\" height=\"4\"/>"
+                                              "<frame texture=\"page\" widht=\"4\" height=\"4\"/>"
+                                              "</frametexture>"));
+    LogCapture log;
+    auto tex = hub.GetTexture(dir.Path("atlas/shapes"));
+    ASSERT_TRUE(tex);
+    size_t loops = 0;
+    for (const std::string& line : log.Lines())
+        loops += line.find("refers to itself while loading") != std::string::npos;
+    EXPECT_EQ(loops, 1u) << testing::PrintToString(log.Lines());
+    auto* atlas = dynamic_cast<qV_FrameTexture*>(tex.get());
+    ASSERT_NE(atlas, nullptr);
+    ASSERT_EQ(atlas->frames.size(), 3u);
+    EXPECT_EQ(atlas->frames[0].page, nullptr);
+    EXPECT_NE(atlas->frames[2].page, nullptr) << "the real page still loads";
+    EXPECT_EQ(hub.Find(dir.Path("atlas/./shapes")), tex);
+}
+
+TEST(ResHubNames, OneSpellingPerResource) {
+    const struct {
+        const char* raw;
+        const char* normal;
+    } cases[] = {
+        {"assets/a/b", "assets/a/b"},
+        {"assets/./a//b", "assets/a/b"},
+        {"./assets/a", "assets/a"},
+        {"assets\\a\\.\\b", "assets/a/b"},
+        {"assets/a/", "assets/a"},
+        {"/abs//path/./x", "/abs/path/x"},
+        {"//x", "/x"},
+        {".", ""},
+        {"a/../b", "a/../b"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(qV_ResHub::NormaliseName(c.raw), c.normal) << c.raw;
+}

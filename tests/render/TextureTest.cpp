@@ -1,3 +1,4 @@
+#include "engine/core/qV_ContentBudget.h"
 #include "engine/core/qV_Engine.h"
 #include "engine/render/gl/qV_TextureKinds.h"
 #include "engine/render/qV_FrameTexture.h"
@@ -173,4 +174,33 @@ TEST_F(RenderTextureTest, PixelHitTestFollowsAlphaAndTransform) {
     p.matrix = qV_Matrix::Translation(100, 100);
     p.drawoff_x = -40;
     EXPECT_TRUE(tex.HitTestPixel(80, 100, p));
+}
+
+TEST_F(RenderTextureTest, TexturesShareOneContentBudget) {
+    // 512 x 512 pictures decode to 1 MB each; the budget holds two.
+    WriteHalfPng("one.png", 512, 512);
+    WriteHalfPng("two.png", 512, 512);
+    WriteHalfPng("three.png", 512, 512);
+    WriteJpeg("four.jpg", 512, 512, {0, 255, 0, 255});
+    const size_t base = qV_ContentBudget::Used();
+    qV_ContentBudget::SetLimit(base + (size_t{2} << 20) + 1000);
+    LogCapture log;
+    {
+        auto one = hub.GetImageTexture(dir.Path("one"));
+        auto two = hub.GetImageTexture(dir.Path("two"));
+        ASSERT_TRUE(one && two);
+        EXPECT_EQ(qV_ContentBudget::Used(), base + (size_t{2} << 20));
+        EXPECT_FALSE(hub.GetImageTexture(dir.Path("three")));
+        EXPECT_TRUE(
+            log.Contains("Error: image " + dir.Path("three") + ".png needs 1 MB, more than the 0 MB left"))
+            << testing::PrintToString(log.Lines());
+        EXPECT_FALSE(hub.GetImageTexture(dir.Path("four")));
+        EXPECT_TRUE(log.Contains("Error: image " + dir.Path("four") + ".jpg needs 1 MB"));
+    }
+    // Freed textures give their share back.
+    hub.ClearUnused();
+    EXPECT_EQ(qV_ContentBudget::Used(), base);
+    EXPECT_TRUE(hub.GetImageTexture(dir.Path("three")));
+    hub.ClearUnused();
+    qV_ContentBudget::SetLimit(qV_ContentBudget::kDefaultLimit);
 }

@@ -105,4 +105,18 @@ TEST_F(ModuleLoad, InstancesHaveTheirOwnStateAndPrefixedObjects) {
     EXPECT_EQ(FindObject("plain"), nullptr);
 }
 
+TEST_F(ModuleLoad, ErrorLineNumbersAreTheFilesOwn) {
+    // Line 3 of each file raises; the report and the log must say 3.
+    Write("lines.lua", "-- name=Lines\npublic.f = function()\n  error('on three')\nend\n");
+    Write("compile.lua", "local a = 1\nlocal b = 2\nlocal = 3\n");
+    LogCapture log;
+    Run(R"lua(qv.mod.Load("assets/mods/lines"))lua");
+    EXPECT_FALSE(hub->RunString("Lines.f()"));
+    EXPECT_TRUE(log.Contains(":3: on three")) << testing::PrintToString(log.Lines());
+    Run(R"lua(qv.mod.Load("assets/mods/compile"))lua");
+    EXPECT_TRUE(log.Contains("Error: module dummymodule try to compile - lua error: "
+                             "[string \"dummymodule\"]:3:"))
+        << testing::PrintToString(log.Lines());
+}
+
 } // namespace

@@ -81,9 +81,10 @@ TEST(ModuleCode, NameLineFollowsFormattedScanRules) {
         const char* name;
         const char* rest;
     } cases[] = {
-        {"-- name=alpha\nreturn 1", "alpha", "return 1"},
-        {"--name=beta more\nx=1\ny=2", "beta", "x=1\ny=2"},
-        {"--    name=  gamma\r\nz", "gamma", "z"},
+        // The name line's text goes, its line feed stays (line numbers).
+        {"-- name=alpha\nreturn 1", "alpha", "\nreturn 1"},
+        {"--name=beta more\nx=1\ny=2", "beta", "\nx=1\ny=2"},
+        {"--    name=  gamma\r\nz", "gamma", "\nz"},
         {"-- name=solo", "solo", "-- name=solo"}, // no line feed: text kept
         {"-- nome=x\ncode", "dummymodule", "-- nome=x\ncode"},
         {"  -- name=x\ncode", "dummymodule", "  -- name=x\ncode"},

@@ -40,10 +40,10 @@ TEST_F(ObjApi, CreateAttachGetRelationsAndClone) {
     EXPECT_EQ(FindObject("api_bad"), nullptr);
     EXPECT_TRUE(Truth("qv.obj.Get('nobody') == nil"));
     EXPECT_TRUE(Truth("next(qv.obj.GetRelations('nobody')) == nil"));
-    // The flat clone stays unattached but is found by name.
+    // A clone whose parent does not exist is kept in storage, found by name.
     ASSERT_NE(FindObject("api_p_flat"), nullptr);
     EXPECT_EQ(FindObject("api_p_flat")->GetChildCount(false), 0);
-    EXPECT_EQ(FindObject("api_p_flat")->GetParent(), nullptr);
+    EXPECT_EQ(FindObject("api_p_flat")->GetParent(), scene->GetStorage());
     // A created sprite hangs under the storage root, unloaded, until attached.
     Run(R"lua(qv.obj.Create("api_s", "spr"))lua");
     EXPECT_EQ(FindObject("api_s")->GetParent(), scene->GetStorage());

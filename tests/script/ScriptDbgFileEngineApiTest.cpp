@@ -166,6 +166,16 @@ TEST_F(ScriptFileApi, MissingFileTextIsFalseAndReported) {
     EXPECT_TRUE(log.Lines().empty());
 }
 
+TEST_F(ScriptFileApi, TextLargerThanScriptMemoryLeftIsRefused) {
+    game.Write("assets/data/big.txt", std::string(2u << 20, 'b'));
+    hub->SetMemoryLimit(hub->GetMemoryUsed() + (size_t{1} << 20));
+    LogCapture log;
+    EXPECT_EQ(EvalString("return tostring(qv.file.GetFileText('assets/data/big.txt'))"), "false");
+    EXPECT_TRUE(log.Contains("Error: qv.file.GetFileText: assets/data/big.txt is 2097152 bytes, more than "
+                             "scripts have memory left; refused."));
+    EXPECT_EQ(EvalString("return #qv.file.GetFileText('assets/data/note.txt')"), "9");
+}
+
 TEST_F(ScriptFileApi, HasFreeSpaceChecksItsArguments) {
     LogCapture log;
     // No result at all after a refusal, not even nil.

@@ -2,6 +2,8 @@
 
 #include <chrono>
 #include <csignal>
+#include <filesystem>
+#include <fstream>
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -108,6 +110,10 @@ bool BackgroundSaver::WaitFor(const std::string& text, int timeoutMs) {
     return true;
 }
 
+void BackgroundSaver::Signal(int signalNumber) {
+    if (pid_ > 0) kill(pid_, signalNumber);
+}
+
 int BackgroundSaver::Stop(int signalNumber, int timeoutMs) {
     if (pid_ <= 0) return -1;
     kill(-pid_, signalNumber);
@@ -137,4 +143,25 @@ int BackgroundSaver::Wait(int timeoutMs) {
         ReadSome(0);
     pid_ = -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::vector<int> ProcessesOf(const std::string& executable) {
+    namespace fs = std::filesystem;
+    std::vector<int> found;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator("/proc", error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::error_code linkError;
+        if (fs::read_symlink(entry.path() / "exe", linkError).string() != executable || linkError) continue;
+        // "pid (name) S ...": state Z has ended, its parent just has not
+        // collected it yet.
+        std::ifstream statFile(entry.path() / "stat");
+        std::string stat;
+        std::getline(statFile, stat);
+        const size_t close = stat.rfind(')');
+        if (close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'Z') continue;
+        found.push_back(std::stoi(name));
+    }
+    return found;
 }

@@ -8,6 +8,7 @@
 #include "support/TempFolder.h"
 
 #include <string>
+#include <vector>
 
 struct SaverRun {
     int exitCode = -1; // -1: did not exit normally (signal, or killed when its time ran out)
@@ -57,6 +58,8 @@ class BackgroundSaver {
     BackgroundSaver& operator=(const BackgroundSaver&) = delete;
 
     int Pid() const { return pid_; }
+    // Sends a signal to the program alone, without waiting.
+    void Signal(int signalNumber);
     // Reads output until it contains `text` or the program ends or the
     // time runs out; answers whether the text came.
     bool WaitFor(const std::string& text, int timeoutMs = 20000);
@@ -78,3 +81,7 @@ class BackgroundSaver {
     bool eof_ = false;
     std::string output_;
 };
+
+// Processes running the program at `executable`, started by anyone (saver
+// hosts start the saver themselves). Zombies do not count: they have ended.
+std::vector<int> ProcessesOf(const std::string& executable);

@@ -66,6 +66,8 @@ bool qV_TexImpl_Impl::CreateFromImage(const SImageFile& image, bool makeHitMask,
         return false;
     }
     deviceTexture = std::move(tex);
+    // The pixels stay in the content budget for as long as the texture lives.
+    contentShare = qV_ContentShare(static_cast<size_t>(image.width) * image.height * 4);
     RecordSizes(image.width, image.height);
     if (deviceTexture->Width() == image.width && deviceTexture->Height() == image.height) {
         deviceTexture->Upload(0, 0, image.width, image.height, image.pixels.data());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/core/qV_ContentBudget.h"
 #include "engine/render/gl/qV_DeviceTexture.h"
 #include "engine/render/qV_HitMask.h"
 
@@ -24,7 +25,10 @@ class qV_TexImpl_Impl {
     [[nodiscard]] bool CreateFilled(int w, int h, const float* colour);
     [[nodiscard]] bool CreateFromPixelData(const uint8_t* pixels, int w, int h);
     [[nodiscard]] bool CreateRenderTarget(int w, int h);
-    void ReleaseDeviceTexture() { deviceTexture.reset(); }
+    void ReleaseDeviceTexture() {
+        deviceTexture.reset();
+        contentShare = qV_ContentShare();
+    }
     // Copies the recorded sizes into the texture's own fields.
     void PublishSizes(qV_Texture& texture) const;
 
@@ -32,6 +36,7 @@ class qV_TexImpl_Impl {
     float textureWidth = 0, textureHeight = 0;
     std::unique_ptr<qV_HitMask> hitMask;
     std::unique_ptr<qV_DeviceTexture> deviceTexture;
+    qV_ContentShare contentShare; // decoded image pixels held by the texture
 
   private:
     // Exact size first, then each side rounded up to a power of two.

@@ -25,7 +25,18 @@ void FileGetFileText(const qV_DataArray& args, void*, qV_DataArray& results) {
         results.Push(std::make_unique<qV_DataBool>(false));
         return;
     }
-    results.Push(std::make_unique<qV_DataString>(std::string(bytes.begin(), bytes.end())));
+    // The text becomes a script string: it must fit what the script memory
+    // cap leaves, and the file's bytes go before the script gets its copy.
+    qV_ScriptHub* hub = qV_Engine().scriptHub;
+    if (hub && bytes.size() > hub->GetMemoryLeft()) {
+        Log("Error: qv.file.GetFileText: %s is %zu bytes, more than scripts have memory left; refused.",
+            PathArgument(args).c_str(), bytes.size());
+        results.Push(std::make_unique<qV_DataBool>(false));
+        return;
+    }
+    auto text = std::make_unique<qV_DataString>(std::string(bytes.begin(), bytes.end()));
+    std::vector<uint8_t>().swap(bytes);
+    results.Push(std::move(text));
 }
 
 void FileHasFreeSpace(const qV_DataArray& args, void*, qV_DataArray& results) {

@@ -88,7 +88,7 @@ void ObjDelete(const qV_DataArray& args, void*, qV_DataArray&) {
     qV_Object* object = ObjectArg(args, 0);
     if (!object) return;
     if (object->IsSceneRoot()) {
-        Log("Error: qv.obj.Delete can not delete the scene root '%s'", object->GetName().c_str());
+        Log("Error: qv.obj.Delete can not delete the engine's object '%s'", object->GetName().c_str());
         return;
     }
     qV_Object::Destroy(object);
@@ -214,11 +214,20 @@ qV_Object* CloneObject(qV_Object* source, const std::string& suffix, bool recurs
 }
 
 void ObjClone(const qV_DataArray& args, void*, qV_DataArray&) {
+    if (!qv_api::HasArg(args, 3)) {
+        Log("Error: qv.obj.Clone needs 4 arguments: source, suffix, recursive, parent");
+        return;
+    }
     qV_Object* source = ObjectArg(args, 0);
     if (!source) return;
     qV_Object* clone = CloneObject(source, Arg(args, 1).GetString(), Arg(args, 2).GetInt() == 1);
     if (!clone) return;
-    if (qV_Object* parent = ObjectArg(args, 3)) parent->AttachChild(clone);
+    // Every clone has an owner: a parent that does not exist leaves it in
+    // storage, where qv.obj.Delete or the end of the run frees it.
+    qV_Object* parent = ObjectArg(args, 3);
+    if (!parent || parent->IsDestroyed()) parent = Storage();
+    if (parent) parent->AttachChild(clone);
+    if (!clone->GetParent()) qV_Object::Destroy(clone);
 }
 
 void ObjLoadGraphic(const qV_DataArray& args, void*, qV_DataArray&) {

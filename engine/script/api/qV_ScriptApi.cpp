@@ -9,10 +9,13 @@ void RegisterScriptApi(qV_ScriptHub& hub) {
     RegisterResHubApi(hub);
     RegisterDbgApi(hub);
     RegisterModApi(hub);
+    RegisterSndApi(hub);
     RegisterAnimApi(hub);
+    RegisterCursorApi(hub);
     RegisterStringsApi(hub);
     RegisterFileApi(hub);
     RegisterEngineApi(hub);
+    RegisterUtf8Api(hub);
 }
 
 void ExportMessageNames(qV_ScriptHub& hub) {

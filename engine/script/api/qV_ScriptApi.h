@@ -15,10 +15,13 @@ void RegisterMsgApi(qV_ScriptHub& hub);
 void RegisterObjApi(qV_ScriptHub& hub);
 void RegisterResHubApi(qV_ScriptHub& hub);
 void RegisterModApi(qV_ScriptHub& hub);
+void RegisterSndApi(qV_ScriptHub& hub);
 // qv.obj.anim.
 void RegisterAnimApi(qV_ScriptHub& hub);
+void RegisterCursorApi(qV_ScriptHub& hub);
 void RegisterStringsApi(qV_ScriptHub& hub);
 void RegisterDbgApi(qV_ScriptHub& hub);
 void RegisterFileApi(qV_ScriptHub& hub);
 // The top-level qv.* functions and qv.config.
 void RegisterEngineApi(qV_ScriptHub& hub);
+void RegisterUtf8Api(qV_ScriptHub& hub);

@@ -1,0 +1,64 @@
+#include "platform/sdl/qV_QuitWatchdog.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <ctime>
+#include <semaphore.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+sem_t g_armed;
+std::atomic<bool> g_started{false};
+std::atomic<bool> g_posted{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
+double g_seconds = 1.0;
+void (*g_cleanup)() = nullptr;
+
+// Exit status of a forced exit: not 0, so a caller sees the shutdown did not
+// finish in order.
+constexpr int kForcedExitCode = 3;
+
+void WaitSeconds(double seconds) {
+    timespec remaining;
+    remaining.tv_sec = static_cast<time_t>(seconds);
+    remaining.tv_nsec = static_cast<long>((seconds - static_cast<double>(remaining.tv_sec)) * 1e9);
+    while (nanosleep(&remaining, &remaining) != 0 && errno == EINTR) {
+    }
+}
+
+void Watch() {
+    while (sem_wait(&g_armed) != 0 && errno == EINTR) {
+    }
+    WaitSeconds(g_seconds);
+    // Still here: the orderly shutdown is stuck. The engine's log may be in
+    // use by the stuck thread, so the line goes straight to stderr.
+    char line[128];
+    const int length = std::snprintf(line, sizeof(line),
+                                     "Quovix: shutdown still not finished %.1f s after the quit request; "
+                                     "leaving at once.\n",
+                                     g_seconds);
+    if (length > 0) (void)!write(STDERR_FILENO, line, static_cast<size_t>(length));
+    if (g_cleanup) g_cleanup();
+    _exit(kForcedExitCode);
+}
+
+} // namespace
+
+void qV_StartQuitWatchdog(double seconds, void (*cleanup)()) {
+    if (g_started.exchange(true)) return;
+    g_seconds = seconds;
+    g_cleanup = cleanup;
+    sem_init(&g_armed, 0, 0);
+    // Detached: when the process ends in order, the thread simply goes with it.
+    std::thread(Watch).detach();
+}
+
+void qV_ArmQuitWatchdog() noexcept {
+    if (!g_started.load()) return;
+    // Once is enough; later requests change nothing.
+    if (g_posted.exchange(true)) return;
+    sem_post(&g_armed);
+}

@@ -1,0 +1,15 @@
+#pragma once
+
+// The last resort behind a quit request. Saver hosts stop a saver with
+// SIGTERM and may destroy its window at the same moment; whatever the window
+// system or a driver does then, the process must end promptly, or hosts pile
+// up savers that only SIGKILL ends. Once armed, the watchdog gives the
+// orderly shutdown a bounded time and then ends the process with a log line.
+
+// Starts the watchdog's thread (once per process). `cleanup` runs right
+// before a forced exit; it must only make async-signal-safe calls.
+void qV_StartQuitWatchdog(double seconds, void (*cleanup)() = nullptr);
+
+// Starts the countdown. Async-signal-safe: signal handlers call it. Does
+// nothing when the watchdog was not started.
+void qV_ArmQuitWatchdog() noexcept;

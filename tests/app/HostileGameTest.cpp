@@ -1,0 +1,56 @@
+// The real program on game folders that try to hang it.
+
+#include "support/SaverProgram.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+namespace {
+
+std::string GameDir(const SaverSandbox& sandbox) {
+    return "--game-dir '" + sandbox.GamePath() + "'";
+}
+
+// A game whose Start never returns, with the given script time limit.
+void WriteEndlessGame(const SaverSandbox& sandbox, const std::string& seconds) {
+    sandbox.Game().Write("assets/config.json",
+                         R"({ "Quovix": { "publisherName": "Tests", "scriptTimeLimit": )" + seconds +
+                             " } }\n");
+    sandbox.Game().Write("assets/scr/mod_scr.lua", "-- name=scr\n"
+                                                   "function public.Start()\n"
+                                                   "  qv.dbg.Trace('spinning now')\n"
+                                                   "  while true do end\n"
+                                                   "end\n");
+}
+
+TEST(HostileGameTest, EndlessStartIsStoppedByTheConfiguredLimit) {
+    const SaverSandbox sandbox;
+    WriteEndlessGame(sandbox, "0.3");
+    const SaverRun run = sandbox.Run(GameDir(sandbox) + " --headless --frames 5 --log-stderr");
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_NE(run.output.find("Error: a script call ran longer than 0.3 s and was stopped."),
+              std::string::npos)
+        << run.output;
+    EXPECT_NE(run.output.find("Handle_Script_Error"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("5 frames run; quitting."), std::string::npos) << "the saver went on";
+}
+
+TEST(HostileGameTest, TerminationSignalInterruptsARunningScript) {
+    const SaverSandbox sandbox;
+    WriteEndlessGame(sandbox, "600"); // only the signal can end it in time
+    BackgroundSaver saver(sandbox, GameDir(sandbox) + " --headless --log-stderr");
+    ASSERT_TRUE(saver.WaitFor("spinning now")) << saver.Output();
+    EXPECT_EQ(saver.Stop(SIGTERM), 0) << saver.Output();
+    EXPECT_NE(saver.Output().find("Error: script stopped: the program is quitting."), std::string::npos)
+        << saver.Output();
+}
+
+TEST(HostileGameTest, UnwritableScreenshotFailsTheRun) {
+    const SaverSandbox sandbox;
+    const SaverRun run = sandbox.Run(
+        GameDir(sandbox) + " --headless --frames 2 --screenshot /nonexistent-folder/shot.png --log-stderr");
+    EXPECT_EQ(run.exitCode, 1) << run.output;
+}
+
+} // namespace

@@ -1,0 +1,75 @@
+#pragma once
+
+// A private Xvfb server for tests of the saver inside other programs'
+// windows, and the pixel reads that check what it drew there.
+
+#include "support/SaverProgram.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+// Last: Xlib's macros (None, Bool, Status) would break other headers.
+#include <X11/Xlib.h>
+
+class PrivateXServer {
+  public:
+    // Whether Xvfb is installed at all; when it is, a server that does not
+    // start is a failure of the test, not a reason to skip it.
+    static bool Installed();
+
+    PrivateXServer(int width = 1280, int height = 800);
+    ~PrivateXServer();
+    PrivateXServer(const PrivateXServer&) = delete;
+    PrivateXServer& operator=(const PrivateXServer&) = delete;
+
+    Display* display() const { return display_; }
+    const std::string& Name() const { return name_; }
+    // The server's own output, for failure messages.
+    std::string Output() const { return server_ ? server_->Output() : std::string(); }
+
+    // A mapped top-level window, like the one a saver host makes.
+    Window MakeWindow(int width, int height, int x = 0, int y = 0);
+
+  private:
+    std::unique_ptr<BackgroundSaver> server_;
+    Display* display_ = nullptr;
+    std::string name_;
+};
+
+// In a test: skips it where Xvfb is not installed, fails it where the server
+// did not start.
+#define REQUIRE_X_SERVER(x)                                                                                  \
+    if (!PrivateXServer::Installed()) GTEST_SKIP() << "Xvfb is not installed";                               \
+    ASSERT_NE((x).display(), nullptr) << "Xvfb is installed but did not start: " << (x).Output()
+
+// 0xRRGGBB pixels of the part of a window that is on the screen.
+struct XPicture {
+    int width = 0;
+    int height = 0;
+    std::vector<uint32_t> pixels;
+    uint32_t At(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
+};
+
+[[nodiscard]] bool ReadWindowPicture(Display* display, Window window, XPicture& picture);
+
+// Which corners (and the centre) are pure black, e.g. "top-left bottom-right";
+// empty when every one shows something.
+std::string BlackCorners(const XPicture& picture);
+
+// The share of pixels that differ between two pictures of the same size.
+double ChangedShare(const XPicture& a, const XPicture& b);
+
+// Bounded waits for a saver's picture to show up or follow its host.
+constexpr int kPictureWaitMs = 15000;
+
+// Waits until the window shows a picture in every corner; the corners still
+// black when the time ran out, else empty.
+std::string WaitUntilCovered(Display* display, Window window, int timeoutMs = kPictureWaitMs);
+
+// Whether the window's picture changes within the time.
+bool Animates(Display* display, Window window, int timeoutMs = kPictureWaitMs);
+
+// "0x..." as saver hosts write window ids.
+std::string HexWindowId(unsigned long window);
