@@ -12,6 +12,8 @@
 
 #include <tinyxml2.h>
 
+#include <algorithm>
+
 qV_Animation::qV_Animation() {
     OnMessage(&qV_Msg::Command_InitializeListener, nullptr);
 }
@@ -203,6 +205,10 @@ bool qV_Animation::IsLinked(const qV_Object* child) const {
 
 void qV_Animation::RebuildLinkedChildren() {
     if (!impl_) return;
+    // Nothing to link (the usual case): no work, no allocation per frame.
+    if (linked_.empty() && std::none_of(children.begin(), children.end(),
+                                        [](const qV_Object* c) { return !c->anim_tag.empty(); }))
+        return;
     for (const auto& entry : linked_)
         impl_->UnlinkChild(entry.first);
     linked_.clear();

@@ -137,6 +137,19 @@ TEST_F(FrameAnim, ASecondAnimationOfTheSameResourceSharesItAndReadsNoFile) {
     EXPECT_EQ(FrameOf("fly2"), 1);
 }
 
+TEST_F(FrameAnim, ChildrenWithAnAnimTagAreLeftToTheAnimation) {
+    Run(R"lua(qv.obj.Create("tagged", "spr")
+           qv.obj.Set("tagged", {res = "assets/gfx/white", pos_x = 30, pos_y = 30, anim_tag = "wing"})
+           qv.obj.Create("free", "spr"); qv.obj.Set("free", {res = "assets/gfx/white", pos_x = 30, pos_y = 10})
+           qv.obj.Attach("tagged", "fly"); qv.obj.Attach("free", "fly"))lua");
+    DrawFrame();
+    EXPECT_TRUE(Near(Pixel(38, 18), kAnimWhite)) << "an untagged child is drawn as usual";
+    EXPECT_TRUE(Near(Pixel(38, 38), kAnimBlack)) << "a tagged child is the animation's to draw";
+    Run(R"lua(qv.obj.Set("tagged", {anim_tag = ""}); qv.obj.anim.Stop("fly"))lua");
+    DrawFrame();
+    EXPECT_TRUE(Near(Pixel(38, 38), kAnimWhite)) << "untagged, it is drawn again once the links are rebuilt";
+}
+
 TEST(FrameAnimXml, AttributesFollowAtoiAndDocumentOrder) {
     tinyxml2::XMLDocument doc;
     ASSERT_EQ(doc.Parse(R"(<animation type="frame">
