@@ -12,25 +12,14 @@
 #include "engine/script/qV_Mediator.h"
 #include "engine/script/qV_ScriptHub.h"
 
+#include "bench/BenchScene.h"
+
 #include <benchmark/benchmark.h>
 
 #include <memory>
 #include <string>
 
 namespace {
-
-// Batches as the real renderer does but submits nothing.
-class CountingRender : public qV_Render {
-  public:
-    void DrawLine(float, float, float, float, qV_Color, const qV_DrawParams&) override {}
-};
-
-class PlainTexture : public qV_Texture {
-  public:
-    PlainTexture() { width = height = texWidth = texHeight = 16; }
-    bool Load(const std::string&) override { return true; }
-    qV_DeviceTexture* GetDeviceTexture(int) const override { return nullptr; }
-};
 
 void BM_ProcessAndDraw10kSprites(benchmark::State& state) {
     qV_Scene scene;

@@ -1,5 +1,6 @@
 #include "engine/scene/qV_Registries.h"
 
+#include "engine/anim/qV_Animation.h"
 #include "engine/core/Log.h"
 #include "engine/scene/qV_Object.h"
 #include "engine/scene/qV_Sprite.h"
@@ -34,7 +35,6 @@ constexpr char kPartSys[] = "partsys";
 constexpr char kText[] = "text";
 constexpr char kVideo[] = "video";
 constexpr char kGrid[] = "grid";
-constexpr char kAnim[] = "anim";
 
 std::map<std::string, qV_ObjectCreator> BuiltInTypes() {
     return {
@@ -45,7 +45,7 @@ std::map<std::string, qV_ObjectCreator> BuiltInTypes() {
         {"video", &MakePlaceholder<kVideo>},
         {"grid", &MakePlaceholder<kGrid>},
         {"timer", &Make<qV_TimerObj>},
-        {"anim", &MakePlaceholder<kAnim>},
+        {"anim", &Make<qV_Animation>},
     };
 }
 

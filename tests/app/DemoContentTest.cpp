@@ -1,6 +1,8 @@
 // The demo content as the build places it next to the program: pictures
 // drawn by qvgen, the atlas description, strings and configuration.
 
+#include "engine/anim/qV_AnimImpl_Flash.h"
+#include "engine/anim/qV_AnimImpl_Frame.h"
 #include "engine/data/qV_Data.h"
 #include "engine/data/qV_JsonParser.h"
 #include "engine/fs/qV_FileManager.h"
@@ -61,6 +63,42 @@ TEST(DemoContentTest, AtlasFramesLieOnTheirPageWithTransparentBorders) {
         }
     }
     EXPECT_EQ(frames, 5);
+}
+
+// The firefly plays frames its atlas has; the moth's pictures are frames of
+// the shapes atlas, in every one of its frames.
+TEST(DemoContentTest, AnimationsUseFramesTheirAtlasesHave) {
+    tinyxml2::XMLDocument atlas, firefly, moth;
+    ASSERT_EQ(atlas.LoadFile((kAssets + "/gfx/firefly.xml").c_str()), tinyxml2::XML_SUCCESS);
+    int atlasFrames = 0;
+    for (auto* f = atlas.RootElement()->FirstChildElement("frame"); f; f = f->NextSiblingElement("frame"))
+        ++atlasFrames;
+    EXPECT_EQ(atlasFrames, 4);
+    ASSERT_EQ(firefly.LoadFile((kAssets + "/gfx/firefly_anim.xml").c_str()), tinyxml2::XML_SUCCESS);
+    qV_AnimImpl_Frame::qV_FrameAnimRes frames;
+    ASSERT_TRUE(qV_ParseFrameAnimXml(firefly, frames));
+    EXPECT_EQ(frames.frameTexture, "firefly");
+    ASSERT_FALSE(frames.functions.empty());
+    EXPECT_EQ(frames.functions[0].name, "flicker");
+    EXPECT_TRUE(frames.functions[0].loop && frames.functions[0].alpha);
+    for (const auto& function : frames.functions)
+        for (int32_t idx : function.frames)
+            EXPECT_TRUE(idx >= 0 && idx < atlasFrames) << function.name;
+
+    ASSERT_EQ(moth.LoadFile((kAssets + "/gfx/moth.xml").c_str()), tinyxml2::XML_SUCCESS);
+    SFlashAnimData data;
+    ASSERT_TRUE(qV_ParseFlashAnimXml(moth, "assets/gfx/", data));
+    EXPECT_EQ(data.loop, 1);
+    EXPECT_FLOAT_EQ(data.frameDuration, 1.0f / 16);
+    ASSERT_EQ(data.objects.size(), 3u);
+    ASSERT_EQ(data.frames.size(), 16u);
+    for (const auto& frame : data.frames) {
+        ASSERT_EQ(frame.size(), 3u);
+        EXPECT_EQ(frame[0].params.frame, 0) << "the glow";
+        EXPECT_EQ(frame[0].params.blendmode, 2);
+        EXPECT_EQ(frame[1].params.frame, 2) << "a petal wing";
+        EXPECT_EQ(frame[2].params.frame, 2);
+    }
 }
 
 TEST(DemoContentTest, SkyIsOpaqueAndNotFlat) {

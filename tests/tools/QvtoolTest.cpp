@@ -1,5 +1,6 @@
 #include "fs/FsTestFolder.h"
 #include "support/SaverProgram.h"
+#include "tools/qvtool/qvtool_compile.h"
 #include "tools/qvtool/qvtool_pack.h"
 
 #include <cstdio>
@@ -64,4 +65,37 @@ TEST_F(FsTest, QvtoolCommandLine) {
     EXPECT_THAT(output, testing::MatchesRegex(" +2 +[0-9]+ E assets/config.json\n"));
     EXPECT_EQ(RunQvtool("list " + (temp.Path() / "missing.pck").string(), output), 1);
     EXPECT_EQ(RunQvtool("frobnicate", output), 2);
+}
+
+// Frame and flash-style animations are shipped as XML: compiling them is
+// refused with the reason, as are documents that are no resource at all.
+TEST(QvtoolCompile, KindsWithoutABinaryFormAreRefusedWithTheReason) {
+    struct Case {
+        const char* xml;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {R"(<animation type="frame" frame_texture="a"/>)", "frame animations have no binary form"},
+        {R"(<animation version="1" fps="25"/>)", "flash-style animations have no binary form"},
+        {R"(<module/>)", "no binary form is known for 'module'"},
+        {R"(<animation type="frame")", "not an XML document"},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> out;
+        std::string error;
+        EXPECT_FALSE(qvtool::CompileXml(c.xml, out, error)) << c.xml;
+        EXPECT_THAT(error, testing::HasSubstr(c.reason));
+        EXPECT_TRUE(out.empty());
+    }
+}
+
+TEST_F(FsTest, QvtoolCompileReportsRefusalsAndMissingFiles) {
+    temp.Write("anim.xml", R"(<animation type="frame"/>)");
+    std::string output;
+    EXPECT_EQ(RunQvtool("compile " + (temp.Path() / "anim.xml").string() + " " +
+                            (temp.Path() / "anim.anm").string(),
+                        output),
+              1);
+    EXPECT_FALSE(fs::exists(temp.Path() / "anim.anm"));
+    EXPECT_EQ(RunQvtool("compile " + (temp.Path() / "none.xml").string() + " x", output), 1);
 }

@@ -1,6 +1,8 @@
 // qvgen OUTPUT_FOLDER: draws every picture of the demo into
-// OUTPUT_FOLDER/assets/gfx: the sky background and one atlas of shapes.
+// OUTPUT_FOLDER/assets/gfx: the sky background, one atlas of shapes, the
+// firefly frames with their atlas and the moth's flash-style animation.
 
+#include "qvgen_anims.h"
 #include "qvgen_atlas.h"
 #include "qvgen_canvas.h"
 #include "qvgen_png.h"
@@ -14,10 +16,19 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kAtlasPage = 512;
+constexpr int kFireflyPage = 256;
+constexpr int kFireflySize = 48;
 // Half the wide design area: the scene shows it at twice the size, which a
 // gradient does not mind, and the file stays small.
 constexpr int kBackgroundWidth = 683;
 constexpr int kBackgroundHeight = 384;
+
+bool WriteText(const fs::path& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+    if (!out) std::fprintf(stderr, "qvgen: cannot write %s\n", path.c_str());
+    return static_cast<bool>(out);
+}
 
 } // namespace
 
@@ -54,5 +65,17 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "qvgen: cannot write %s\n", (gfx / "shapes.xml").c_str());
         return 1;
     }
+    // The firefly's frames, brightest first (frame numbers of
+    // "firefly_anim.xml").
+    std::vector<std::pair<std::string, Canvas>> firefly;
+    for (float brightness : {1.0f, 0.7f, 0.4f, 0.15f})
+        firefly.emplace_back("firefly", DrawFirefly(kFireflySize, brightness));
+    if (!PackAtlas(firefly, kFireflyPage, page, frames)) {
+        std::fprintf(stderr, "qvgen: the firefly does not fit on a %d page\n", kFireflyPage);
+        return 1;
+    }
+    if (!WritePng(page, (gfx / "firefly_page.png").string())) return 1;
+    if (!WriteText(gfx / "firefly.xml", AtlasXml("firefly_page", frames))) return 1;
+    if (!WriteText(gfx / "moth.xml", MothAnimationXml(16, 16))) return 1;
     return 0;
 }

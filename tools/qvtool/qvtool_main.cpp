@@ -1,3 +1,4 @@
+#include "tools/qvtool/qvtool_compile.h"
 #include "tools/qvtool/qvtool_pack.h"
 
 #include <cstdio>
@@ -8,6 +9,7 @@ namespace {
 constexpr const char* kHelp = "Usage:\n"
                               "  qvtool pack <folder> <out.pck>   build an asset archive from a folder\n"
                               "  qvtool list <archive.pck>        print the entries of an archive\n"
+                              "  qvtool compile <in.xml> <out>   turn an XML resource into its binary form\n"
                               "  qvtool --help                    show this text\n"
                               "\n"
                               "pack names every file relative to the folder's parent, so packing the\n"
@@ -19,7 +21,11 @@ constexpr const char* kHelp = "Usage:\n"
                               "existing \"assets/data.pck\" are left out.\n"
                               "\n"
                               "list prints one line per entry: size, stored size, 'E' for an encrypted\n"
-                              "entry, name.\n";
+                              "entry, name.\n"
+                              "\n"
+                              "compile writes the binary form the engine reads before the XML (\".anm\"\n"
+                              "for complex animations, \".prst\" for particle systems). Frame and\n"
+                              "flash-style animations have no binary form and are refused.\n";
 
 int Pack(const char* folder, const char* out) {
     std::string error;
@@ -32,6 +38,15 @@ int Pack(const char* folder, const char* out) {
         std::fprintf(stderr, "qvtool: warning: entries do not start with \"assets/\"; the engine will not "
                              "find them\n");
     std::printf("%s: %zu entries\n", out, names.size());
+    return 0;
+}
+
+int Compile(const char* in, const char* out) {
+    std::string error;
+    if (!qvtool::CompileFile(in, out, error)) {
+        std::fprintf(stderr, "qvtool: %s: %s\n", in, error.c_str());
+        return 1;
+    }
     return 0;
 }
 
@@ -57,6 +72,7 @@ int main(int argc, char** argv) {
     }
     if (argc == 4 && !std::strcmp(argv[1], "pack")) return Pack(argv[2], argv[3]);
     if (argc == 3 && !std::strcmp(argv[1], "list")) return List(argv[2]);
+    if (argc == 4 && !std::strcmp(argv[1], "compile")) return Compile(argv[2], argv[3]);
     std::fputs(kHelp, stderr);
     return 2;
 }

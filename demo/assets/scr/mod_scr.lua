@@ -1,8 +1,8 @@
 -- name=scr
 -- The demo scene: an evening sky with drifting lights, petals falling past a
--- slowly breathing glow, and twinkles. Every sixth petal that lands sends a
--- pulse through the glow. Quiet music plays throughout, and a few of the
--- twinkles chime softly as they appear.
+-- slowly breathing glow, twinkles, a flickering firefly and a moth. Every
+-- sixth petal that lands sends a pulse through the glow. Quiet music plays
+-- throughout, and a few of the twinkles chime softly as they appear.
 
 local SHAPES = "assets/gfx/shapes"
 local FRAME_BOKEH, FRAME_PETAL, FRAME_SPARKLE = 1, 2, 3
@@ -137,6 +137,35 @@ local function StartHeart()
         7, EASE_IN_OUT, 0.85 })
 end
 
+-- A firefly flickers (a frame animation with cross-fades) on its way across
+-- the sky, and starts over from the left when it has crossed.
+local function StartFirefly()
+    qv.obj.Create("scr_firefly", "anim")
+    qv.obj.Set("scr_firefly", { res = "assets/gfx/firefly_anim", blendmode = ADDITIVE, scale_x = 0.8, scale_y = 0.8 })
+    qv.obj.Attach("scr_firefly", "scr_sparkles")
+    qv.obj.anim.Play("scr_firefly", "flicker")
+    qv.obj.Animate("scr_firefly", "pos_xy", 1, 0, "", {
+        0, LINEAR, LEFT + 30, 250,
+        7, EASE_IN_OUT, 180, 150,
+        14, EASE_IN_OUT, 650, 230,
+        21, EASE_IN_OUT, RIGHT + 40, 120,
+        23, LINEAR, RIGHT + 40, 120 })
+end
+
+-- A moth (a flash-style animation) flutters in slow circles near the glow.
+local function StartMoth()
+    qv.obj.Create("scr_moth", "anim")
+    qv.obj.Set("scr_moth", { res = "assets/gfx/moth", pos_x = 300, pos_y = 520 })
+    qv.obj.Attach("scr_moth", "scr_petals")
+    qv.obj.anim.Play("scr_moth", "flutter")
+    qv.obj.Animate("scr_moth", "pos_xy", 1, 0, "", {
+        0, LINEAR, 300, 520,
+        4, EASE_IN_OUT, 380, 440,
+        8, EASE_IN_OUT, 300, 380,
+        12, EASE_IN_OUT, 220, 450,
+        16, EASE_IN_OUT, 300, 520 })
+end
+
 -- Message handlers: scripts talk over the bus, not by calling each other.
 function private.OnLanded(message, params)
     private.landed = private.landed + 1
@@ -183,6 +212,8 @@ function public.Start()
     StartHeart()
     StartPetals(Setting("petals", 18))
     StartSparkles(Setting("sparkles", 12))
+    StartFirefly()
+    StartMoth()
     qv.snd.Play(MUSIC, "music", true, false, 4)
     qv.dbg.Trace("[scr] evening sky started")
 end

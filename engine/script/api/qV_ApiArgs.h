@@ -3,6 +3,7 @@
 // qV_Data arguments and push qV_Data results; nothing here knows Lua.
 
 #include "engine/data/qV_Data.h"
+#include "engine/data/qV_ScriptInterface.h"
 
 #include <cstdint>
 #include <memory>
@@ -50,6 +51,15 @@ inline bool BoolArg(const qV_DataArray& args, uint32_t index, bool fallback = fa
 // A key-value table argument, or nullptr.
 inline const qV_DataTable* TableArg(const qV_DataArray& args, uint32_t index) {
     return Arg(args, index).AsTable();
+}
+
+// Callback convention: a function as it is, anything else compiled as a line
+// of script code (an empty text gives an invalid function).
+inline std::shared_ptr<qV_ScriptInterface> CallbackArg(const qV_DataArray& args, uint32_t index) {
+    const qV_Data& value = Arg(args, index);
+    if (value.GetKind() == Data_ScriptFunction)
+        return static_cast<const qV_DataScriptFunction&>(value).GetHandle();
+    return CompileScript(value.GetString());
 }
 
 inline void PushFloat(qV_DataArray& results, float value) {

@@ -21,14 +21,7 @@ qV_Object* ObjectArg(const qV_DataArray& args, uint32_t index) {
     return FindObject(Arg(args, index).GetString());
 }
 
-// Callback convention: a function as it is, anything else compiled as a line
-// of script code (an empty text gives an invalid function).
-qV_ScriptHandle CallbackArg(const qV_DataArray& args, uint32_t index) {
-    const qV_Data& value = Arg(args, index);
-    if (value.GetKind() == Data_ScriptFunction)
-        return static_cast<const qV_DataScriptFunction&>(value).GetHandle();
-    return CompileScript(value.GetString());
-}
+using qv_api::CallbackArg;
 
 // A property table argument; an empty script table arrives as a table too.
 const qV_DataTable* TableArg(const qV_DataArray& args, uint32_t index, const char* function) {

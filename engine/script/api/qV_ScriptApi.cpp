@@ -10,6 +10,7 @@ void RegisterScriptApi(qV_ScriptHub& hub) {
     RegisterDbgApi(hub);
     RegisterModApi(hub);
     RegisterSndApi(hub);
+    RegisterAnimApi(hub);
     RegisterCursorApi(hub);
     RegisterStringsApi(hub);
     RegisterFileApi(hub);

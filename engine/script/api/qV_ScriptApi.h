@@ -16,6 +16,8 @@ void RegisterObjApi(qV_ScriptHub& hub);
 void RegisterResHubApi(qV_ScriptHub& hub);
 void RegisterModApi(qV_ScriptHub& hub);
 void RegisterSndApi(qV_ScriptHub& hub);
+// qv.obj.anim.
+void RegisterAnimApi(qV_ScriptHub& hub);
 void RegisterCursorApi(qV_ScriptHub& hub);
 void RegisterStringsApi(qV_ScriptHub& hub);
 void RegisterDbgApi(qV_ScriptHub& hub);

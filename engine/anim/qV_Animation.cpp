@@ -1,0 +1,251 @@
+#include "engine/anim/qV_Animation.h"
+
+#include "engine/anim/qV_AnimImpl_Flash.h"
+#include "engine/anim/qV_AnimImpl_Frame.h"
+#include "engine/core/Log.h"
+#include "engine/core/qV_Engine.h"
+#include "engine/fs/qV_FileManager.h"
+#include "engine/render/qV_ResHub.h"
+#include "engine/script/qV_Mediator.h"
+#include "engine/script/qV_MessageId.h"
+#include "engine/serial/qV_ByteReader.h"
+
+#include <tinyxml2.h>
+
+#include <algorithm>
+
+qV_Animation::qV_Animation() {
+    OnMessage(&qV_Msg::Command_InitializeListener, nullptr);
+}
+
+qV_Animation::~qV_Animation() {
+    OnMessage(&qV_Msg::Command_DestroyListener, nullptr);
+}
+
+void qV_Animation::OnMessage(qV_MessageId* id, qV_DataTable*) {
+    qV_Mediator* bus = qV_Engine().mediator;
+    if (id == &qV_Msg::Command_InitializeListener) {
+        if (bus) bus->Subscribe(&qV_Msg::Command_LocationOffset, this);
+    } else if (id == &qV_Msg::Command_DestroyListener) {
+        if (bus) bus->Unsubscribe(&qV_Msg::Command_LocationOffset, this);
+    } else if (id == &qV_Msg::Command_LocationOffset) {
+        if (!impl_ || IsDestroyed()) return;
+        const qV_Matrix world = GetWorldMatrix();
+        impl_->OnLocationOffset(world.m[3][0] - lastDrawParams_.matrix.m[3][0],
+                                world.m[3][1] - lastDrawParams_.matrix.m[3][1]);
+    }
+}
+
+void qV_Animation::ResetDefaults() {
+    qV_Object::ResetDefaults();
+    impl_.reset();
+    linked_.clear();
+    lastDrawParams_ = qV_DrawParams{};
+}
+
+void qV_Animation::SetParams(const qV_DataTable& table) {
+    qV_Object::SetParams(table);
+    if (!impl_) return;
+    impl_->SetProperties(table);
+    RebuildLinkedChildren();
+}
+
+void qV_Animation::GetParams(qV_DataTable& table, bool full) {
+    qV_Object::GetParams(table, full);
+    if (impl_) impl_->GetProperties(table);
+}
+
+// --- loading -------------------------------------------------------------------
+
+void qV_Animation::InitRes() {
+    if (resPrepared) return;
+    resPrepared = true;
+    impl_.reset();
+    if (res.empty()) return;
+    if (qV_ResHub* hub = qV_Engine().resHub)
+        if (auto cached = hub->Find(CacheKey(res))) {
+            CreateFromCache(cached);
+            return;
+        }
+    qV_FileManager* files = qV_Engine().fileManager;
+    if (!files) return;
+    const std::string binary = res + ".anm";
+    if (files->Exists(binary))
+        CreateFromBinary(binary);
+    else
+        CreateFromXml(res + ".xml");
+}
+
+void qV_Animation::CreateFromCache(const std::shared_ptr<qV_Resource>& cached) {
+    if (auto frames = std::dynamic_pointer_cast<qV_AnimImpl_Frame::qV_FrameAnimRes>(cached)) {
+        impl_ = std::make_unique<qV_AnimImpl_Frame>(this);
+        impl_->SetResource(frames);
+        return;
+    }
+    Log("Warning: animation '%s': complex animations are not supported yet", res.c_str());
+}
+
+void qV_Animation::CreateFromBinary(const std::string& path) {
+    std::vector<uint8_t> bytes;
+    if (qV_Engine().fileManager->ReadFile(path, bytes) != 0) return;
+    qV_ByteBuffer buffer(std::move(bytes));
+    qV_ByteReader reader(buffer);
+    std::string kind;
+    if (!reader.ReadTaggedString(kind)) {
+        Log("Error: animation %s is damaged: no kind", path.c_str());
+        return;
+    }
+    if (kind == "complex")
+        Log("Warning: animation %s: complex animations are not supported yet", path.c_str());
+    else
+        Log("Error: animation %s holds an unknown kind '%s'", path.c_str(), kind.c_str());
+}
+
+void qV_Animation::CreateFromXml(const std::string& path) {
+    std::vector<uint8_t> bytes;
+    if (qV_Engine().fileManager->ReadFile(path, bytes) != 0) return;
+    tinyxml2::XMLDocument document;
+    if (document.Parse(reinterpret_cast<const char*>(bytes.data()), bytes.size()) != tinyxml2::XML_SUCCESS)
+        return;
+    const tinyxml2::XMLElement* root = document.RootElement();
+    if (!root || std::string(root->Name()) != "animation") return;
+    const char* type = root->Attribute("type");
+    const std::string kind = type ? type : "";
+    if (kind == "frame") {
+        impl_ = std::make_unique<qV_AnimImpl_Frame>(this);
+    } else if (kind == "complex") {
+        Log("Warning: animation %s: complex animations are not supported yet", path.c_str());
+        return;
+    } else if (kind.empty() && root->Attribute("version") && root->Attribute("fps")) {
+        impl_ = std::make_unique<qV_AnimImpl_Flash>(this);
+    } else {
+        return;
+    }
+    impl_->LoadXml(document);
+}
+
+void qV_Animation::FreeRes() {
+    if (implCalls_ > 0)
+        retired_ = std::move(impl_);
+    else
+        impl_.reset();
+    linked_.clear();
+    resPrepared = false;
+}
+
+void qV_Animation::LoadGraphics() {
+    if (graphicsLoaded) return;
+    graphicsLoaded = true;
+    if (impl_) impl_->Activate();
+}
+
+void qV_Animation::UnloadGraphics() {
+    if (!graphicsLoaded) return;
+    if (impl_) impl_->Deactivate();
+    graphicsLoaded = false;
+}
+
+std::shared_ptr<qV_Texture> qV_Animation::GetTexture() const {
+    return impl_ ? impl_->GetTexture() : nullptr;
+}
+
+// --- per frame -----------------------------------------------------------------
+
+void qV_Animation::Update(float dt) {
+    qV_Object::Update(dt);
+    if (!impl_ || IsDestroyed()) return;
+    ++implCalls_;
+    impl_->Update(dt);
+    --implCalls_;
+    if (implCalls_ == 0) retired_.reset();
+}
+
+void qV_Animation::PlayFunction(const std::string& function, const qV_ScriptHandle& endTrigger) {
+    if (!impl_) return;
+    impl_->Play(function, endTrigger);
+    RebuildLinkedChildren();
+}
+
+void qV_Animation::DrawSelf(qV_Render& render, const qV_DrawParams& params) {
+    lastDrawParams_ = params;
+    if (impl_) impl_->Render(render, params);
+}
+
+void qV_Animation::DrawChildren(qV_Render& render, const qV_DrawParams& params) {
+    if (impl_ && !impl_->IsPlaying()) RebuildLinkedChildren();
+    // The implementation draws linked children itself.
+    for (qV_Object* child : children)
+        if (!IsLinked(child)) child->Draw(render, params);
+}
+
+qV_Object* qV_Animation::DispatchInputToChildren(const qV_InputEvent& event, qV_Object* hit,
+                                                 const qV_DrawParams& params) {
+    qV_TreeWalkGuard guard;
+    if (impl_) hit = impl_->HitTest(event, hit, params);
+    if (IsDestroyed()) return hit;
+    std::vector<std::pair<qV_Object*, bool>> excluded;
+    for (qV_Object* child : children)
+        if (IsLinked(child)) {
+            excluded.emplace_back(child, child->input);
+            child->input = false;
+        }
+    hit = qV_Object::DispatchInputToChildren(event, hit, params);
+    for (auto& [child, input] : excluded)
+        if (!child->IsDestroyed()) child->input = input;
+    return hit;
+}
+
+// --- children ------------------------------------------------------------------
+
+bool qV_Animation::IsLinked(const qV_Object* child) const {
+    if (child->anim_tag.empty()) return false;
+    auto it = linked_.find(child->anim_tag);
+    return it != linked_.end() && it->second == child;
+}
+
+void qV_Animation::RebuildLinkedChildren() {
+    if (!impl_) return;
+    // Nothing to link (the usual case): no work, no allocation per frame.
+    if (linked_.empty() && std::none_of(children.begin(), children.end(),
+                                        [](const qV_Object* c) { return !c->anim_tag.empty(); }))
+        return;
+    for (const auto& entry : linked_)
+        impl_->UnlinkChild(entry.first);
+    linked_.clear();
+    for (qV_Object* child : children) {
+        if (child->IsDestroyed() || child->anim_tag.empty()) continue;
+        impl_->LinkChild(child->anim_tag, child);
+        linked_[child->anim_tag] = child;
+    }
+}
+
+void qV_Animation::AttachChild(qV_Object* child) {
+    qV_Object::AttachChild(child);
+    if (!impl_ || !child || child->parent != this || child->anim_tag.empty()) return;
+    impl_->LinkChild(child->anim_tag, child);
+    linked_[child->anim_tag] = child;
+}
+
+qV_Object* qV_Animation::DetachChild(qV_Object* child, bool recursive) {
+    if (child && child->parent == this && impl_) impl_->OnChildRemoved(child);
+    if (child && child->parent == this && IsLinked(child)) {
+        if (impl_) impl_->UnlinkChild(child->anim_tag);
+        linked_.erase(child->anim_tag);
+    }
+    return qV_Object::DetachChild(child, recursive);
+}
+
+qV_Matrix qV_Animation::GetChildMatrix(qV_Object* child) {
+    qV_Matrix m;
+    if (impl_ && impl_->GetChildTransform(child, m)) return m;
+    return qV_Object::GetChildMatrix(child);
+}
+
+void qV_Animation::GetChildScale(const qV_Object* child, float& sx, float& sy) const {
+    if (impl_ && impl_->GetChildScale(child, sx, sy)) return;
+    qV_Object::GetChildScale(child, sx, sy);
+}
+
+qV_Rect qV_Animation::GetDrawRect() const {
+    return impl_ ? impl_->GetBounds() : qV_Rect{};
+}
