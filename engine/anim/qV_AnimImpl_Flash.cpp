@@ -68,8 +68,8 @@ bool qV_ParseFlashAnimXml(const tinyxml2::XMLDocument& document, const std::stri
     ReadInt(root, "loop", data.loop);
     ReadInt(root, "loop_frame", data.loopFrame);
     const float fps = static_cast<float>(std::atof(Text(root, "fps").c_str()));
-    // A rate that is not a positive number would give no usable duration:
-    // such a file stays on its first frame.
+    // A rate that is not a positive number has no usable duration: such a
+    // file gets 0 and shows one frame per update.
     data.frameDuration = (std::isfinite(fps) && fps > 0) ? 1.0f / fps : 0.0f;
     if (!std::isfinite(data.frameDuration)) data.frameDuration = 0;
     ReadDrawAttributes(root, data.root);

@@ -6,8 +6,6 @@
 
 #include <tinyxml2.h>
 
-#include <cmath>
-
 namespace {
 
 SFlashAnimData Parse(const std::string& xml, const std::string& folder = "f/") {
@@ -65,7 +63,7 @@ TEST(FlashAnimXml, RatesThatAreNotPositiveGiveNoFrameDuration) {
     for (const char* fps : {"0", "-5", "x", "nan", "1e-60"}) {
         const SFlashAnimData data = Parse(std::string(R"(<animation version="1" fps=")") + fps +
                                           R"("><frames><frame/><frame/></frames></animation>)");
-        EXPECT_TRUE(std::isfinite(data.frameDuration)) << fps;
+        EXPECT_EQ(data.frameDuration, 0.0f) << fps << ": one frame per update, never an endless wait";
     }
 }
 
