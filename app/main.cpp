@@ -146,6 +146,7 @@ int RunSaver(const qG_Options& options, const std::string& gameFolder) {
     }
     DestroyEngineCore();
     StopVideo();
+    qV_DisarmQuitWatchdog();
     return exitCode;
 }
 

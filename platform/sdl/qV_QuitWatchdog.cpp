@@ -13,6 +13,7 @@ namespace {
 sem_t g_armed;
 std::atomic<bool> g_started{false};
 std::atomic<bool> g_posted{false};
+std::atomic<bool> g_disarmed{false};
 static_assert(std::atomic<bool>::is_always_lock_free);
 double g_seconds = 1.0;
 void (*g_cleanup)() = nullptr;
@@ -33,6 +34,7 @@ void Watch() {
     while (sem_wait(&g_armed) != 0 && errno == EINTR) {
     }
     WaitSeconds(g_seconds);
+    if (g_disarmed.load()) return;
     // Still here: the orderly shutdown is stuck. The engine's log may be in
     // use by the stuck thread, so the line goes straight to stderr.
     char line[128];
@@ -61,4 +63,8 @@ void qV_ArmQuitWatchdog() noexcept {
     // Once is enough; later requests change nothing.
     if (g_posted.exchange(true)) return;
     sem_post(&g_armed);
+}
+
+void qV_DisarmQuitWatchdog() noexcept {
+    g_disarmed.store(true);
 }

@@ -13,3 +13,7 @@ void qV_StartQuitWatchdog(double seconds, void (*cleanup)() = nullptr);
 // Starts the countdown. Async-signal-safe: signal handlers call it. Does
 // nothing when the watchdog was not started.
 void qV_ArmQuitWatchdog() noexcept;
+
+// The orderly shutdown is done (the program is about to return from main):
+// what follows is the C and C++ runtime's, which the watchdog leaves alone.
+void qV_DisarmQuitWatchdog() noexcept;

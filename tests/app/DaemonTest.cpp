@@ -22,8 +22,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// A stopped saver must be gone this long after its host told it to go.
-constexpr int kGoneLimitMs = 1000;
 // Bounded waits for the daemons' own steps.
 constexpr int kDaemonStepMs = 20000;
 constexpr int kCommandMs = 10000;
@@ -166,8 +164,8 @@ TEST(DaemonTest, XScreenSaverShowsTheSaverAndStopsItAtOnce) {
         ASSERT_TRUE(sandbox.Command("xscreensaver-command -deactivate", said)) << said;
         // From the moment the saver has the signal, it has a second.
         ASSERT_TRUE(WaitForNth(daemon, "quitting on a termination signal", round + 1)) << daemon.Output();
-        EXPECT_TRUE(GoneWithin(sandbox.Program(), kGoneLimitMs)) << "round " << round << "\n"
-                                                                 << daemon.Output();
+        EXPECT_TRUE(GoneWithin(sandbox.Program(), kSaverExitLimitMs)) << "round " << round << "\n"
+                                                                      << daemon.Output();
         EXPECT_EQ(daemon.Output().find("leaving at once"), std::string::npos) << daemon.Output();
         seen = daemon.Output().size();
     }
@@ -200,7 +198,7 @@ TEST(DaemonTest, XSecureLockShowsTheSaverAndStopsItAtOnce) {
         }
         // Ending the lock stops the saver with SIGTERM and takes the window.
         locker.Signal(SIGTERM);
-        EXPECT_TRUE(GoneWithin(sandbox.Program(), kGoneLimitMs)) << "round " << round;
+        EXPECT_TRUE(GoneWithin(sandbox.Program(), kSaverExitLimitMs)) << "round " << round;
         locker.Wait(kDaemonStepMs);
     }
     EXPECT_TRUE(fs::is_empty(sandbox.Runtime())) << "lock files left behind";

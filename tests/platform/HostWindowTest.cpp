@@ -16,9 +16,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// A saver that ends later than this after SIGTERM counts as hung.
-constexpr int kExitLimitMs = 1000;
-
 // Where the saver's own window sits inside the host's: "WxH+X+Y".
 std::string ChildGeometry(Display* display, Window host) {
     Window root = 0, parent = 0, *children = nullptr;
@@ -170,7 +167,7 @@ TEST(HostWindowTest, TwentyStopsWithTheHostDestroyedAtOnce) {
         XDestroyWindow(x.display(), host);
         XSync(x.display(), False);
         if (round % 2 == 1) saver.Signal(SIGTERM);
-        const int exitCode = saver.Wait(kExitLimitMs);
+        const int exitCode = saver.Wait(kSaverExitLimitMs);
         const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
         if (saver.TimedOut()) ++hung;
         EXPECT_FALSE(saver.TimedOut()) << "round " << round << " still running after " << ms << " ms\n"

@@ -61,6 +61,17 @@ std::string BlackCorners(const XPicture& picture);
 // The share of pixels that differ between two pictures of the same size.
 double ChangedShare(const XPicture& a, const XPicture& b);
 
+// A saver that still runs this long after its host told it to stop counts
+// as hung. Sanitizer builds check the whole heap for leaks as the program
+// exits, which alone can take longer than a normal build's whole shutdown;
+// their savers' own shutdown is still bounded by the watchdog's second
+// (tests check it did not have to step in).
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kSaverExitLimitMs = 5000;
+#else
+constexpr int kSaverExitLimitMs = 1000;
+#endif
+
 // Bounded waits for a saver's picture to show up or follow its host.
 constexpr int kPictureWaitMs = 15000;
 
