@@ -1,5 +1,6 @@
 // "cmake --install" into a scratch folder: the layout the saver hosts expect.
 
+#include "app/qG_CommandLine.h"
 #include "support/SaverProgram.h"
 
 #include <gtest/gtest.h>
@@ -48,6 +49,79 @@ TEST(InstallTest, SaverHostsFindTheProgramAndItsDescription) {
     EXPECT_NE(desktop.str().find("Exec=" + prefix + "/libexec/xscreensaver/quovix-saver --root"),
               std::string::npos)
         << desktop.str();
+}
+
+// "cpack -G DEB": the package installs the same layout under /usr and
+// declares the runtime packages of the libraries the program links.
+TEST(InstallTest, DebianPackageInstallsTheSaverForBothDaemons) {
+    if (std::system("command -v dpkg-deb >/dev/null 2>&1") != 0) GTEST_SKIP() << "no dpkg-deb";
+    const TempFolder out;
+    const std::string folder = "'" + out.Path().string() + "'";
+    const SaverRun pack =
+        RunCommand("cpack -G DEB --config '" QV_BINARY_DIR "/CPackConfig.cmake' -B " + folder, 120000);
+    ASSERT_EQ(pack.exitCode, 0) << pack.output;
+    std::string package;
+    for (const auto& entry : fs::directory_iterator(out.Path()))
+        if (entry.path().extension() == ".deb") package = entry.path().string();
+    ASSERT_FALSE(package.empty()) << pack.output;
+
+    const SaverRun depends = RunCommand("dpkg-deb -f '" + package + "' Depends");
+    ASSERT_EQ(depends.exitCode, 0) << depends.output;
+    for (const char* library : {"libsdl2-2.0-0", "liblua5.3-0", "libzip4", "libpng16-16", "libtinyxml2-9"})
+        EXPECT_NE(depends.output.find(library), std::string::npos) << library << " in " << depends.output;
+
+    const SaverRun contents = RunCommand("dpkg-deb -c '" + package + "'");
+    ASSERT_EQ(contents.exitCode, 0) << contents.output;
+    for (const char* path : {"./usr/libexec/quovix/quovix-saver", "./usr/libexec/quovix/assets/data.pck",
+                             "./usr/libexec/xscreensaver/quovix-saver -> ../quovix/quovix-saver",
+                             "./usr/libexec/xsecurelock/saver_quovix -> ../quovix/quovix-saver",
+                             "./usr/share/xscreensaver/config/quovix-saver.xml"})
+        EXPECT_NE(contents.output.find(path), std::string::npos) << path << " in\n" << contents.output;
+
+    const SaverRun desktop =
+        RunCommand("dpkg-deb --fsys-tarfile '" + package +
+                   "' | tar -xOf - ./usr/share/applications/screensavers/quovix-saver.desktop");
+    EXPECT_NE(desktop.output.find("Exec=/usr/libexec/xscreensaver/quovix-saver --root"), std::string::npos)
+        << desktop.output;
+}
+
+// Every option the XScreenSaver settings dialog offers is a switch the
+// program takes, across the whole range the dialog allows.
+TEST(InstallTest, SettingsDialogOptionsAreTheProgramsSwitches) {
+    tinyxml2::XMLDocument config;
+    ASSERT_EQ(config.LoadFile(QV_SOURCE_DIR "/app/install/quovix-saver.xml"), tinyxml2::XML_SUCCESS);
+    const tinyxml2::XMLElement* saver = config.FirstChildElement("screensaver");
+    ASSERT_NE(saver, nullptr);
+
+    const tinyxml2::XMLElement* fps = saver->FirstChildElement("number");
+    ASSERT_NE(fps, nullptr);
+    EXPECT_STREQ(fps->Attribute("id"), "fps");
+    EXPECT_EQ(fps->IntAttribute("default"), qG_Options::kDefaultFps);
+    for (const char* bound : {"low", "high", "default"}) {
+        std::string arg = fps->Attribute("arg");
+        arg.replace(arg.find('%'), 1, fps->Attribute(bound));
+        const qG_Options options =
+            ParseCommandLine({"--root", arg.substr(0, arg.find(' ')), arg.substr(arg.find(' ') + 1)});
+        EXPECT_EQ(options.action, qG_Options::Action::Run) << arg << ": " << options.error;
+        EXPECT_EQ(options.fps, fps->IntAttribute(bound)) << arg;
+    }
+
+    const tinyxml2::XMLElement* folder = saver->FirstChildElement("file");
+    ASSERT_NE(folder, nullptr);
+    std::string arg = folder->Attribute("arg");
+    arg.replace(arg.find('%'), 1, "/srv/games/lights");
+    const qG_Options options =
+        ParseCommandLine({"--root", arg.substr(0, arg.find(' ')), arg.substr(arg.find(' ') + 1)});
+    EXPECT_EQ(options.action, qG_Options::Action::Run) << options.error;
+    EXPECT_EQ(options.gameDir, "/srv/games/lights");
+
+    // The name the dialog lists comes from the programs line the README
+    // tells users to add: it carries the description's label.
+    std::ifstream readmeFile(QV_SOURCE_DIR "/README.md");
+    std::stringstream readme;
+    readme << readmeFile.rdbuf();
+    const std::string line = std::string("GL: \"") + saver->Attribute("_label") + "\" quovix-saver --root";
+    EXPECT_NE(readme.str().find(line), std::string::npos) << line;
 }
 
 } // namespace

@@ -2,10 +2,13 @@
 #include "engine/render/gl/qV_Render_Impl.h"
 #include "engine/render/gl/qV_TextureKinds.h"
 #include "tests/support/GlTestContext.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/PngRead.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 
 namespace {
 
@@ -278,17 +281,44 @@ TEST_F(RenderPixelTest, BlurKeepsTheCentreAndSpreadsTheEdge) {
     EXPECT_EQ(render.BlurTexture(nullptr, 4, 4, 1), nullptr);
 }
 
+// Screenshots and picture checks read the back buffer through qV_Render,
+// whatever the device.
 TEST_F(RenderPixelTest, BackBufferSavesAsPngAndJpeg) {
     FillScreen(Solid(kRed));
     render.EndDraw();
+    const qV_Render& device = render;
     std::vector<uint8_t> px;
     int w = 0, h = 0;
-    ASSERT_TRUE(render.ReadBackBuffer(px, w, h));
+    ASSERT_TRUE(device.ReadBackBuffer(px, w, h));
     ASSERT_EQ(w, 64);
     EXPECT_EQ(px[2], 255);
     const std::string base = testing::TempDir() + "quovix_shot";
-    EXPECT_TRUE(render.SaveBackBuffer(base + ".png"));
-    EXPECT_TRUE(render.SaveBackBuffer(base + ".jpg"));
+    EXPECT_TRUE(device.SaveBackBuffer(base + ".png"));
+    EXPECT_TRUE(device.SaveBackBuffer(base + ".jpg"));
+    RgbaPicture saved;
+    ASSERT_TRUE(ReadPngFile(base + ".png", saved));
+    EXPECT_EQ(saved.width, 64);
+    EXPECT_EQ(saved.rgba[0], 255); // red, in R,G,B,A order
+    EXPECT_EQ(saved.rgba[2], 0);
     std::remove((base + ".png").c_str());
     std::remove((base + ".jpg").c_str());
+}
+
+// A renderer without a device has no picture: one log line, no file.
+TEST(RenderBackBuffer, WithoutADeviceNothingIsReadOrWritten) {
+    class NoDevice : public qV_Render {
+      public:
+        void DrawLine(float, float, float, float, qV_Color, const qV_DrawParams&) override {}
+    } render;
+    render.Init(8, 8);
+    std::vector<uint8_t> px(4);
+    int w = 1, h = 1;
+    EXPECT_FALSE(render.ReadBackBuffer(px, w, h));
+    EXPECT_TRUE(px.empty());
+    EXPECT_EQ(w, 0);
+    LogCapture log;
+    const std::string path = testing::TempDir() + "quovix_no_device.png";
+    EXPECT_FALSE(render.SaveBackBuffer(path));
+    EXPECT_TRUE(log.Contains("could not read the back buffer"));
+    EXPECT_FALSE(std::filesystem::exists(path));
 }

@@ -13,6 +13,9 @@ namespace {
 
 constexpr char kXvfb[] = "/usr/bin/Xvfb";
 constexpr int kStartMs = 10000;
+constexpr int kAttempts = 20;
+constexpr int kFirstDisplay = 100;
+constexpr int kDisplays = 800;
 
 } // namespace
 
@@ -20,36 +23,32 @@ bool PrivateXServer::Installed() {
     return access(kXvfb, X_OK) == 0;
 }
 
-namespace {
-// The display number Xvfb wrote out: a line of digits only. Its warnings
-// (a socket another server took first, which it then skips) come on the
-// same pipe and are not it.
-std::string DisplayNumberLine(const std::string& output) {
-    size_t begin = 0;
-    for (size_t end = output.find('\n'); end != std::string::npos; end = output.find('\n', begin)) {
-        const std::string line = output.substr(begin, end - begin);
-        if (!line.empty() && line.find_first_not_of("0123456789") == std::string::npos) return line;
-        begin = end + 1;
-    }
-    return {};
-}
-} // namespace
-
 PrivateXServer::PrivateXServer(int width, int height) {
     if (!Installed()) return;
     const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
-    // The server picks a free display number itself and writes it out. Two
-    // servers starting at once can still race for one number and the loser
-    // gives up: start again then.
-    for (int attempt = 0; attempt < 3 && !display_; ++attempt) {
-        server_ = std::make_unique<BackgroundSaver>(std::string("exec ") + kXvfb +
+    // Tests start servers side by side: each tries display numbers of its
+    // own first, and the next ones when another server holds a number.
+    for (int attempt = 0; attempt < kAttempts && !display_; ++attempt) {
+        const int number = kFirstDisplay + (getpid() * 7 + attempt * 13) % kDisplays;
+        if (access(("/tmp/.X" + std::to_string(number) + "-lock").c_str(), F_OK) == 0) continue;
+        const std::string name = ":" + std::to_string(number);
+        // With -displayfd the server writes its number once it accepts clients.
+        server_ = std::make_unique<BackgroundSaver>(std::string("exec ") + kXvfb + " " + name +
                                                     " -displayfd 1 -screen 0 " + screen + " -nolisten tcp");
-        server_->WaitUntil([](const std::string& output) { return !DisplayNumberLine(output).empty(); },
-                           kStartMs);
-        const std::string number = DisplayNumberLine(server_->Output());
-        if (number.empty()) continue;
-        name_ = ":" + number;
-        display_ = XOpenDisplay(name_.c_str());
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kStartMs);
+        const std::string ready = "\n" + std::to_string(number) + "\n";
+        while (std::chrono::steady_clock::now() < end) {
+            const std::string output = "\n" + server_->Output();
+            if (output.find(ready) != std::string::npos) break;
+            if (output.find("Fatal server error") != std::string::npos) break;
+            server_->WaitFor("\x01", 50); // reads what there is
+        }
+        if (("\n" + server_->Output()).find(ready) != std::string::npos)
+            display_ = XOpenDisplay(name.c_str());
+        if (display_)
+            name_ = name;
+        else
+            server_.reset();
     }
 }
 

@@ -1,7 +1,8 @@
 -- name=scr
 -- The demo scene: an evening sky with drifting lights, petals falling past a
 -- slowly breathing glow, and twinkles. Every sixth petal that lands sends a
--- pulse through the glow.
+-- pulse through the glow. Quiet music plays throughout, and a few of the
+-- twinkles chime softly as they appear.
 
 local SHAPES = "assets/gfx/shapes"
 local FRAME_BOKEH, FRAME_PETAL, FRAME_SPARKLE = 1, 2, 3
@@ -14,6 +15,9 @@ private.petals = {}      -- names of the petal sprites
 private.waiting = {}     -- petals that landed and wait to fall again
 private.landed = 0
 private.pulseEvery = 6
+private.chimeWait = {}   -- sparkle name -> its wait before each twinkle
+local MUSIC, CHIME = "assets/sounds/ambient", "assets/sounds/chime"
+local CHIMING_SPARKLES = 2
 
 local function Rnd(a, b)
     return a + (b - a) * math.random()
@@ -101,7 +105,17 @@ local function StartSparkles(count)
             scale_x = size, scale_y = size, blendmode = ADDITIVE, alp = 0 })
         local p = Rnd(2.5, 6)
         local wait = Rnd(0, p)
-        qv.obj.Animate(name, "alp", 1, 0, "", {
+        local cycleEnd = ""
+        if i <= CHIMING_SPARKLES then
+            -- A timer waits out the dark part of each cycle, then chimes.
+            local timer = name .. "_chime"
+            qv.obj.Create(timer, "timer")
+            qv.obj.Set(timer, { time = wait, playing = true, endtrig = public.OnTwinkle })
+            qv.obj.Attach(timer, "scr_root")
+            private.chimeWait[name] = wait
+            cycleEnd = public.OnTwinkleCycle
+        end
+        qv.obj.Animate(name, "alp", 1, 0, cycleEnd, {
             0, LINEAR, 0,
             wait, LINEAR, 0,
             wait + 0.6, EASE_OUT, Rnd(0.6, 1),
@@ -141,6 +155,16 @@ function public.OnPetalLanded(name)
     qv.msg.Send("Demo_PetalLanded", { name = name })
 end
 
+-- A chiming sparkle starts a new cycle: its timer waits for the twinkle again.
+function public.OnTwinkleCycle(args)
+    local name = args.sender
+    qv.obj.Set(name .. "_chime", { time = private.chimeWait[name], playing = true })
+end
+
+function public.OnTwinkle(timer)
+    qv.snd.Play(CHIME, "chime", false, false)
+end
+
 -- Landed petals fall again from the timer, outside their own animation step.
 function public.OnRelaunchTimer()
     local waiting = private.waiting
@@ -159,5 +183,6 @@ function public.Start()
     StartHeart()
     StartPetals(Setting("petals", 18))
     StartSparkles(Setting("sparkles", 12))
+    qv.snd.Play(MUSIC, "music", true, false, 4)
     qv.dbg.Trace("[scr] evening sky started")
 end

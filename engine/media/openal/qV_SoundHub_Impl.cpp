@@ -1,10 +1,10 @@
 #include "engine/media/openal/qV_SoundHub_Impl.h"
 
 #include "engine/core/Log.h"
+#include "engine/core/Quovix.h"
 #include "engine/core/qV_Engine.h"
 #include "engine/fs/qV_FileManager.h"
 #include "engine/media/openal/qV_Sound_Impl.h"
-#include "platform/sdl/Quovix_Impl.h"
 
 #include <chrono>
 
@@ -16,7 +16,7 @@ double SteadyMilliseconds() {
 }
 
 bool EngineInTestMode() {
-    const Quovix* engine = qV_Engine().facade;
+    const Quovix* engine = qV_Facade();
     return engine && engine->GetTestMode();
 }
 

@@ -17,11 +17,18 @@ namespace {
 constexpr double kSaveIntervalMs = 499.0;
 
 // The stream of an engine file with its size; loose files report none, so
-// their size comes from the folder.
+// their size comes from the folder. The archive streams nothing: its entry's
+// (still compressed) bytes are read into memory and decoded from there.
 std::shared_ptr<qV_InStreamInterface> OpenSoundStream(const std::string& name, uint64_t& size) {
     qV_FileManager* files = qV_Engine().fileManager;
+    if (!files) return nullptr;
     std::shared_ptr<qV_InStreamInterface> stream;
-    if (!files || files->OpenStream(name, stream) != 0 || !stream) return nullptr;
+    if (files->OpenStream(name, stream) != 0 || !stream) {
+        std::vector<uint8_t> bytes;
+        if (files->ReadFile(name, bytes) != 0) return nullptr;
+        size = bytes.size();
+        return std::make_shared<qV_InMemoryStream>(std::move(bytes));
+    }
     size = stream->GetSize();
     std::string native;
     if (size == 0 && files->ResolvePath(name, native) == 0) {
