@@ -112,6 +112,7 @@ int RunSaver(const qG_Options& options, const std::string& gameFolder) {
     if (options.fixedDt > 0.0f) engine.SetFixedDT(options.fixedDt);
     engine.SetFPS(static_cast<float>(options.fps));
     if (options.windowId != 0) engine.SetForeignWindow(options.windowId);
+    engine.GetFrameProfile().SetEnabled(options.profile);
 
     int exitCode = 0;
     {
@@ -136,6 +137,7 @@ int RunSaver(const qG_Options& options, const std::string& gameFolder) {
             if (options.windowId != 0) engine.AddProcessListener(&follower);
             if (options.frames > 0) engine.AddProcessListener(&frameLimit);
             engine.Run(&app);
+            if (options.profile) std::fputs(engine.GetFrameProfile().Report().c_str(), stdout);
             engine.RemoveProcessListener(&frameLimit);
             engine.RemoveProcessListener(&follower);
             engine.RemoveProcessListener(&guard);

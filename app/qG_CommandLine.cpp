@@ -126,6 +126,8 @@ qG_Options ParseCommandLine(const std::vector<std::string>& args, const char* ho
             options.screenshot = value;
         } else if (name == "--log-stderr") {
             options.logStderr = true;
+        } else if (name == "--profile") {
+            options.profile = true;
         } else if (name == "--frames") {
             if (!ParseInt(value, options.frames) || options.frames < 1)
                 return Fail("invalid value '" + value +
@@ -179,6 +181,7 @@ std::string CommandLineUsage() {
            "  --size WxH        window size in pixels\n"
            "  --screenshot FILE write the last frame to FILE (.png or .jpg)\n"
            "  --log-stderr      mirror every log line to stderr\n"
+           "  --profile         print where frame time went (milliseconds per frame) at exit\n"
            "  --help            show this text\n"
            "  --version         show the version\n";
 }

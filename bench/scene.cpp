@@ -21,6 +21,23 @@
 
 namespace {
 
+// One iteration is one frame: process the scene, then batch all of it.
+void TimeFrames(benchmark::State& state, qV_Scene& scene, float width, float height) {
+    CountingRender render;
+    render.Init(width, height);
+    qV_FrameTime ft{1.0f / 60, 1.0f / 60, 0};
+    for (auto _ : state) {
+        scene.Process(ft);
+        render.BeginFrame();
+        render.BeginDraw();
+        scene.Draw(render);
+        render.EndDraw();
+        render.EndFrame();
+    }
+    state.counters["frames/s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+
 void BM_ProcessAndDraw10kSprites(benchmark::State& state) {
     qV_Scene scene;
     auto texture = std::make_shared<PlainTexture>();
@@ -41,21 +58,48 @@ void BM_ProcessAndDraw10kSprites(benchmark::State& state) {
             group->AttachChild(sprite);
         }
     }
-    CountingRender render;
-    render.Init(1024, 768);
-    qV_FrameTime ft{1.0f / 60, 1.0f / 60, 0};
-    for (auto _ : state) {
-        scene.Process(ft);
-        render.BeginFrame();
-        render.BeginDraw();
-        scene.Draw(render);
-        render.EndDraw();
-        render.EndFrame();
-    }
-    state.counters["frames/s"] =
-        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    TimeFrames(state, scene, 1024, 768);
 }
 BENCHMARK(BM_ProcessAndDraw10kSprites)->Unit(benchmark::kMillisecond);
+
+// 10,000 small sprites straight under the root, each moving, turning and
+// fading through looping property animations, no script per frame.
+void BM_Animated10kSprites(benchmark::State& state) {
+    qV_Scene scene;
+    auto texture = std::make_shared<PlainTexture>();
+    for (int n = 0; n < 10000; ++n) {
+        auto* sprite = static_cast<qV_Sprite*>(CreateObjectOfType("spr"));
+        sprite->SetName("bench_a" + std::to_string(n));
+        sprite->SetTexture(texture);
+        sprite->pos_x = static_cast<float>(n % 1000);
+        sprite->pos_y = static_cast<float>(n / 1000 * 70);
+        const float period = 1.0f + 0.001f * static_cast<float>(n % 500);
+        sprite->Animate(Anim_PosXY, true, true, nullptr,
+                        {0, 0, 0, 0, period, 0, 40, 30, 2 * period, 0, 0, 0});
+        sprite->Animate(Anim_Angle, true, true, nullptr, {0, 0, 0, period, 0, 6.28f});
+        sprite->Animate(Anim_Alpha, true, false, nullptr, {0, 0, 1, period, 0, 0.2f, 2 * period, 0, 1});
+        scene.GetRoot()->AttachChild(sprite);
+    }
+    TimeFrames(state, scene, 1280, 720);
+}
+BENCHMARK(BM_Animated10kSprites)->Unit(benchmark::kMillisecond);
+
+// The same 10,000 sprites standing still: the cost of a scene where nothing
+// changes from frame to frame.
+void BM_Static10kSprites(benchmark::State& state) {
+    qV_Scene scene;
+    auto texture = std::make_shared<PlainTexture>();
+    for (int n = 0; n < 10000; ++n) {
+        auto* sprite = static_cast<qV_Sprite*>(CreateObjectOfType("spr"));
+        sprite->SetName("bench_t" + std::to_string(n));
+        sprite->SetTexture(texture);
+        sprite->pos_x = static_cast<float>(n % 100 * 12);
+        sprite->pos_y = static_cast<float>(n / 100 * 7);
+        scene.GetRoot()->AttachChild(sprite);
+    }
+    TimeFrames(state, scene, 1280, 720);
+}
+BENCHMARK(BM_Static10kSprites)->Unit(benchmark::kMillisecond);
 
 void BM_ObjSetFromLua(benchmark::State& state) {
     qV_EngineServicesScope services(Service_Messages | Service_Scene | Service_Scripts);

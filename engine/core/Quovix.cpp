@@ -141,19 +141,26 @@ void Quovix::Process(qV_FrameTime& frameTime) {
     walk.assign(processListeners.begin(), processListeners.end());
 
     bool ok = true;
-    for (qV_ProcessListener* listener : walk) {
-        if (!Contains(processListeners, listener)) continue;
-        if (!listener->OnPreProcess(frameTime)) {
-            ok = false;
-            break;
+    {
+        qV_ProfileScope listenersScope(frameProfile_, qV_FrameProfile::Other);
+        for (qV_ProcessListener* listener : walk) {
+            if (!Contains(processListeners, listener)) continue;
+            if (!listener->OnPreProcess(frameTime)) {
+                ok = false;
+                break;
+            }
         }
-    }
-    for (qV_ProcessListener* listener : walk) {
-        if (Contains(processListeners, listener)) listener->OnProcess(frameTime);
+        for (qV_ProcessListener* listener : walk) {
+            if (Contains(processListeners, listener)) listener->OnProcess(frameTime);
+        }
     }
     if (ok) {
         FeedSceneSyntheticMove();
-        RunScriptFrame();
+        {
+            qV_ProfileScope scriptsScope(frameProfile_, qV_FrameProfile::Scripts);
+            RunScriptFrame();
+        }
+        qV_ProfileScope sceneScope(frameProfile_, qV_FrameProfile::Scene);
         ProcessScene(frameTime);
     }
 }

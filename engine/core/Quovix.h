@@ -4,6 +4,7 @@
 // engine plugs into. The platform half (window, loop, device) is Quovix_Impl in
 // platform/sdl/Quovix_Impl.h.
 
+#include "engine/core/qV_FrameProfile.h"
 #include "engine/core/qV_ScratchList.h"
 
 #include <array>
@@ -183,6 +184,8 @@ class Quovix {
     float GetFixedDT() const { return fixedDT; }
     void SetTestMode(bool enabled) { testMode = enabled; }
     bool GetTestMode() const { return testMode; }
+    // Per-phase frame times, collected only when enabled (--profile).
+    qV_FrameProfile& GetFrameProfile() { return frameProfile_; }
     void SetTestSpeed(float speed) { testSpeed = speed; }
     float GetTestSpeed() const { return testSpeed; }
     qV_Application* GetApplication() const { return app; }
@@ -235,6 +238,7 @@ class Quovix {
     int32_t dtHistoryIndex = 0;
     bool testMode = false;
     float testSpeed = 5.0f;
+    qV_FrameProfile frameProfile_;
 
   private:
     // Engine services the facade drives that later subsystems provide; each

@@ -30,7 +30,10 @@ void Quovix_Impl::RunEventLoop() {
     for (;;) {
         const qV_LoopStep step = RunLoopPass();
         if (step == qV_LoopStep::Quit) return;
-        if (step == qV_LoopStep::Waiting) WaitForNextFrame();
+        if (step == qV_LoopStep::Waiting) {
+            qV_ProfileScope waitScope(frameProfile_, qV_FrameProfile::Wait);
+            WaitForNextFrame();
+        }
     }
 }
 
@@ -66,8 +69,11 @@ qV_LoopStep Quovix_Impl::RunLoopPass() {
     lastFrameTime = now;
 
     Process(frameTime);
-    UpdateSoundHub(frameTime);
-    UpdateCustomCursor(frameTime);
+    {
+        qV_ProfileScope otherScope(frameProfile_, qV_FrameProfile::Other);
+        UpdateSoundHub(frameTime);
+        UpdateCustomCursor(frameTime);
+    }
 
     if (render) {
         const qV_DeviceState state = QueryDeviceState();
@@ -81,11 +87,16 @@ qV_LoopStep Quovix_Impl::RunLoopPass() {
             AfterDeviceReset();
         }
         if (state != qV_DeviceState::Lost) {
-            Draw();
+            {
+                qV_ProfileScope drawScope(frameProfile_, qV_FrameProfile::Draw);
+                Draw();
+            }
+            qV_ProfileScope presentScope(frameProfile_, qV_FrameProfile::Present);
             Present();
         }
     }
     FinishFirstFrame();
+    if (frameProfile_.Enabled()) frameProfile_.CountFrame();
     return qV_LoopStep::Frame;
 }
 

@@ -77,8 +77,9 @@ TEST(CommandLineTest, FrameRateFromOneTo240SixtyByDefault) {
 }
 
 TEST(CommandLineTest, DeveloperOptionValues) {
-    const qG_Options options = ParseCommandLine({"/s", "--headless", "--frames", "120", "--fixed-dt=0.05",
-                                                 "--windowed", "--size", "640x480", "--log-stderr"});
+    const qG_Options options =
+        ParseCommandLine({"/s", "--headless", "--frames", "120", "--fixed-dt=0.05", "--windowed", "--size",
+                          "640x480", "--log-stderr", "--profile"});
     ASSERT_EQ(options.action, Action::Run) << options.error;
     EXPECT_TRUE(options.headless);
     EXPECT_EQ(options.frames, 120);
@@ -87,9 +88,11 @@ TEST(CommandLineTest, DeveloperOptionValues) {
     EXPECT_EQ(options.width, 640);
     EXPECT_EQ(options.height, 480);
     EXPECT_TRUE(options.logStderr);
+    EXPECT_TRUE(options.profile);
 
     const qG_Options defaults = ParseCommandLine({});
     EXPECT_FALSE(defaults.headless);
+    EXPECT_FALSE(defaults.profile);
     EXPECT_EQ(defaults.frames, 0);
     EXPECT_LT(defaults.fixedDt, 0.0f);
     EXPECT_EQ(defaults.width, 0);

@@ -133,3 +133,13 @@ TEST(SaverProgramTest, MissingHostWindowIsAClearError) {
 }
 
 } // namespace
+
+TEST(SaverProgramTest, ProfilePrintsEveryPhaseForTheFramesRun) {
+    const SaverSandbox sandbox;
+    const SaverRun run = sandbox.Run(GameDir(sandbox) + " --headless --frames 5 --profile");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_NE(run.output.find("frame profile: 5 frames"), std::string::npos) << run.output;
+    for (const char* phase :
+         {"scripts", "scene process", "draw (batching)", "present (driver)", "wait", "frames/s"})
+        EXPECT_NE(run.output.find(phase), std::string::npos) << phase << "\n" << run.output;
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <string>
+
+// Where the main loop's time goes, phase by phase, averaged over the frames
+// run. Off by default: a disabled profile reads no clock at all.
+class qV_FrameProfile {
+  public:
+    enum Phase { Scripts, Scene, Draw, Present, Wait, Other, PhaseCount };
+
+    void SetEnabled(bool on) { enabled_ = on; }
+    bool Enabled() const { return enabled_; }
+
+    void Add(Phase phase, std::chrono::steady_clock::duration spent) {
+        totals_[static_cast<size_t>(phase)] += spent;
+    }
+    void CountFrame() { ++frames_; }
+    int64_t Frames() const { return frames_; }
+    // Average milliseconds per frame spent in `phase`; 0 before any frame.
+    double AverageMs(Phase phase) const;
+    // One line per phase plus the frame total and the frame rate it implies.
+    std::string Report() const;
+
+  private:
+    bool enabled_ = false;
+    int64_t frames_ = 0;
+    std::array<std::chrono::steady_clock::duration, PhaseCount> totals_{};
+};
+
+// Adds the time from construction to destruction to one phase, when enabled.
+class qV_ProfileScope {
+  public:
+    qV_ProfileScope(qV_FrameProfile& profile, qV_FrameProfile::Phase phase)
+        : profile_(profile.Enabled() ? &profile : nullptr), phase_(phase) {
+        if (profile_) start_ = std::chrono::steady_clock::now();
+    }
+    ~qV_ProfileScope() {
+        if (profile_) profile_->Add(phase_, std::chrono::steady_clock::now() - start_);
+    }
+    qV_ProfileScope(const qV_ProfileScope&) = delete;
+    qV_ProfileScope& operator=(const qV_ProfileScope&) = delete;
+
+  private:
+    qV_FrameProfile* profile_;
+    qV_FrameProfile::Phase phase_;
+    std::chrono::steady_clock::time_point start_{};
+};
