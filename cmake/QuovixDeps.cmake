@@ -21,3 +21,6 @@ target_link_libraries(quovix_deps INTERFACE
     PkgConfig::SDL2 OpenGL::OpenGL OpenGL::EGL PkgConfig::OPENAL PkgConfig::VORBISFILE
     PkgConfig::THEORA PkgConfig::LUA PkgConfig::TINYXML2 PkgConfig::LIBZIP PkgConfig::ZLIB
     PkgConfig::PNG PkgConfig::FREETYPE JPEG::JPEG PkgConfig::X11 Threads::Threads ${CMAKE_DL_LIBS})
+# Nettle: MD5 digests of the text cache keys.
+pkg_check_modules(NETTLE REQUIRED IMPORTED_TARGET nettle)
+target_link_libraries(quovix_deps INTERFACE PkgConfig::NETTLE)
