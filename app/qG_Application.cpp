@@ -3,6 +3,7 @@
 #include "app/qG_TextDump.h"
 #include "engine/core/Log.h"
 #include "engine/core/qV_Engine.h"
+#include "engine/media/qV_SoundHub.h"
 #include "engine/scene/qV_Object.h"
 #include "engine/scene/qV_Registries.h"
 #include "engine/scene/qV_Scene.h"
@@ -30,6 +31,8 @@ constexpr int32_t kSmallWindowWidth = 800;
 constexpr int32_t kSmallWideWindowWidth = 1068;
 
 constexpr int32_t kNoCursor = -1000;
+// Sounds fade out over this long when the application ends.
+constexpr float kEndFadeSeconds = 1.0f;
 
 // The application's scene object, parent of the game's "scr_root".
 constexpr char kRootName[] = "qg_application";
@@ -47,6 +50,7 @@ qG_Application::~qG_Application() {
     // the bus.
     if (qV_Scene* scene = qV_Engine().scene)
         if (qV_Object* storage = scene->GetStorage()) storage->DeleteChildren();
+    if (qV_SoundHub* sounds = qV_Engine().soundHub) sounds->StopAll(kEndFadeSeconds);
     OnMessage(&qV_Msg::Command_DestroyListener, nullptr);
     if (qV_Mediator* bus = qV_Engine().mediator) bus->UnsubscribeAll(this);
 }

@@ -4,7 +4,7 @@
 
 class qV_Mediator;
 class qV_StringTable;
-class qV_SoundHub_Impl;
+class qV_SoundHub;
 class qV_FileManager;
 class qV_ResHub;
 class qV_Config;
@@ -19,7 +19,7 @@ class qV_Cursor;
 struct qV_EngineServices {
     qV_Mediator* mediator = nullptr;
     qV_StringTable* strings = nullptr;
-    qV_SoundHub_Impl* soundHub = nullptr;
+    qV_SoundHub* soundHub = nullptr;
     qV_FileManager* fileManager = nullptr;
     qV_ResHub* resHub = nullptr;
     std::shared_ptr<qV_Config> config;

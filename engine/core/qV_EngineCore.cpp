@@ -6,6 +6,7 @@
 #include "engine/core/qV_Engine.h"
 #include "engine/fs/qV_FileLog.h"
 #include "engine/fs/qV_FileManager.h"
+#include "engine/media/openal/qV_SoundHub_Impl.h"
 #include "engine/render/qV_ResHub.h"
 #include "engine/scene/qV_Registries.h"
 #include "engine/scene/qV_Scene.h"
@@ -80,7 +81,8 @@ bool CreateEngineServices(unsigned services, const std::string& gameFolder) {
     if (wanted(Service_Messages)) engine.mediator = new qV_Mediator();
     // 3. Localized string table.
     if (wanted(Service_Strings)) engine.strings = new qV_StringTable();
-    // 4. Sound hub: engine.soundHub.
+    // 4. Sound hub (its output starts with the window).
+    if (wanted(Service_Sound)) engine.soundHub = new qV_SoundHub_Impl();
     // 5. File manager with its providers mounted; it also becomes the log
     //    sink (writing nothing until the facade gives it the save names).
     if (wanted(Service_Files)) {
@@ -140,6 +142,7 @@ void DestroyEngineCore() {
     engine.scriptHub = nullptr;
     delete hub;
     // Sound hub: stop every sound at once (fade 0).
+    if (engine.soundHub) engine.soundHub->StopAll(0.0f);
     // Resource hub: emptied (its resources may still look at it while they go).
     if (engine.resHub) engine.resHub->ClearUnused();
     // Localized string table: emptied.
@@ -151,7 +154,8 @@ void DestroyEngineCore() {
     delete bus;
     delete engine.strings;
     engine.strings = nullptr;
-    // Sound hub.
+    delete engine.soundHub;
+    engine.soundHub = nullptr;
     if (engine.fileManager) {
         SetLogSink(std::move(g_sinkBeforeFileLog));
         g_sinkBeforeFileLog = nullptr;

@@ -4,6 +4,7 @@
 #include "engine/core/qV_Engine.h"
 #include "engine/fs/qV_FileLog.h"
 #include "engine/fs/qV_FileManager.h"
+#include "engine/media/qV_SoundHub.h"
 #include "platform/sdl/Quovix_Impl_Window.h"
 #include "platform/sdl/qV_Cursor_Impl.h"
 #include "platform/sdl/qV_Process.h"
@@ -88,20 +89,20 @@ void Quovix_Impl::RunDeactivation() {
 // Hooks into subsystems that are not part of the engine yet.
 
 void Quovix_Impl::StartAudio() {
-    // Sound hub: start the audio output; on failure log
-    // "qV_Sound_Impl::Init error code = %d" and run silent.
+    // A failure is logged by the hub, which then runs silent.
+    if (qV_SoundHub* hub = qV_Engine().soundHub) hub->StartOutput();
 }
 
-void Quovix_Impl::UpdateSoundHub(const qV_FrameTime& /*frameTime*/) {
-    // Sound hub: its per-frame update with the frame time.
+void Quovix_Impl::UpdateSoundHub(const qV_FrameTime& frameTime) {
+    if (qV_SoundHub* hub = qV_Engine().soundHub) hub->Process(frameTime.dt);
 }
 
 void Quovix_Impl::UpdateCustomCursor(const qV_FrameTime& frameTime) {
     if (cursor_) cursor_->Process(frameTime);
 }
 
-void Quovix_Impl::PauseAllSounds(bool /*pause*/) {
-    // Sound hub: pause-all with `pause`.
+void Quovix_Impl::PauseAllSounds(bool pause) {
+    if (qV_SoundHub* hub = qV_Engine().soundHub) hub->PauseAll(pause);
 }
 
 void Quovix_Impl::CaptureAppPicture(bool /*invalidate*/) {

@@ -49,7 +49,9 @@ std::string ExecutableFolder() {
 void SelectHeadlessDrivers() {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
-    setenv("ALSOFT_DRIVERS", "null", 0);
+    // Silent, unless OpenAL Soft's own settings choose an output (a
+    // headless run recorded by the "wave" back end).
+    if (!getenv("ALSOFT_DRIVERS") && !getenv("ALSOFT_CONF")) setenv("ALSOFT_DRIVERS", "null", 0);
 }
 
 bool StartVideo() {

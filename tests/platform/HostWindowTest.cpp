@@ -18,12 +18,6 @@ using Clock = std::chrono::steady_clock;
 
 // A saver that ends later than this after SIGTERM counts as hung.
 constexpr int kExitLimitMs = 1000;
-// Bounded waits for the picture to show up or follow the host.
-constexpr int kPictureWaitMs = 15000;
-
-#define REQUIRE_X_SERVER(x)                                                                                  \
-    if (!PrivateXServer::Installed()) GTEST_SKIP() << "Xvfb is not installed";                               \
-    ASSERT_NE((x).display(), nullptr) << "Xvfb is installed but did not start: " << (x).Output()
 
 // Where the saver's own window sits inside the host's: "WxH+X+Y".
 std::string ChildGeometry(Display* display, Window host) {
@@ -39,31 +33,6 @@ std::string ChildGeometry(Display* display, Window host) {
     }
     if (children) XFree(children);
     return result;
-}
-
-// Waits until the host window shows the scene in every corner; the corners
-// still black when the time ran out, else empty.
-std::string WaitUntilCovered(Display* display, Window host) {
-    const auto end = Clock::now() + std::chrono::milliseconds(kPictureWaitMs);
-    std::string black = "no picture";
-    while (Clock::now() < end) {
-        XPicture picture;
-        black = ReadWindowPicture(display, host, picture) ? BlackCorners(picture) : "no picture";
-        if (black.empty()) return black;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return black;
-}
-
-bool Animates(Display* display, Window host) {
-    XPicture before, after;
-    if (!ReadWindowPicture(display, host, before)) return false;
-    const auto end = Clock::now() + std::chrono::milliseconds(kPictureWaitMs);
-    while (Clock::now() < end) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        if (ReadWindowPicture(display, host, after) && ChangedShare(before, after) > 0.0) return true;
-    }
-    return false;
 }
 
 std::string XEnvironment(const PrivateXServer& x) {
@@ -153,6 +122,32 @@ TEST(HostWindowTest, PictureCoversTheHostWindowAtEverySize) {
         EXPECT_EQ(ChildGeometry(x.display(), monitor), size + "+0+0");
     }
     EXPECT_EQ(onMonitor.Stop(SIGTERM), 0) << onMonitor.Output();
+}
+
+// Two monitors side by side: the host makes one window per monitor and
+// starts a saver in each. Both halves of the screen show the scene.
+TEST(HostWindowTest, TwoMonitorsBothHalvesDraw) {
+    PrivateXServer x(1280, 720);
+    REQUIRE_X_SERVER(x);
+    const SaverSandbox sandbox;
+    const Window left = x.MakeWindow(640, 720, 0, 0);
+    const Window right = x.MakeWindow(640, 720, 640, 0);
+    BackgroundSaver first(sandbox, "--root --log-stderr",
+                          XEnvironment(x) + " XSCREENSAVER_WINDOW=" + HexWindowId(left));
+    BackgroundSaver second(sandbox, "--root --log-stderr",
+                           XEnvironment(x) + " XSCREENSAVER_WINDOW=" + HexWindowId(right));
+    ASSERT_TRUE(first.WaitFor("RunEventLoop")) << first.Output();
+    ASSERT_TRUE(second.WaitFor("RunEventLoop")) << second.Output();
+    EXPECT_EQ(WaitUntilCovered(x.display(), left), "") << ChildGeometry(x.display(), left);
+    EXPECT_EQ(WaitUntilCovered(x.display(), right), "") << ChildGeometry(x.display(), right);
+    // The whole screen, seen from the root: no black stripe at the seam.
+    XPicture screen;
+    ASSERT_TRUE(ReadWindowPicture(x.display(), DefaultRootWindow(x.display()), screen));
+    for (const int column : {1, 638, 641, 1278})
+        for (const int row : {1, 360, 718})
+            EXPECT_NE(screen.At(column, row), 0u) << column << "," << row;
+    EXPECT_EQ(first.Stop(SIGTERM), 0);
+    EXPECT_EQ(second.Stop(SIGTERM), 0);
 }
 
 // Saver hosts send SIGTERM and destroy their window in the same moment. The

@@ -129,7 +129,7 @@ TEST_F(ScriptSandbox, TimeLimitStopsEveryKindOfEndlessLoop) {
 
 TEST_F(ScriptSandbox, MessageHandlerLoopIsStoppedAndReported) {
     hub->SetTimeLimit(0.2);
-    qV_MessageId loop("Sandbox_Test_Loop");
+    static qV_MessageId loop("Sandbox_Test_Loop"); // ids outlive every bus that keys lists by them
     ASSERT_TRUE(hub->RunString("qv.msg.Subscribe('Sandbox_Test_Loop', function() while true do end end)"));
     LogCapture log;
     mediator.Send(&loop, nullptr); // an engine message, as the frame sends them

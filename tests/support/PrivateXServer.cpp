@@ -110,6 +110,29 @@ double ChangedShare(const XPicture& a, const XPicture& b) {
     return static_cast<double>(changed) / static_cast<double>(a.pixels.size());
 }
 
+std::string WaitUntilCovered(Display* display, Window window, int timeoutMs) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    std::string black = "no picture";
+    while (std::chrono::steady_clock::now() < end) {
+        XPicture picture;
+        black = ReadWindowPicture(display, window, picture) ? BlackCorners(picture) : "no picture";
+        if (black.empty()) return black;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return black;
+}
+
+bool Animates(Display* display, Window window, int timeoutMs) {
+    XPicture before, after;
+    if (!ReadWindowPicture(display, window, before)) return false;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (ReadWindowPicture(display, window, after) && ChangedShare(before, after) > 0.0) return true;
+    }
+    return false;
+}
+
 std::string HexWindowId(unsigned long window) {
     char text[32];
     std::snprintf(text, sizeof(text), "0x%lx", window);

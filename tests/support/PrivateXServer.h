@@ -38,6 +38,12 @@ class PrivateXServer {
     std::string name_;
 };
 
+// In a test: skips it where Xvfb is not installed, fails it where the server
+// did not start.
+#define REQUIRE_X_SERVER(x)                                                                                  \
+    if (!PrivateXServer::Installed()) GTEST_SKIP() << "Xvfb is not installed";                               \
+    ASSERT_NE((x).display(), nullptr) << "Xvfb is installed but did not start: " << (x).Output()
+
 // 0xRRGGBB pixels of the part of a window that is on the screen.
 struct XPicture {
     int width = 0;
@@ -54,6 +60,16 @@ std::string BlackCorners(const XPicture& picture);
 
 // The share of pixels that differ between two pictures of the same size.
 double ChangedShare(const XPicture& a, const XPicture& b);
+
+// Bounded waits for a saver's picture to show up or follow its host.
+constexpr int kPictureWaitMs = 15000;
+
+// Waits until the window shows a picture in every corner; the corners still
+// black when the time ran out, else empty.
+std::string WaitUntilCovered(Display* display, Window window, int timeoutMs = kPictureWaitMs);
+
+// Whether the window's picture changes within the time.
+bool Animates(Display* display, Window window, int timeoutMs = kPictureWaitMs);
 
 // "0x..." as saver hosts write window ids.
 std::string HexWindowId(unsigned long window);

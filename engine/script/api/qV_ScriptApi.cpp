@@ -9,6 +9,7 @@ void RegisterScriptApi(qV_ScriptHub& hub) {
     RegisterResHubApi(hub);
     RegisterDbgApi(hub);
     RegisterModApi(hub);
+    RegisterSndApi(hub);
     RegisterCursorApi(hub);
     RegisterStringsApi(hub);
     RegisterFileApi(hub);

@@ -15,6 +15,7 @@ void RegisterMsgApi(qV_ScriptHub& hub);
 void RegisterObjApi(qV_ScriptHub& hub);
 void RegisterResHubApi(qV_ScriptHub& hub);
 void RegisterModApi(qV_ScriptHub& hub);
+void RegisterSndApi(qV_ScriptHub& hub);
 void RegisterCursorApi(qV_ScriptHub& hub);
 void RegisterStringsApi(qV_ScriptHub& hub);
 void RegisterDbgApi(qV_ScriptHub& hub);

@@ -1,0 +1,71 @@
+#include "engine/media/openal/qV_AlOutput.h"
+
+#include <AL/al.h>
+#include <AL/alc.h>
+#include <AL/alext.h>
+
+#include <cstring>
+
+namespace {
+constexpr ALCint kOutputRate = 44100;
+}
+
+qV_AlOutput::~qV_AlOutput() {
+    Close();
+}
+
+bool qV_AlOutput::Open(int& errorCode) {
+    Close();
+    errorCode = 0;
+    ALCdevice* device = alcOpenDevice(nullptr);
+    if (!device) {
+        errorCode = alcGetError(nullptr);
+        if (errorCode == ALC_NO_ERROR) errorCode = ALC_INVALID_DEVICE;
+        return false;
+    }
+    const ALCint attributes[] = {ALC_FREQUENCY, kOutputRate, 0};
+    ALCcontext* context = alcCreateContext(device, attributes);
+    if (!context || alcMakeContextCurrent(context) != ALC_TRUE) {
+        errorCode = alcGetError(device);
+        if (context) alcDestroyContext(context);
+        alcCloseDevice(device);
+        return false;
+    }
+    device_ = device;
+    context_ = context;
+    return true;
+}
+
+void qV_AlOutput::Close() {
+    if (context_) {
+        if (alcGetCurrentContext() == context_) alcMakeContextCurrent(nullptr);
+        alcDestroyContext(static_cast<ALCcontext*>(context_));
+        context_ = nullptr;
+    }
+    if (device_) {
+        alcCloseDevice(static_cast<ALCdevice*>(device_));
+        device_ = nullptr;
+    }
+}
+
+bool qV_AlOutput::IsConnected() const {
+    auto* device = static_cast<ALCdevice*>(device_);
+    if (!device) return false;
+    if (!alcIsExtensionPresent(device, "ALC_EXT_disconnect")) return true;
+    ALCint connected = ALC_TRUE;
+    alcGetIntegerv(device, ALC_CONNECTED, 1, &connected);
+    return connected == ALC_TRUE;
+}
+
+qV_AudioDevices qV_AlOutput::QueryDevices() {
+    qV_AudioDevices devices;
+    const bool all = alcIsExtensionPresent(nullptr, "ALC_ENUMERATE_ALL_EXT") == ALC_TRUE;
+    // A list of names, each ended by a zero, the list by an empty name.
+    const ALCchar* list = alcGetString(nullptr, all ? ALC_ALL_DEVICES_SPECIFIER : ALC_DEVICE_SPECIFIER);
+    for (const ALCchar* name = list; name && *name; name += std::strlen(name) + 1)
+        ++devices.count;
+    const ALCchar* preferred =
+        alcGetString(nullptr, all ? ALC_DEFAULT_ALL_DEVICES_SPECIFIER : ALC_DEFAULT_DEVICE_SPECIFIER);
+    devices.defaultEnabled = devices.count > 0 && preferred && *preferred;
+    return devices;
+}

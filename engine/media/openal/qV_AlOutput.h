@@ -1,0 +1,31 @@
+#pragma once
+// The OpenAL output: the default device with its context, its connection
+// state and the list of devices, for the sound hub's device watch.
+
+#include <string>
+
+struct qV_AudioDevices {
+    int count = 0;               // devices the library offers
+    bool defaultEnabled = false; // a default device exists
+};
+
+class qV_AlOutput {
+  public:
+    qV_AlOutput() = default;
+    ~qV_AlOutput();
+    qV_AlOutput(const qV_AlOutput&) = delete;
+    qV_AlOutput& operator=(const qV_AlOutput&) = delete;
+
+    // Opens the default device at 44100 Hz and makes its context current;
+    // false (and the library's error code in errorCode) when there is none.
+    bool Open(int& errorCode);
+    void Close();
+    bool IsOpen() const { return context_ != nullptr; }
+    // False once the device has been unplugged or has failed.
+    bool IsConnected() const;
+    static qV_AudioDevices QueryDevices();
+
+  private:
+    void* device_ = nullptr;  // ALCdevice*
+    void* context_ = nullptr; // ALCcontext*
+};

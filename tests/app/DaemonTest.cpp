@@ -1,0 +1,209 @@
+// The installed way of running the saver: under the real screen-saver
+// daemons, XScreenSaver and XSecureLock, on a private Xvfb server. Each test
+// is skipped only where its daemon (or Xvfb) is not installed. Select them
+// with the test name prefix "DaemonTest".
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <thread>
+#include <unistd.h>
+
+// Last: it brings Xlib, whose macros break the headers above.
+#include "support/PrivateXServer.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A stopped saver must be gone this long after its host told it to go.
+constexpr int kGoneLimitMs = 1000;
+// Bounded waits for the daemons' own steps.
+constexpr int kDaemonStepMs = 20000;
+constexpr int kCommandMs = 10000;
+
+bool Installed(const char* program) {
+    return access(program, X_OK) == 0;
+}
+
+// What a daemon needs around it: a home with its settings, a runtime folder,
+// and a copy of the program with its content that the daemon's user can
+// run. XScreenSaver refuses to start savers as root, so when the tests run
+// as root the daemons run as "nobody".
+class DaemonSandbox {
+  public:
+    explicit DaemonSandbox(const PrivateXServer& x) : display_(x.Name()) {
+        fs::create_directories(Home());
+        fs::create_directories(Runtime());
+        fs::create_directories(Program().parent_path());
+        fs::copy_file(SaverProgramPath(), Program());
+        fs::copy(fs::path(SaverProgramPath()).parent_path() / "assets", Program().parent_path() / "assets",
+                 fs::copy_options::recursive);
+        fs::permissions(Runtime(), fs::perms::owner_all);
+    }
+
+    fs::path Home() const { return base_.Path() / "home"; }
+    fs::path Runtime() const { return base_.Path() / "runtime"; }
+    fs::path Program() const { return base_.Path() / "program" / "quovix-saver"; }
+
+    // Hands everything to the daemon's user; call after writing settings.
+    void HandOver() const {
+        if (geteuid() != 0) return;
+        ASSERT_EQ(RunCommand("chown -R nobody:nogroup '" + base_.Path().string() + "'").exitCode, 0);
+        fs::permissions(base_.Path(), fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+    }
+
+    // `command` as the daemon's user, in the daemon's environment.
+    std::string AsUser(const std::string& command) const {
+        const std::string user =
+            geteuid() == 0 ? "setpriv --reuid=nobody --regid=nogroup --clear-groups " : "";
+        // exec: signals to the started program reach the daemon itself.
+        return "exec " + user + "env HOME='" + Home().string() + "' XDG_RUNTIME_DIR='" + Runtime().string() +
+               "' DISPLAY=" + display_ + " SDL_VIDEODRIVER=x11 " + command;
+    }
+
+    // Runs a daemon's command-line tool, retrying while its daemon is still
+    // starting up; answers whether it succeeded.
+    bool Command(const std::string& command, std::string& output) const {
+        const auto end = Clock::now() + std::chrono::milliseconds(kDaemonStepMs);
+        for (;;) {
+            const SaverRun run = RunCommand(AsUser(command), kCommandMs);
+            output = run.output;
+            if (run.exitCode == 0) return true;
+            if (Clock::now() >= end) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    }
+
+  private:
+    TempFolder base_;
+    std::string display_;
+};
+
+// The host windows the savers report drawing in, in order of appearance.
+std::vector<Window> HostWindows(const std::string& output) {
+    std::vector<Window> windows;
+    const std::regex pattern("drawing inside the window (0x[0-9a-f]+)");
+    for (std::sregex_iterator it(output.begin(), output.end(), pattern), end; it != end; ++it)
+        windows.push_back(static_cast<Window>(std::stoul((*it)[1].str(), nullptr, 16)));
+    return windows;
+}
+
+// Waits until no process runs the program any more; answers whether that
+// happened within the time.
+bool GoneWithin(const fs::path& program, int timeoutMs) {
+    const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!ProcessesOf(program.string()).empty()) {
+        if (Clock::now() >= end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+// Waits until `text` has appeared `n` times in the program's output.
+bool WaitForNth(BackgroundSaver& program, const std::string& text, int n) {
+    const auto count = [&] {
+        int found = 0;
+        for (size_t at = program.Output().find(text); at != std::string::npos;
+             at = program.Output().find(text, at + text.size()))
+            ++found;
+        return found;
+    };
+    const auto end = Clock::now() + std::chrono::milliseconds(kDaemonStepMs);
+    // Waiting for text that never comes reads whatever output there is.
+    while (count() < n && Clock::now() < end)
+        program.WaitFor("\x01", 50);
+    return count() >= n;
+}
+
+// Settings that select only our saver, started on demand and stopped at
+// once (no fading, no lock).
+void WriteXScreenSaverSettings(const DaemonSandbox& sandbox) {
+    std::ofstream(sandbox.Home() / ".xscreensaver")
+        << "timeout:\t0:30:00\n"
+           "cycle:\t0:00:00\n"
+           "lock:\tFalse\n"
+           "fade:\tFalse\n"
+           "unfade:\tFalse\n"
+           "splash:\tFalse\n"
+           "dpmsEnabled:\tFalse\n"
+           "mode:\tone\n"
+           "selected:\t0\n"
+           "programs:\tGL: \"Quovix\" "
+        << sandbox.Program().string() << " --root --log-stderr \\n\n";
+}
+
+TEST(DaemonTest, XScreenSaverShowsTheSaverAndStopsItAtOnce) {
+    if (!Installed("/usr/bin/xscreensaver")) GTEST_SKIP() << "XScreenSaver is not installed";
+    PrivateXServer x(1280, 720);
+    REQUIRE_X_SERVER(x);
+    const DaemonSandbox sandbox(x);
+    WriteXScreenSaverSettings(sandbox);
+    sandbox.HandOver();
+    BackgroundSaver daemon(sandbox.AsUser("xscreensaver -no-splash -verbose"));
+
+    constexpr int kRounds = 3;
+    size_t seen = 0; // output of earlier rounds
+    for (int round = 0; round < kRounds; ++round) {
+        std::string said;
+        ASSERT_TRUE(sandbox.Command("xscreensaver-command -activate", said)) << said << daemon.Output();
+        ASSERT_TRUE(WaitForNth(daemon, "RunEventLoop", round + 1)) << daemon.Output();
+        const std::vector<Window> hosts = HostWindows(daemon.Output().substr(seen));
+        ASSERT_EQ(hosts.size(), 1u) << daemon.Output();
+        ASSERT_EQ(ProcessesOf(sandbox.Program().string()).size(), 1u);
+        if (round == 0) {
+            // The host's window shows the scene to its corners, and it moves.
+            EXPECT_EQ(WaitUntilCovered(x.display(), hosts[0]), "") << daemon.Output();
+            EXPECT_TRUE(Animates(x.display(), hosts[0]));
+        }
+
+        ASSERT_TRUE(sandbox.Command("xscreensaver-command -deactivate", said)) << said;
+        // From the moment the saver has the signal, it has a second.
+        ASSERT_TRUE(WaitForNth(daemon, "quitting on a termination signal", round + 1)) << daemon.Output();
+        EXPECT_TRUE(GoneWithin(sandbox.Program(), kGoneLimitMs)) << "round " << round << "\n"
+                                                                 << daemon.Output();
+        EXPECT_EQ(daemon.Output().find("leaving at once"), std::string::npos) << daemon.Output();
+        seen = daemon.Output().size();
+    }
+    EXPECT_TRUE(fs::is_empty(sandbox.Runtime())) << "lock files left behind";
+}
+
+// XSecureLock needs no password prompt until a key is pressed, so it can
+// run here: it starts the saver in its window and stops it when it ends.
+TEST(DaemonTest, XSecureLockShowsTheSaverAndStopsItAtOnce) {
+    if (!Installed("/usr/bin/xsecurelock")) GTEST_SKIP() << "XSecureLock is not installed";
+    PrivateXServer x(1280, 720);
+    REQUIRE_X_SERVER(x);
+    const DaemonSandbox sandbox(x);
+    sandbox.HandOver();
+
+    constexpr int kRounds = 3;
+    for (int round = 0; round < kRounds; ++round) {
+        BackgroundSaver locker(sandbox.AsUser("XSECURELOCK_NO_COMPOSITE=1 XSECURELOCK_SAVER='" +
+                                              sandbox.Program().string() + "' xsecurelock"));
+        const auto end = Clock::now() + std::chrono::milliseconds(kDaemonStepMs);
+        while (ProcessesOf(sandbox.Program().string()).empty() && Clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ASSERT_EQ(ProcessesOf(sandbox.Program().string()).size(), 1u) << locker.Output();
+        if (round == 0) {
+            // XSecureLock covers the screen with its window; the saver's
+            // picture fills it.
+            const Window root = DefaultRootWindow(x.display());
+            EXPECT_EQ(WaitUntilCovered(x.display(), root), "") << locker.Output();
+            EXPECT_TRUE(Animates(x.display(), root));
+        }
+        // Ending the lock stops the saver with SIGTERM and takes the window.
+        locker.Signal(SIGTERM);
+        EXPECT_TRUE(GoneWithin(sandbox.Program(), kGoneLimitMs)) << "round " << round;
+        locker.Wait(kDaemonStepMs);
+    }
+    EXPECT_TRUE(fs::is_empty(sandbox.Runtime())) << "lock files left behind";
+}
+
+} // namespace
