@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 namespace {
 
@@ -40,16 +41,15 @@ class Canvas {
         p[3] = static_cast<uint8_t>(std::lround(Clamp01(oa) * 255));
     }
 
-    // An 8-bit coverage bitmap with its top-left corner at (left, top).
-    void Coverage(const FT_Bitmap& bitmap, int left, int top, Colour c) {
-        if (bitmap.pixel_mode != FT_PIXEL_MODE_GRAY) return;
+    // An 8-bit coverage mask with its top-left corner at (left, top).
+    void Coverage(const std::vector<uint8_t>& mask, int width, int rows, int left, int top, Colour c) {
         const float alpha = c.a;
-        for (unsigned row = 0; row < bitmap.rows; ++row) {
-            const unsigned char* line = bitmap.buffer + static_cast<std::ptrdiff_t>(row) * bitmap.pitch;
-            for (unsigned col = 0; col < bitmap.width; ++col) {
+        for (int row = 0; row < rows; ++row) {
+            const uint8_t* line = mask.data() + static_cast<size_t>(row) * width;
+            for (int col = 0; col < width; ++col) {
                 if (!line[col]) continue;
                 c.a = alpha * (line[col] / 255.0f);
-                Blend(left + static_cast<int>(col), top + static_cast<int>(row), c);
+                Blend(left + col, top + row, c);
             }
         }
     }
@@ -64,6 +64,32 @@ class Canvas {
 
   private:
     qV_TextImage& image_;
+};
+
+// A glyph's coverage, rendered once per text however often it appears and
+// in however many passes.
+struct GlyphMask {
+    bool ready = false;
+    std::vector<uint8_t> pixels;
+    int width = 0, rows = 0, left = 0, top = 0;
+
+    void CopyFrom(const FT_Bitmap& bitmap, int bitmapLeft, int bitmapTop) {
+        ready = true;
+        if (bitmap.pixel_mode != FT_PIXEL_MODE_GRAY || !bitmap.buffer) return;
+        width = static_cast<int>(bitmap.width);
+        rows = static_cast<int>(bitmap.rows);
+        left = bitmapLeft;
+        top = bitmapTop;
+        pixels.resize(static_cast<size_t>(width) * rows);
+        for (int r = 0; r < rows; ++r) {
+            const unsigned char* line = bitmap.buffer + static_cast<std::ptrdiff_t>(r) * bitmap.pitch;
+            std::copy(line, line + width, pixels.begin() + static_cast<std::ptrdiff_t>(r) * width);
+        }
+    }
+};
+
+struct GlyphMasks {
+    GlyphMask fill, stroke;
 };
 
 int EvenUp(int v) {
@@ -150,22 +176,41 @@ bool qV_Font::RenderImage(const std::string& text, int maxwidth, const qV_TextSt
         FT_Stroker_Set(stroker, static_cast<FT_Fixed>(std::min(style.outline_size, 64)) * 32,
                        FT_STROKER_LINECAP_ROUND, FT_STROKER_LINEJOIN_ROUND, 0);
 
-    const auto drawGlyph = [&](const qV_GlyphPlace& p, int dx, int dy, const Colour& c) {
-        if (FT_Load_Glyph(p.face, p.index, FT_LOAD_NO_HINTING) != 0) return;
-        if (FT_Render_Glyph(p.face->glyph, FT_RENDER_MODE_NORMAL) != 0) return;
-        const FT_GlyphSlot g = p.face->glyph;
-        canvas.Coverage(g->bitmap, p.x + g->bitmap_left + dx, p.baseline - g->bitmap_top + dy, c);
+    std::map<std::pair<FT_Face, FT_UInt>, GlyphMasks> masks;
+    const auto fillOf = [&](const qV_GlyphPlace& p) -> const GlyphMask& {
+        GlyphMask& m = masks[{p.face, p.index}].fill;
+        if (!m.ready) {
+            m.ready = true;
+            if (FT_Load_Glyph(p.face, p.index, FT_LOAD_NO_HINTING) == 0 &&
+                FT_Render_Glyph(p.face->glyph, FT_RENDER_MODE_NORMAL) == 0)
+                m.CopyFrom(p.face->glyph->bitmap, p.face->glyph->bitmap_left, p.face->glyph->bitmap_top);
+        }
+        return m;
     };
-    const auto drawStroke = [&](const qV_GlyphPlace& p, int dx, int dy, const Colour& c) {
-        if (!stroker || FT_Load_Glyph(p.face, p.index, FT_LOAD_NO_HINTING) != 0) return;
+    const auto strokeOf = [&](const qV_GlyphPlace& p) -> const GlyphMask& {
+        GlyphMask& m = masks[{p.face, p.index}].stroke;
+        if (m.ready) return m;
+        m.ready = true;
         FT_Glyph glyph = nullptr;
-        if (FT_Get_Glyph(p.face->glyph, &glyph) != 0) return;
+        if (!stroker || FT_Load_Glyph(p.face, p.index, FT_LOAD_NO_HINTING) != 0 ||
+            FT_Get_Glyph(p.face->glyph, &glyph) != 0)
+            return m;
         if (FT_Glyph_Stroke(&glyph, stroker, 1) == 0 &&
             FT_Glyph_To_Bitmap(&glyph, FT_RENDER_MODE_NORMAL, nullptr, 1) == 0) {
             auto* bitmap = reinterpret_cast<FT_BitmapGlyph>(glyph);
-            canvas.Coverage(bitmap->bitmap, p.x + bitmap->left + dx, p.baseline - bitmap->top + dy, c);
+            m.CopyFrom(bitmap->bitmap, bitmap->left, bitmap->top);
         }
         FT_Done_Glyph(glyph);
+        return m;
+    };
+    const auto draw = [&](const GlyphMask& m, const qV_GlyphPlace& p, int dx, int dy, const Colour& c) {
+        canvas.Coverage(m.pixels, m.width, m.rows, p.x + m.left + dx, p.baseline - m.top + dy, c);
+    };
+    const auto drawGlyph = [&](const qV_GlyphPlace& p, int dx, int dy, const Colour& c) {
+        draw(fillOf(p), p, dx, dy, c);
+    };
+    const auto drawStroke = [&](const qV_GlyphPlace& p, int dx, int dy, const Colour& c) {
+        draw(strokeOf(p), p, dx, dy, c);
     };
 
     if (style.display_shadow) {
