@@ -2,9 +2,9 @@
 // DrawTexture, with one blend mode and with alternating blend modes. The
 // device side is left out (a renderer whose batches go nowhere), so the
 // figures are the engine's own work per sprite.
+#include "engine/math/qV_DrawParams.h"
 #include "engine/render/qV_FrameTexture.h"
 #include "engine/render/qV_Render.h"
-#include "engine/scene/qV_DrawParams.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,4 +1,7 @@
 # Third-party libraries, all from Debian packages (scripts/install-deps.sh).
+# Each is linked PRIVATE by the one engine library that uses it
+# (cmake/QuovixModules.cmake); there is deliberately no target that hands
+# them all out.
 find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
 find_package(OpenGL REQUIRED COMPONENTS OpenGL EGL)
@@ -17,12 +20,5 @@ pkg_check_modules(FREETYPE REQUIRED IMPORTED_TARGET freetype2)
 find_package(JPEG REQUIRED)
 # Xlib: adopting a saver host's window (XScreenSaver, XSecureLock).
 pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11)
-
-add_library(quovix_deps INTERFACE)
-target_link_libraries(quovix_deps INTERFACE
-    PkgConfig::SDL2 OpenGL::OpenGL OpenGL::EGL PkgConfig::OPENAL PkgConfig::VORBISFILE
-    PkgConfig::THEORA PkgConfig::LUA PkgConfig::TINYXML2 PkgConfig::LIBZIP PkgConfig::ZLIB
-    PkgConfig::PNG PkgConfig::FREETYPE JPEG::JPEG PkgConfig::X11 Threads::Threads ${CMAKE_DL_LIBS})
 # Nettle: MD5 digests of the text cache keys.
 pkg_check_modules(NETTLE REQUIRED IMPORTED_TARGET nettle)
-target_link_libraries(quovix_deps INTERFACE PkgConfig::NETTLE)

@@ -10,6 +10,7 @@ class qV_ResHub;
 class qV_Config;
 class qV_Scene;
 class qV_ScriptHub;
+class Quovix;
 class Quovix_Impl;
 class qV_Cursor;
 
@@ -30,3 +31,7 @@ struct qV_EngineServices {
 };
 
 qV_EngineServices& qV_Engine();
+
+// The facade as services and script bindings see it: the engine's contract,
+// never its platform half. Nothing while no facade exists.
+Quovix* qV_Facade();

@@ -7,6 +7,7 @@
 #include "engine/fs/qV_FileLog.h"
 #include "engine/fs/qV_FileManager.h"
 #include "engine/media/openal/qV_SoundHub_Impl.h"
+#include "engine/render/gl/qV_GlBackend.h"
 #include "engine/render/qV_ResHub.h"
 #include "engine/scene/qV_Registries.h"
 #include "engine/scene/qV_Scene.h"
@@ -90,9 +91,10 @@ bool CreateEngineServices(unsigned services, const std::string& gameFolder) {
         engine.fileManager->Mount(gameFolder);
         g_sinkBeforeFileLog = InstallFileLogSink(*engine.fileManager);
     }
-    // 6. Resource hub.
+    // 6. Resource hub, with the device back end's texture kinds and fonts.
     if (wanted(Service_Resources)) {
         engine.resHub = new qV_ResHub();
+        qV_RegisterGlTextureKinds(*engine.resHub);
         engine.resHub->SetFactory(qV_ResHub::kFont, [] { return std::make_shared<qV_Font>(); });
     }
     // 7. Configuration, unless one exists already.
@@ -123,6 +125,10 @@ bool CreateEngineServices(unsigned services, const std::string& gameFolder) {
     //     creates the cursor manager.
     if (wanted(Service_Facade)) engine.facade = new Quovix_Impl();
     return true;
+}
+
+Quovix* qV_Facade() {
+    return qV_Engine().facade;
 }
 
 void DestroyEngineCore() {

@@ -1,9 +1,9 @@
 #include "engine/render/qV_FrameTexture.h"
 
 #include "engine/core/qV_Engine.h"
+#include "engine/math/qV_DrawParams.h"
 #include "engine/render/qV_RenderFiles.h"
 #include "engine/render/qV_ResHub.h"
-#include "engine/scene/qV_DrawParams.h"
 
 #include <tinyxml2.h>
 

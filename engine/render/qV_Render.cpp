@@ -1,8 +1,11 @@
 #include "engine/render/qV_Render.h"
 
-#include "engine/scene/qV_DrawParams.h"
+#include "engine/core/Log.h"
+#include "engine/math/qV_DrawParams.h"
+#include "engine/render/qV_ImageHelper.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 
 namespace {
@@ -175,4 +178,28 @@ void qV_Render::DrawTexture(const std::shared_ptr<qV_Texture>& texture, const qV
     corner(right, bottom, u1, v1);
     corner(left, bottom, u0, v1);
     corner(right, top, u1, v0);
+}
+
+bool qV_Render::ReadBackBuffer(std::vector<uint8_t>& pixels, int& width, int& height) const {
+    // Only a device back end can read its picture.
+    pixels.clear();
+    width = height = 0;
+    return false;
+}
+
+bool qV_Render::SaveBackBuffer(const std::string& path) const {
+    std::vector<uint8_t> pixels;
+    int w = 0, h = 0;
+    if (!ReadBackBuffer(pixels, w, h)) {
+        Log("Error: could not read the back buffer for %s", path.c_str());
+        return false;
+    }
+    std::string lower = path;
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return std::tolower(c); });
+    const bool png = lower.size() >= 4 && lower.compare(lower.size() - 4, 4, ".png") == 0;
+    const bool ok = png ? qV_ImageHelper::WritePNG(pixels.data(), w, h, path)
+                        : qV_ImageHelper::WriteJPEG(pixels.data(), w, h, path);
+    if (!ok) Log("Error: could not write the screenshot %s", path.c_str());
+    return ok;
 }

@@ -80,6 +80,12 @@ class qV_Render {
         return nullptr;
     }
     virtual void Screenshot(const std::string&) {}
+    // The back buffer as B,G,R,A rows top to bottom; false (and no pixels)
+    // when the device cannot read it.
+    virtual bool ReadBackBuffer(std::vector<uint8_t>& pixels, int& width, int& height) const;
+    // The back buffer as a PNG (name ending ".png") or JPEG file of the
+    // operating system ("--screenshot").
+    bool SaveBackBuffer(const std::string& path) const;
     // Blur and grayscale only separate batches; they have no visible effect.
     virtual void SetShaderMode(int) {}
 

@@ -1,7 +1,6 @@
 #include "engine/render/qV_ResHub.h"
 
 #include "engine/core/Log.h"
-#include "engine/render/gl/qV_TextureKinds.h"
 #include "engine/render/qV_FrameTexture.h"
 #include "engine/render/qV_RenderFiles.h"
 
@@ -9,10 +8,8 @@
 #include <string_view>
 #include <vector>
 
-qV_ResHub::qV_ResHub() {
-    factories_[kImageTexture] = [] { return std::make_shared<qV_Texture_Impl>(); };
-    factories_[kFrameTexture] = [] { return std::make_shared<qV_FrameTexture_Impl>(); };
-}
+// The device back end registers the texture kinds (qV_RegisterGlTextureKinds).
+qV_ResHub::qV_ResHub() = default;
 
 qV_ResHub::~qV_ResHub() {
     // Resources may look at the hub while they die; let them see an empty one.

@@ -22,7 +22,8 @@ class qV_ResHub {
     qV_ResHub(const qV_ResHub&) = delete;
     qV_ResHub& operator=(const qV_ResHub&) = delete;
 
-    // How a kind is made; the font code registers kFont.
+    // How a kind is made: the device back end registers the texture kinds, the
+    // font code kFont.
     void SetFactory(int kind, Factory factory);
 
     // Cached resource, or a new one made and loaded; nothing on failure (and

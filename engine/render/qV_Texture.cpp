@@ -1,6 +1,6 @@
 #include "engine/render/qV_Texture.h"
 
-#include "engine/scene/qV_DrawParams.h"
+#include "engine/math/qV_DrawParams.h"
 
 qV_Rect qV_Texture::GetFrameRect(int) const {
     return {-GetWidth() / 2, -GetHeight() / 2, GetWidth(), GetHeight()};

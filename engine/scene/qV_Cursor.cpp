@@ -4,8 +4,8 @@
 #include "engine/core/qV_Engine.h"
 #include "engine/data/qV_Data.h"
 #include "engine/fs/qV_FileManager.h"
+#include "engine/math/qV_DrawParams.h"
 #include "engine/render/qV_Render.h"
-#include "engine/scene/qV_DrawParams.h"
 #include "engine/scene/qV_Object.h"
 #include "engine/scene/qV_Registries.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "engine/data/qV_Data.h"
+#include "engine/math/qV_DrawParams.h"
 #include "engine/render/qV_Texture.h"
-#include "engine/scene/qV_DrawParams.h"
 #include "engine/scene/qV_ObjAnimation.h"
 
 #include <array>

@@ -2,9 +2,10 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/qV_Engine.h"
-#include "engine/render/gl/qV_TextureKinds.h"
+#include "engine/render/gl/qV_GlBackend.h"
 #include "engine/render/qV_ImageHelper.h"
 #include "engine/render/qV_RenderFiles.h"
+#include "engine/render/qV_Texture.h"
 #include "engine/text/qV_FontCipher.h"
 #include "engine/text/qV_FontFaces.h"
 #include "engine/text/qV_FontLibrary.h"
@@ -167,7 +168,7 @@ std::shared_ptr<qV_Texture> qV_Font::RenderText(const std::string& text, int max
         for (int k = 0; k < 3; ++k)
             px[i + k] = static_cast<uint8_t>((px[i + k] * a + 127) / 255);
     }
-    auto texture = std::make_shared<qV_GeneratedTexture_Impl>();
+    std::shared_ptr<qV_GeneratedTexture> texture = qV_CreateGlGeneratedTexture();
     if (!texture->CreateFromPixels(px.data(), image.width, image.height)) return nullptr;
     texture->premultipliedAlpha = true;
     return texture;

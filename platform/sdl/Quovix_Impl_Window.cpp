@@ -1,9 +1,8 @@
 #include "platform/sdl/Quovix_Impl_Window.h"
 
 #include "engine/core/Log.h"
-#include "engine/render/gl/qV_Gl.h"
-#include "engine/render/gl/qV_Render_Impl.h"
-#include "engine/render/gl/qV_TextureKinds.h"
+#include "engine/render/gl/qV_GlBackend.h"
+#include "engine/render/qV_Render.h"
 #include "platform/sdl/qV_HostWindow.h"
 #include "platform/sdl/qV_WindowGeometry.h"
 
@@ -160,18 +159,17 @@ void Quovix_Impl::Present() {
 
 void Quovix_Impl::CreateRenderer() {
     if (!window_ || !window_->context) return;
-    auto renderer = std::make_unique<qV_Render_Impl>();
+    std::unique_ptr<qV_Render> renderer = qV_CreateGlRender();
     renderer->Init(static_cast<float>(width), static_cast<float>(height));
     render.reset(renderer.release());
 }
 
 bool Quovix_Impl::SaveScreenshot(const std::string& path) const {
-    auto* renderer = dynamic_cast<qV_Render_Impl*>(render.get());
-    if (!renderer) {
+    if (!render) {
         Log("Error: no picture to save in %s", path.c_str());
         return false;
     }
-    return renderer->SaveBackBuffer(path);
+    return render->SaveBackBuffer(path);
 }
 
 qV_DisplayMode Quovix_Impl::GetDesktopMode() const {

@@ -2,6 +2,7 @@
 
 #include "engine/core/Log.h"
 
+#include <SDL.h>
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
 

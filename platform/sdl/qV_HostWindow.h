@@ -6,7 +6,8 @@
 // context, so nothing depends on how the host made its window) and keeps it
 // at the host window's origin and size.
 
-#include <SDL.h>
+// SDL types stay out of this header: the program includes it.
+struct SDL_Window;
 
 // Size of an X11 window, through a connection of its own (before SDL runs).
 // False when there is no X display or no such window.

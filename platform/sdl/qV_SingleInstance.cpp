@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -31,10 +32,15 @@ uint64_t HashName(const std::string& text) {
 }
 
 // Abstract socket address (Linux): no file to clean up after a crash.
-socklen_t SocketAddress(const std::string& key, sockaddr_un& address) {
+// The raise socket's abstract name belongs to the lock file: one per lock
+// folder and game, so instances using other lock folders never meet.
+socklen_t SocketAddress(const std::string& lockPath, sockaddr_un& address) {
     std::memset(&address, 0, sizeof(address));
     address.sun_family = AF_UNIX;
-    const std::string name = "quovix-" + std::to_string(getuid()) + "-" + key;
+    uint64_t hash = 14695981039346656037ull; // FNV-1a
+    for (unsigned char c : lockPath)
+        hash = (hash ^ c) * 1099511628211ull;
+    const std::string name = "quovix-" + std::to_string(getuid()) + "-" + std::to_string(hash);
     const size_t length = std::min(name.size(), sizeof(address.sun_path) - 1);
     std::memcpy(address.sun_path + 1, name.data(), length);
     return static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + length);
@@ -150,7 +156,7 @@ void qV_SingleInstance::StartListening() {
     listenFd_ = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (listenFd_ < 0) return;
     sockaddr_un address;
-    const socklen_t length = SocketAddress(key_, address);
+    const socklen_t length = SocketAddress(lockPath_, address);
     // The lock makes this process the only one binding the name.
     if (bind(listenFd_, reinterpret_cast<sockaddr*>(&address), length) != 0 || listen(listenFd_, 4) != 0) {
         Log("Warning: raise requests cannot reach this instance: %s", std::strerror(errno));
@@ -163,7 +169,7 @@ bool qV_SingleInstance::AskToRaise() const {
     const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return false;
     sockaddr_un address;
-    const socklen_t length = SocketAddress(key_, address);
+    const socklen_t length = SocketAddress(lockPath_, address);
     bool sent = false;
     if (connect(fd, reinterpret_cast<sockaddr*>(&address), length) == 0) {
         const ssize_t size = static_cast<ssize_t>(sizeof(kRaiseRequest) - 1);

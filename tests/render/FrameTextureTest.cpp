@@ -1,8 +1,8 @@
 #include "engine/core/qV_Engine.h"
+#include "engine/math/qV_DrawParams.h"
 #include "engine/render/gl/qV_TextureKinds.h"
 #include "engine/render/qV_FrameTexture.h"
 #include "engine/render/qV_ResHub.h"
-#include "engine/scene/qV_DrawParams.h"
 #include "tests/support/GlTestContext.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/TestImages.h"
@@ -26,6 +26,7 @@ class RenderFrameTextureTest : public testing::Test {
   protected:
     void SetUp() override {
         ASSERT_TRUE(gl.Ok());
+        qV_RegisterGlTextureKinds(hub);
         qV_Engine().resHub = &hub;
         // 128 x 64 page: left half of every frame opaque, right half clear.
         std::vector<uint8_t> px = SolidImage(128, 64, {0, 255, 0, 255});

@@ -1,6 +1,6 @@
+#include "engine/math/qV_DrawParams.h"
 #include "engine/render/gl/qV_Render_Impl.h"
 #include "engine/render/gl/qV_TextureKinds.h"
-#include "engine/scene/qV_DrawParams.h"
 #include "tests/support/GlTestContext.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/TestImages.h"

@@ -14,6 +14,7 @@ class RenderResHubTest : public testing::Test {
   protected:
     void SetUp() override {
         ASSERT_TRUE(gl.Ok());
+        qV_RegisterGlTextureKinds(hub);
         qV_Engine().resHub = &hub;
         dir.Write("img/a.png", TestImages::PngFromBgra(2, 2, SolidImage(2, 2, {1, 2, 3, 255})));
         dir.Write("img/b.png", TestImages::PngFromBgra(2, 2, SolidImage(2, 2, {1, 2, 3, 255})));
@@ -113,4 +114,17 @@ TEST_F(RenderResHubTest, EnginePathsComeThroughTheFileManager) {
     // The quiet atlas probe leaves only the texture's own complaint.
     ASSERT_EQ(log.Lines().size(), 1u) << log.Lines()[0];
     EXPECT_TRUE(log.Contains("Error: texture could not find \"assets/ui/none\" file!"));
+}
+
+// The hub itself knows no device: textures come only from the kinds a back
+// end registered, and those are the back end's own classes.
+TEST_F(RenderResHubTest, TextureKindsComeFromTheRegisteredBackEnd) {
+    qV_ResHub bare;
+    EXPECT_FALSE(bare.GetImageTexture(dir.Path("img/a")));
+    EXPECT_EQ(bare.Count(), 0u);
+    qV_RegisterGlTextureKinds(bare);
+    auto texture = bare.GetImageTexture(dir.Path("img/a"));
+    ASSERT_TRUE(texture);
+    EXPECT_NE(dynamic_cast<qV_Texture_Impl*>(texture.get()), nullptr);
+    ASSERT_TRUE(texture->GetDeviceTexture(0));
 }

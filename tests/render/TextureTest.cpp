@@ -1,10 +1,10 @@
 #include "engine/core/qV_ContentBudget.h"
 #include "engine/core/qV_Engine.h"
+#include "engine/math/qV_DrawParams.h"
 #include "engine/render/gl/qV_TextureKinds.h"
 #include "engine/render/qV_FrameTexture.h"
 #include "engine/render/qV_ImageHelper.h"
 #include "engine/render/qV_ResHub.h"
-#include "engine/scene/qV_DrawParams.h"
 #include "tests/support/GlTestContext.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/TestImages.h"
@@ -19,6 +19,7 @@ class RenderTextureTest : public testing::Test {
   protected:
     void SetUp() override {
         ASSERT_TRUE(gl.Ok());
+        qV_RegisterGlTextureKinds(hub);
         qV_Engine().resHub = &hub;
     }
     void TearDown() override {

@@ -13,8 +13,6 @@
 #include "platform/sdl/Quovix_Impl.h"
 #include "platform/sdl/qV_Cursor_Impl.h"
 
-#include <SDL.h>
-
 namespace {
 
 // Records the platform actions the manager decides on; entry i has a system
@@ -98,27 +96,6 @@ TEST(Cursor, OtherButtonsHideTheSystemCursorOnlyOutsideSystemMode) {
     EXPECT_EQ(cursor.actions, (std::vector<std::string>{"hide"}));
 }
 
-TEST(CursorImpl, KindsMapToSdlSystemCursors) {
-    const std::pair<int, int> table[] = {
-        {1, SDL_SYSTEM_CURSOR_WAITARROW},
-        {2, SDL_SYSTEM_CURSOR_ARROW},
-        {3, SDL_SYSTEM_CURSOR_CROSSHAIR},
-        {4, SDL_SYSTEM_CURSOR_HAND},
-        {6, SDL_SYSTEM_CURSOR_IBEAM},
-        {8, SDL_SYSTEM_CURSOR_NO},
-        {9, SDL_SYSTEM_CURSOR_SIZEALL},
-        {11, SDL_SYSTEM_CURSOR_SIZENESW},
-        {12, SDL_SYSTEM_CURSOR_SIZENS},
-        {13, SDL_SYSTEM_CURSOR_SIZEWE},
-        {15, SDL_SYSTEM_CURSOR_WAIT},
-        {0, -1},
-        {16, -1},
-        {-3, -1},
-    };
-    for (auto [kind, expected] : table)
-        EXPECT_EQ(qV_SdlSystemCursorForKind(kind), expected) << kind;
-}
-
 constexpr int kSize = 64;
 constexpr Bgra kGreen{0, 255, 0, 255}, kBlack{0, 0, 0, 255};
 
@@ -132,6 +109,7 @@ class CursorDraw : public SceneFixture {
         dir.Write("game/assets/cur/spin.xml", std::string("<anim/>"));
         files.Mount(dir.Path("game"));
         qV_Engine().fileManager = &files;
+        qV_RegisterGlTextureKinds(hub_);
         qV_Engine().resHub = &hub_;
         render.Init(kSize, kSize);
         render.SetCursorDrawer([this](qV_Render& r) { cursor.Draw(r); });

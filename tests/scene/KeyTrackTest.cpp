@@ -1,5 +1,5 @@
+#include "engine/math/qV_Matrix.h"
 #include "engine/scene/qV_KeyTrack.h"
-#include "engine/scene/qV_Matrix.h"
 
 #include <gtest/gtest.h>
 

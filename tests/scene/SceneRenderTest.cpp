@@ -4,6 +4,7 @@
 #include "tests/support/TestImages.h"
 
 #include "engine/fs/qV_FileManager.h"
+#include "engine/render/gl/qV_GlBackend.h"
 #include "engine/render/gl/qV_Render_Impl.h"
 #include "engine/render/qV_ResHub.h"
 
@@ -47,6 +48,7 @@ class SceneRender : public SceneScriptTest {
                               "'r_crop'}) do qv.obj.Attach(n, 'qv_origin') end\n"));
         files.Mount(dir.Path("game"));
         qV_Engine().fileManager = &files;
+        qV_RegisterGlTextureKinds(hub_);
         qV_Engine().resHub = &hub_;
         render.Init(kSize, kSize);
     }

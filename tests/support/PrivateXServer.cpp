@@ -20,21 +20,37 @@ bool PrivateXServer::Installed() {
     return access(kXvfb, X_OK) == 0;
 }
 
+namespace {
+// The display number Xvfb wrote out: a line of digits only. Its warnings
+// (a socket another server took first, which it then skips) come on the
+// same pipe and are not it.
+std::string DisplayNumberLine(const std::string& output) {
+    size_t begin = 0;
+    for (size_t end = output.find('\n'); end != std::string::npos; end = output.find('\n', begin)) {
+        const std::string line = output.substr(begin, end - begin);
+        if (!line.empty() && line.find_first_not_of("0123456789") == std::string::npos) return line;
+        begin = end + 1;
+    }
+    return {};
+}
+} // namespace
+
 PrivateXServer::PrivateXServer(int width, int height) {
     if (!Installed()) return;
     const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
-    // The server picks a free display number itself and writes it out.
-    server_ = std::make_unique<BackgroundSaver>(std::string("exec ") + kXvfb + " -displayfd 1 -screen 0 " +
-                                                screen + " -nolisten tcp");
-    if (!server_->WaitFor("\n", kStartMs)) return;
-    const std::string& output = server_->Output();
-    const size_t end = output.find('\n');
-    const size_t start = output.find_last_not_of("0123456789", end - 1);
-    const std::string number = output.substr(start == std::string::npos ? 0 : start + 1,
-                                             end - (start == std::string::npos ? 0 : start + 1));
-    if (number.empty()) return;
-    name_ = ":" + number;
-    display_ = XOpenDisplay(name_.c_str());
+    // The server picks a free display number itself and writes it out. Two
+    // servers starting at once can still race for one number and the loser
+    // gives up: start again then.
+    for (int attempt = 0; attempt < 3 && !display_; ++attempt) {
+        server_ = std::make_unique<BackgroundSaver>(std::string("exec ") + kXvfb +
+                                                    " -displayfd 1 -screen 0 " + screen + " -nolisten tcp");
+        server_->WaitUntil([](const std::string& output) { return !DisplayNumberLine(output).empty(); },
+                           kStartMs);
+        const std::string number = DisplayNumberLine(server_->Output());
+        if (number.empty()) continue;
+        name_ = ":" + number;
+        display_ = XOpenDisplay(name_.c_str());
+    }
 }
 
 PrivateXServer::~PrivateXServer() {

@@ -103,9 +103,14 @@ bool BackgroundSaver::ReadSome(int timeoutMs) {
 }
 
 bool BackgroundSaver::WaitFor(const std::string& text, int timeoutMs) {
+    return WaitUntil([&text](const std::string& output) { return output.find(text) != std::string::npos; },
+                     timeoutMs);
+}
+
+bool BackgroundSaver::WaitUntil(const std::function<bool(const std::string&)>& done, int timeoutMs) {
     const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (output_.find(text) == std::string::npos) {
-        if (Clock::now() >= end || !ReadSome(50)) return output_.find(text) != std::string::npos;
+    while (!done(output_)) {
+        if (Clock::now() >= end || !ReadSome(50)) return done(output_);
     }
     return true;
 }

@@ -7,6 +7,7 @@
 
 #include "support/TempFolder.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,8 @@ class BackgroundSaver {
     // Reads output until it contains `text` or the program ends or the
     // time runs out; answers whether the text came.
     bool WaitFor(const std::string& text, int timeoutMs = 20000);
+    // The same with any test of the output so far.
+    bool WaitUntil(const std::function<bool(const std::string&)>& done, int timeoutMs = 20000);
     // Sends the signal and collects the rest of the output; the exit code,
     // -1 when the program did not exit normally within `timeoutMs`.
     int Stop(int signalNumber, int timeoutMs = 10000);

@@ -8,6 +8,8 @@
 #endif
 #include <GL/glcorearb.h>
 
+#include "engine/render/gl/qV_GlBackend.h"
+
 #include <string>
 
 // Symbolic name of a GL error code for log lines ("GL_OUT_OF_MEMORY").
@@ -15,11 +17,6 @@ const char* qV_GlErrorName(GLenum error);
 
 // Drains the GL error queue and returns the first error seen (GL_NO_ERROR if none).
 GLenum qV_GlTakeError();
-
-// Whether a GL context is current and usable by the renderer and textures.
-// The window layer sets it when it creates or loses its context.
-bool qV_GlDeviceAvailable();
-void qV_SetGlDeviceAvailable(bool available);
 
 // Bumped each time a context becomes available, so GL names that belong to a
 // context that is gone are never deleted in a newer one.

@@ -1,10 +1,10 @@
 #include "engine/render/gl/qV_Render_Impl.h"
 
 #include "engine/core/Log.h"
+#include "engine/math/qV_DrawParams.h"
 #include "engine/render/gl/qV_TextureKinds.h"
 #include "engine/render/qV_ImageHelper.h"
 #include "engine/render/qV_RenderFiles.h"
-#include "engine/scene/qV_DrawParams.h"
 
 #include <algorithm>
 #include <cmath>
@@ -394,21 +394,4 @@ bool qV_Render_Impl::ReadBackBuffer(std::vector<uint8_t>& pixels, int& width, in
     for (int y = 0; y < height; ++y)
         std::memcpy(&pixels[y * row], &bottomUp[(static_cast<size_t>(height) - 1 - y) * row], row);
     return true;
-}
-
-bool qV_Render_Impl::SaveBackBuffer(const std::string& path) const {
-    std::vector<uint8_t> pixels;
-    int w = 0, h = 0;
-    if (!ReadBackBuffer(pixels, w, h)) {
-        Log("Error: could not read the back buffer for %s", path.c_str());
-        return false;
-    }
-    std::string lower = path;
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char c) { return std::tolower(c); });
-    const bool png = lower.size() >= 4 && lower.compare(lower.size() - 4, 4, ".png") == 0;
-    const bool ok = png ? qV_ImageHelper::WritePNG(pixels.data(), w, h, path)
-                        : qV_ImageHelper::WriteJPEG(pixels.data(), w, h, path);
-    if (!ok) Log("Error: could not write the screenshot %s", path.c_str());
-    return ok;
 }

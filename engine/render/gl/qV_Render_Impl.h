@@ -34,11 +34,7 @@ class qV_Render_Impl : public qV_Render {
     // Renders the scene into a screen-sized target and writes path + ".jpg".
     void Screenshot(const std::string& path) override;
 
-    // The back buffer as B,G,R,A rows top to bottom.
-    bool ReadBackBuffer(std::vector<uint8_t>& pixels, int& width, int& height) const;
-    // The back buffer as a PNG (name ending ".png") or JPEG file of the
-    // operating system ("--screenshot").
-    bool SaveBackBuffer(const std::string& path) const;
+    bool ReadBackBuffer(std::vector<uint8_t>& pixels, int& width, int& height) const override;
 
     bool IsInitialised() const { return initialised; }
     size_t VertexBufferBytes() const { return vertexCapacity; }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/render/gl/qV_GlBackend.h"
 #include "engine/render/gl/qV_TexImpl_Impl.h"
 #include "engine/render/qV_FrameTexture.h"
 #include "engine/render/qV_Texture.h"
@@ -36,10 +37,6 @@ class qV_RenderTargetTexture_Impl : public qV_TexImpl_Impl, public qV_GeneratedT
 
     static size_t LiveCount();
 };
-
-// Releases the device texture of every live render-target texture; their
-// content is lost and their owners must render again.
-void ReleaseRenderTargets();
 
 // The atlas kind the resource hub makes; its pages hold the device textures.
 class qV_FrameTexture_Impl : public qV_FrameTexture {};

@@ -1,6 +1,7 @@
 // qv.dbg: tracing, screenshots, quitting, fixed steps and synthetic input.
 
 #include "engine/core/Log.h"
+#include "engine/core/Quovix.h"
 #include "engine/core/qV_Engine.h"
 #include "engine/render/qV_Render.h"
 #include "engine/script/api/qV_ApiArgs.h"
@@ -8,7 +9,6 @@
 #include "engine/script/qV_Mediator.h"
 #include "engine/script/qV_MessageId.h"
 #include "engine/script/qV_ScriptHub.h"
-#include "platform/sdl/Quovix_Impl.h"
 
 #include <limits>
 
@@ -27,7 +27,7 @@ void DbgTrace(const qV_DataArray& args, void*, qV_DataArray&) {
 }
 
 void DbgScreenshot(const qV_DataArray& args, void*, qV_DataArray&) {
-    Quovix_Impl* engine = qV_Engine().facade;
+    Quovix* engine = qV_Facade();
     if (!engine || !engine->GetRender()) return;
     if (args.Size() == 0) {
         Log("Error: qv.dbg.Screenshot needs a path");
@@ -38,11 +38,11 @@ void DbgScreenshot(const qV_DataArray& args, void*, qV_DataArray&) {
 }
 
 void DbgQuit(const qV_DataArray&, void*, qV_DataArray&) {
-    if (Quovix_Impl* engine = qV_Engine().facade) engine->Quit();
+    if (Quovix* engine = qV_Facade()) engine->Quit();
 }
 
 void DbgSetFixedDT(const qV_DataArray& args, void*, qV_DataArray&) {
-    Quovix_Impl* engine = qV_Engine().facade;
+    Quovix* engine = qV_Facade();
     const qV_Data* seconds = args.GetAt(0);
     if (!engine) return;
     if (!seconds) {
@@ -53,7 +53,7 @@ void DbgSetFixedDT(const qV_DataArray& args, void*, qV_DataArray&) {
 }
 
 void DbgFireInputEvent(const qV_DataArray& args, void*, qV_DataArray&) {
-    Quovix_Impl* engine = qV_Engine().facade;
+    Quovix* engine = qV_Facade();
     if (!engine) return;
     const qV_Data* xArg = args.GetAt(0);
     const qV_Data* yArg = args.GetAt(1);

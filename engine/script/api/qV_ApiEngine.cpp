@@ -1,13 +1,13 @@
 // qv.*: engine queries and switches, and qv.config.GetData.
 
 #include "engine/core/Log.h"
+#include "engine/core/Quovix.h"
 #include "engine/core/qV_Config.h"
 #include "engine/core/qV_Engine.h"
 #include "engine/render/qV_Render.h"
 #include "engine/render/qV_ResHub.h"
 #include "engine/script/api/qV_ScriptApi.h"
 #include "engine/script/qV_ScriptHub.h"
-#include "platform/sdl/Quovix_Impl.h"
 
 #include <cstdio>
 
@@ -32,7 +32,7 @@ void GetEngineVersion(const qV_DataArray&, void*, qV_DataArray& results) {
 }
 
 void GetFPS(const qV_DataArray&, void*, qV_DataArray& results) {
-    const Quovix_Impl* engine = qV_Engine().facade;
+    const Quovix* engine = qV_Facade();
     results.Push(std::make_unique<qV_DataFloat>(engine ? engine->GetAverageFPS() : 0.0f));
 }
 
@@ -45,12 +45,12 @@ void GetPlatform(const qV_DataArray&, void*, qV_DataArray& results) {
 }
 
 void GetInterfaceParadigm(const qV_DataArray&, void*, qV_DataArray& results) {
-    const Quovix_Impl* engine = qV_Engine().facade;
+    const Quovix* engine = qV_Facade();
     PushString(results, engine ? engine->GetInterfaceParadigm() : "undefined");
 }
 
 void GetInterfaceOrientation(const qV_DataArray&, void*, qV_DataArray& results) {
-    const Quovix_Impl* engine = qV_Engine().facade;
+    const Quovix* engine = qV_Facade();
     PushString(results, engine ? engine->GetInterfaceOrientation() : "undefined");
 }
 
@@ -60,11 +60,11 @@ void IsEditor(const qV_DataArray&, void*, qV_DataArray& results) {
 
 void EnableMultitouch(const qV_DataArray& args, void*, qV_DataArray&) {
     const qV_Data* enabled = args.GetAt(0);
-    if (Quovix_Impl* engine = qV_Engine().facade) engine->EnableMultitouch(enabled && enabled->GetBool());
+    if (Quovix* engine = qV_Facade()) engine->EnableMultitouch(enabled && enabled->GetBool());
 }
 
 void SetTestMode(const qV_DataArray& args, void*, qV_DataArray&) {
-    Quovix_Impl* engine = qV_Engine().facade;
+    Quovix* engine = qV_Facade();
     if (!engine) return;
     const qV_Data* enabled = args.GetAt(0);
     const qV_Data* speed = args.GetAt(1);
@@ -73,7 +73,7 @@ void SetTestMode(const qV_DataArray& args, void*, qV_DataArray&) {
 }
 
 void GetTestMode(const qV_DataArray&, void*, qV_DataArray& results) {
-    const Quovix_Impl* engine = qV_Engine().facade;
+    const Quovix* engine = qV_Facade();
     results.Push(std::make_unique<qV_DataInt>(engine && engine->GetTestMode() ? 1 : 0));
 }
 

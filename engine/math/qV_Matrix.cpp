@@ -1,4 +1,4 @@
-#include "engine/scene/qV_Matrix.h"
+#include "engine/math/qV_Matrix.h"
 
 #include <cmath>
 #include <cstring>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/scene/qV_Matrix.h"
+#include "engine/math/qV_Matrix.h"
 
 #include <cstdint>
 

@@ -1,0 +1,105 @@
+# Module boundaries. Every subsystem folder is one static library that links
+# its third-party libraries PRIVATE, so their include folders reach no other
+# library. Debian puts many headers straight into /usr/include, where every
+# compiler finds them anyway; for the libraries that belong to one back end a
+# "fence" closes that gap: a folder of same-named headers that stop the
+# compilation with a message naming the owner, put in front of the system
+# folders of every library that does not own them.
+
+# Everything every engine library sees: includes relative to the source root.
+add_library(qv_base INTERFACE)
+target_include_directories(qv_base INTERFACE ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated)
+target_compile_definitions(qv_base INTERFACE QV_VERSION="${PROJECT_VERSION}")
+target_link_libraries(qv_base INTERFACE Threads::Threads ${CMAKE_DL_LIBS})
+
+set(QV_FENCE_ROOT ${CMAKE_BINARY_DIR}/fences)
+
+# qv_add_fence(<name> OWNER <folder> LIBS <imported targets> HEADERS <dir>:<prefix> ...)
+# Every header in <dir> gets a refusing twin, reached as <prefix><file>; an
+# empty prefix is written <dir>: (for headers found through the library's own
+# include folder, like <SDL.h>). Linking any of LIBS opens the fence.
+function(qv_add_fence name)
+    cmake_parse_arguments(PARSE_ARGV 1 arg "" "OWNER" "LIBS;HEADERS")
+    set(fence ${QV_FENCE_ROOT}/${name})
+    file(REMOVE_RECURSE ${fence})
+    foreach(spec ${arg_HEADERS})
+        string(FIND "${spec}" ":" colon REVERSE)
+        string(SUBSTRING "${spec}" 0 ${colon} dir)
+        math(EXPR after "${colon} + 1")
+        string(SUBSTRING "${spec}" ${after} -1 prefix)
+        file(GLOB headers RELATIVE ${dir} ${dir}/*.h ${dir}/*.hpp)
+        foreach(header ${headers})
+            file(WRITE ${fence}/${prefix}${header}
+                 "#error \"${prefix}${header} belongs to ${arg_OWNER}: only that library links ${name}\"\n")
+        endforeach()
+    endforeach()
+    set_property(GLOBAL APPEND PROPERTY QV_FENCES ${name})
+    set_property(GLOBAL PROPERTY QV_FENCE_LIBS_${name} ${arg_LIBS})
+endfunction()
+
+# Puts every fence in front of target's includes, except those opened by the
+# libraries in ALLOW.
+function(qv_fence_target target)
+    cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "ALLOW")
+    get_property(fences GLOBAL PROPERTY QV_FENCES)
+    foreach(name ${fences})
+        get_property(libs GLOBAL PROPERTY QV_FENCE_LIBS_${name})
+        set(open FALSE)
+        foreach(lib ${libs})
+            if(lib IN_LIST arg_ALLOW)
+                set(open TRUE)
+            endif()
+        endforeach()
+        if(NOT open)
+            target_include_directories(${target} BEFORE PRIVATE ${QV_FENCE_ROOT}/${name})
+        endif()
+    endforeach()
+endfunction()
+
+# qv_add_subsystem(<name> [DEPENDS <qv libraries>...] [LINKS <third-party targets>...])
+# The library <name> from the .cpp files of the calling folder and its
+# subfolders, except subfolders that are libraries of their own (with their
+# own CMakeLists.txt). quovix_engine carries every such library
+# (qv_link_subsystems).
+function(qv_add_subsystem name)
+    cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "DEPENDS;LINKS")
+    set(dir ${CMAKE_CURRENT_SOURCE_DIR})
+    file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${dir}/*.cpp)
+    file(GLOB_RECURSE own_lists RELATIVE ${dir} ${dir}/*/CMakeLists.txt)
+    foreach(list_file ${own_lists})
+        get_filename_component(sub ${list_file} DIRECTORY)
+        list(FILTER sources EXCLUDE REGEX "^${dir}/${sub}/")
+    endforeach()
+    add_library(${name} STATIC ${sources})
+    target_link_libraries(${name} PUBLIC qv_base ${arg_DEPENDS} PRIVATE ${arg_LINKS})
+    qv_fence_target(${name} ALLOW ${arg_LINKS})
+    set_property(GLOBAL APPEND PROPERTY QV_SUBSYSTEM_LIBRARIES ${name})
+endfunction()
+
+# Called once every subsystem exists. The subsystems call each other both ways
+# (the engine core creates every service, every service logs through it), so
+# the linker scans them as one group until nothing is left unresolved.
+function(qv_link_subsystems)
+    get_property(libraries GLOBAL PROPERTY QV_SUBSYSTEM_LIBRARIES)
+    list(JOIN libraries "," group)
+    target_link_libraries(quovix_engine INTERFACE "$<LINK_GROUP:RESCAN,${group}>")
+endfunction()
+
+# The libraries of the back ends, each fenced off from everybody else. Their
+# headers come from the Debian packages: in their own include folders (which
+# only the owner gets) and, through those folders' names, in /usr/include.
+set(QV_SYSTEM_INCLUDE /usr/include)
+qv_add_fence(lua OWNER engine/script LIBS PkgConfig::LUA
+    HEADERS ${LUA_INCLUDE_DIRS}: ${LUA_INCLUDE_DIRS}:lua5.3/)
+qv_add_fence(sdl2 OWNER platform/sdl LIBS PkgConfig::SDL2
+    HEADERS ${SDL2_INCLUDE_DIRS}: ${SDL2_INCLUDE_DIRS}:SDL2/)
+qv_add_fence(x11 OWNER platform/sdl LIBS PkgConfig::X11 HEADERS ${QV_SYSTEM_INCLUDE}/X11:X11/)
+qv_add_fence(opengl OWNER engine/render/gl LIBS OpenGL::OpenGL OpenGL::EGL
+    HEADERS ${QV_SYSTEM_INCLUDE}/GL:GL/ ${QV_SYSTEM_INCLUDE}/EGL:EGL/ ${QV_SYSTEM_INCLUDE}/GLES:GLES/
+            ${QV_SYSTEM_INCLUDE}/GLES2:GLES2/ ${QV_SYSTEM_INCLUDE}/GLES3:GLES3/)
+qv_add_fence(openal OWNER engine/media/openal LIBS PkgConfig::OPENAL
+    HEADERS ${OPENAL_INCLUDE_DIRS}: ${OPENAL_INCLUDE_DIRS}:AL/)
+qv_add_fence(vorbis OWNER engine/media/openal LIBS PkgConfig::VORBISFILE
+    HEADERS ${QV_SYSTEM_INCLUDE}/vorbis:vorbis/ ${QV_SYSTEM_INCLUDE}/ogg:ogg/)
+qv_add_fence(freetype OWNER engine/text LIBS PkgConfig::FREETYPE HEADERS ${QV_SYSTEM_INCLUDE}/freetype2:)
+qv_add_fence(nettle OWNER engine/text LIBS PkgConfig::NETTLE HEADERS ${QV_SYSTEM_INCLUDE}/nettle:nettle/)

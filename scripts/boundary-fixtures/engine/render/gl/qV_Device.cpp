@@ -1,0 +1,4 @@
+// The GL back end may call GL.
+void DeviceCalls() {
+    glClear(0);
+}

@@ -1,0 +1,4 @@
+// The script host may call Lua.
+void HostCalls(void* L) {
+    luaL_checkinteger(L, 1);
+}
