@@ -20,3 +20,5 @@ pkg_check_modules(FREETYPE REQUIRED IMPORTED_TARGET freetype2)
 find_package(JPEG REQUIRED)
 # Xlib: adopting a saver host's window (XScreenSaver, XSecureLock).
 pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11)
+# Nettle: MD5 digests of the text cache keys.
+pkg_check_modules(NETTLE REQUIRED IMPORTED_TARGET nettle)

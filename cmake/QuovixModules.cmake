@@ -101,3 +101,5 @@ qv_add_fence(openal OWNER engine/media/openal LIBS PkgConfig::OPENAL
     HEADERS ${OPENAL_INCLUDE_DIRS}: ${OPENAL_INCLUDE_DIRS}:AL/)
 qv_add_fence(vorbis OWNER engine/media/openal LIBS PkgConfig::VORBISFILE
     HEADERS ${QV_SYSTEM_INCLUDE}/vorbis:vorbis/ ${QV_SYSTEM_INCLUDE}/ogg:ogg/)
+qv_add_fence(freetype OWNER engine/text LIBS PkgConfig::FREETYPE HEADERS ${QV_SYSTEM_INCLUDE}/freetype2:)
+qv_add_fence(nettle OWNER engine/text LIBS PkgConfig::NETTLE HEADERS ${QV_SYSTEM_INCLUDE}/nettle:nettle/)

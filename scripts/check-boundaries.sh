@@ -2,9 +2,9 @@
 # Fails when a back end's library is called outside its folder: Lua only in
 # the script host (engine/script/, not its bindings in api/), SDL only in
 # platform/sdl/, OpenGL only in engine/render/gl/, OpenAL only in
-# engine/media/openal/. Tests of a back end live in the mirrored tests/
-# folder and may call it too. Comments and string literals are not code
-# ("SDL_VIDEODRIVER" in a test's environment is fine).
+# engine/media/openal/, FreeType only in engine/text/. Tests of a back end
+# live in the mirrored tests/ folder and may call it too. Comments and string
+# literals are not code ("SDL_VIDEODRIVER" in a test's environment is fine).
 # Usage: check-boundaries.sh [source root]   (default: this repository)
 set -euo pipefail
 root=${1:-"$(dirname "$0")/.."}
@@ -16,6 +16,7 @@ rules=(
     'SDL@\bSDL_[A-Za-z]@platform/sdl/ tests/platform/ tests/support/GlTestContext.'
     'OpenGL@\bgl[A-Z][A-Za-z0-9]*\s*\(@engine/render/gl/ tests/render/ tests/support/GlTestContext.'
     'OpenAL@\balc?[A-Z][A-Za-z0-9]*\s*\(@engine/media/openal/ tests/media/'
+    'FreeType@\bFT_[A-Z][A-Za-z0-9_]*\s*\(@engine/text/'
 )
 
 # Code only: // comments and "..." literals blanked, line numbers kept.

@@ -7,7 +7,7 @@ packages=(
     build-essential cmake ninja-build pkg-config
     libsdl2-dev libopenal-dev libvorbis-dev libogg-dev libtheora-dev
     liblua5.3-dev libtinyxml2-dev libzip-dev zlib1g-dev libpng-dev libjpeg-dev
-    libfreetype-dev fonts-dejavu-core
+    libfreetype-dev fonts-dejavu-core nettle-dev fonts-ipafont-gothic
     libgtest-dev libgmock-dev libbenchmark-dev
     libgl1-mesa-dri libegl-mesa0 libegl-dev libgl-dev libx11-dev
     zip unzip xvfb xauth clang-format

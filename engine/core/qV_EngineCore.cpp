@@ -15,6 +15,9 @@
 #include "engine/script/qV_Mediator.h"
 #include "engine/script/qV_ScriptHub.h"
 #include "engine/script/qV_StringTable.h"
+#include "engine/text/qV_Font.h"
+#include "engine/text/qV_FontLibrary.h"
+#include "engine/text/qV_Text.h"
 #include "platform/sdl/Quovix_Impl.h"
 
 // Each service joins its numbered step when its subsystem lands; the order is
@@ -24,6 +27,8 @@
 namespace {
 // The log sink that was in place before the file manager took over.
 qV_LogSink g_sinkBeforeFileLog;
+// The FreeType handle; fonts hold it too, so it outlives the last face.
+std::shared_ptr<qV_FontLibrary> g_fontLibrary;
 
 void LoadStringFiles(const qV_Config& config, qV_StringTable& strings) {
     const qV_Data* files = config.GetValue("Quovix.strings");
@@ -72,6 +77,7 @@ bool CreateEngineServices(unsigned services, const std::string& gameFolder) {
         return false;
     }
     // 1. Font library handle (FreeType), for the text objects.
+    if (wanted(Service_Resources) && !g_fontLibrary) g_fontLibrary = qV_FontLibrary::Acquire();
     // 2. Message bus.
     if (wanted(Service_Messages)) engine.mediator = new qV_Mediator();
     // 3. Localized string table.
@@ -85,10 +91,11 @@ bool CreateEngineServices(unsigned services, const std::string& gameFolder) {
         engine.fileManager->Mount(gameFolder);
         g_sinkBeforeFileLog = InstallFileLogSink(*engine.fileManager);
     }
-    // 6. Resource hub, with the device back end's texture kinds.
+    // 6. Resource hub, with the device back end's texture kinds and fonts.
     if (wanted(Service_Resources)) {
         engine.resHub = new qV_ResHub();
         qV_RegisterGlTextureKinds(*engine.resHub);
+        engine.resHub->SetFactory(qV_ResHub::kFont, [] { return std::make_shared<qV_Font>(); });
     }
     // 7. Configuration, unless one exists already.
     if (wanted(Service_Config) && !engine.config)
@@ -106,7 +113,11 @@ bool CreateEngineServices(unsigned services, const std::string& gameFolder) {
     }
     // 10. Object kinds in the type registry: "obj", "spr", "partsys", "text",
     //     "video", "grid", "timer", "anim".
-    if (wanted(Service_Types)) TypeRegistry();
+    if (wanted(Service_Types)) {
+        TypeRegistry();
+        RegisterObjectType("text",
+                           []() -> std::unique_ptr<qV_Object> { return std::make_unique<qV_Text>(); });
+    }
     // 11. String files named by the configuration's "Quovix.strings" array, in order.
     if (engine.strings && engine.config && wanted(Service_Strings))
         LoadStringFiles(*engine.config, *engine.strings);
@@ -160,4 +171,5 @@ void DestroyEngineCore() {
     delete engine.resHub;
     engine.resHub = nullptr;
     // Font library handle.
+    g_fontLibrary.reset();
 }

@@ -35,6 +35,9 @@ class qV_Texture : public qV_Resource {
     bool loadInThread = false;
     float width = 1, height = 1;
     float texWidth = 1, texHeight = 1;
+    // Colour already multiplied by alpha (rendered texts): drawn with the
+    // premultiplied blend factors so filtered edges do not darken or glow.
+    bool premultipliedAlpha = false;
 
   protected:
     // Steps shared by the pixel tests: the frame rectangle, the polygon test

@@ -3,9 +3,13 @@
 
 #include "engine/anim/qV_AnimImpl_Flash.h"
 #include "engine/anim/qV_AnimImpl_Frame.h"
+#include "engine/core/qV_Engine.h"
+#include "engine/core/qV_EngineCore.h"
 #include "engine/data/qV_Data.h"
 #include "engine/data/qV_JsonParser.h"
 #include "engine/fs/qV_FileManager.h"
+#include "engine/render/qV_ResHub.h"
+#include "engine/text/qV_Font.h"
 #include "support/TempFolder.h"
 
 #include "support/PngRead.h"
@@ -134,7 +138,8 @@ TEST(DemoContentTest, EveryLanguageHasTheSaverTexts) {
                 ASSERT_NE(text->GetText(), nullptr);
                 ids.emplace_back(row->FirstChildElement("id")->GetText());
             }
-        EXPECT_EQ(ids, (std::vector<std::string>{"window_title", "setting_title", "setting_message"}))
+        EXPECT_EQ(ids, (std::vector<std::string>{"window_title", "setting_title", "setting_message",
+                                                 "greeting", "ticker"}))
             << file;
     }
 }
@@ -169,6 +174,17 @@ TEST(DemoContentTest, ArchiveNextToTheProgramHoldsTheWholeDemo) {
         ASSERT_EQ(files.ReadFile(name, bytes), 0) << name;
         EXPECT_EQ(bytes.size(), entry.file_size()) << name;
     }
+}
+
+// The build enciphers DejaVu Sans in four styles into the archive.
+TEST(DemoContentTest, DemoFontHasAllFourStyles) {
+    ScopedEnv xdg("XDG_DATA_HOME", "/nonexistent-quovix-test");
+    qV_EngineServicesScope services(Service_Files | Service_Resources, QV_BINARY_DIR "/app");
+    ASSERT_TRUE(services.Ok());
+    auto font = std::dynamic_pointer_cast<qV_Font>(qV_Engine().resHub->GetFont("assets/fonts/sans"));
+    ASSERT_TRUE(font);
+    for (int style = 0; style < qV_Font::kStyles; ++style)
+        EXPECT_TRUE(font->HasFace(style)) << style;
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "fs/FsTestFolder.h"
 #include "support/SaverProgram.h"
+#include "text/TextTestSupport.h"
 #include "tools/qvtool/qvtool_compile.h"
 #include "tools/qvtool/qvtool_pack.h"
 
@@ -98,4 +99,20 @@ TEST_F(FsTest, QvtoolCompileReportsRefusalsAndMissingFiles) {
               1);
     EXPECT_FALSE(fs::exists(temp.Path() / "anim.anm"));
     EXPECT_EQ(RunQvtool("compile " + (temp.Path() / "none.xml").string() + " x", output), 1);
+}
+
+TEST_F(FsTest, QvtoolFontEnciphersAndDeciphersBack) {
+    const std::string ttf = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+    const std::string qvfnt = (temp.Path() / "sans_b.qvfnt").string();
+    const std::string back = (temp.Path() / "back.ttf").string();
+    std::string output;
+    ASSERT_EQ(RunQvtool("font " + ttf + " " + qvfnt, output), 0);
+    ASSERT_EQ(RunQvtool("font -d " + qvfnt + " " + back, output), 0);
+    const auto original = ReadFileBytes(ttf), enciphered = ReadFileBytes(qvfnt),
+               roundTrip = ReadFileBytes(back);
+    ASSERT_FALSE(original.empty());
+    EXPECT_EQ(roundTrip, original);
+    EXPECT_NE(enciphered, original);
+    EXPECT_EQ(enciphered.size(), original.size() + (original.size() - 1) / 35);
+    EXPECT_EQ(RunQvtool("font " + (temp.Path() / "missing.ttf").string() + " " + qvfnt, output), 1);
 }

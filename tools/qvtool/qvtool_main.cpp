@@ -1,8 +1,11 @@
+#include "engine/text/qV_FontCipher.h"
 #include "tools/qvtool/qvtool_compile.h"
 #include "tools/qvtool/qvtool_pack.h"
 
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -10,6 +13,8 @@ constexpr const char* kHelp = "Usage:\n"
                               "  qvtool pack <folder> <out.pck>   build an asset archive from a folder\n"
                               "  qvtool list <archive.pck>        print the entries of an archive\n"
                               "  qvtool compile <in.xml> <out>   turn an XML resource into its binary form\n"
+                              "  qvtool font <in.ttf> <out.qvfnt> encipher a TrueType/OpenType font\n"
+                              "  qvtool font -d <in.qvfnt> <out>  decipher a font file (for checking)\n"
                               "  qvtool --help                    show this text\n"
                               "\n"
                               "pack names every file relative to the folder's parent, so packing the\n"
@@ -25,7 +30,10 @@ constexpr const char* kHelp = "Usage:\n"
                               "\n"
                               "compile writes the binary form the engine reads before the XML (\".anm\"\n"
                               "for complex animations, \".prst\" for particle systems). Frame and\n"
-                              "flash-style animations have no binary form and are refused.\n";
+                              "flash-style animations have no binary form and are refused.\n"
+                              "\n"
+                              "font writes the \".qvfnt\" form the engine's fonts are read from; a font\n"
+                              "\"name\" is name.qvfnt (regular), name_b, name_i and name_bi.qvfnt.\n";
 
 int Pack(const char* folder, const char* out) {
     std::string error;
@@ -63,6 +71,29 @@ int List(const char* archive) {
                     e.name.c_str());
     return 0;
 }
+bool ReadWhole(const char* path, std::vector<uint8_t>& out) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return true;
+}
+
+int Font(const char* in, const char* out, bool decipher) {
+    std::vector<uint8_t> bytes;
+    if (!ReadWhole(in, bytes) || bytes.empty()) {
+        std::fprintf(stderr, "qvtool: can't read %s\n", in);
+        return 1;
+    }
+    const std::vector<uint8_t> result =
+        decipher ? qV_FontCipher::Decipher(bytes) : qV_FontCipher::Encipher(bytes);
+    std::ofstream file(out, std::ios::binary | std::ios::trunc);
+    file.write(reinterpret_cast<const char*>(result.data()), static_cast<std::streamsize>(result.size()));
+    if (!file) {
+        std::fprintf(stderr, "qvtool: can't write %s\n", out);
+        return 1;
+    }
+    return 0;
+}
 } // namespace
 
 int main(int argc, char** argv) {
@@ -73,6 +104,9 @@ int main(int argc, char** argv) {
     if (argc == 4 && !std::strcmp(argv[1], "pack")) return Pack(argv[2], argv[3]);
     if (argc == 3 && !std::strcmp(argv[1], "list")) return List(argv[2]);
     if (argc == 4 && !std::strcmp(argv[1], "compile")) return Compile(argv[2], argv[3]);
+    if (argc == 4 && !std::strcmp(argv[1], "font")) return Font(argv[2], argv[3], false);
+    if (argc == 5 && !std::strcmp(argv[1], "font") && !std::strcmp(argv[2], "-d"))
+        return Font(argv[3], argv[4], true);
     std::fputs(kHelp, stderr);
     return 2;
 }

@@ -166,6 +166,37 @@ local function StartMoth()
         16, EASE_IN_OUT, 300, 520 })
 end
 
+-- The greeting fades in and out now and then; the clock and the ticker
+-- appear after a few seconds (so the first seconds look the same every run).
+local function StartTexts()
+    qv.obj.Animate("scr_greeting", "alp", 1, 0, "", {
+        0, LINEAR, 0,
+        6, LINEAR, 0,
+        8, EASE_OUT, 1,
+        14, LINEAR, 1,
+        17, EASE_IN, 0,
+        30, LINEAR, 0 })
+    qv.obj.Animate("scr_greeting", "scale_xy", 1, 1, "", {
+        0, LINEAR, 0.96, 0.96,
+        15, EASE_OUT, 1.04, 1.04,
+        30, LINEAR, 0.96, 0.96 })
+    for _, name in ipairs({ "scr_clock", "scr_ticker" }) do
+        qv.obj.Animate(name, "alp", 0, 0, "", { 0, LINEAR, 0, 3, LINEAR, 0, 4.5, EASE_OUT, 0.85 })
+    end
+end
+
+-- The time as hours and minutes; a new texture only when the text changes,
+-- and the old one is let go.
+function public.OnClockTimer()
+    local now = (os and os.date) and os.date("%H:%M") or ""
+    if now ~= private.clock then
+        private.clock = now
+        qv.obj.Set("scr_clock", { text = now })
+        qv.reshub.ClearUsedRes()
+    end
+    qv.obj.Set("scr_clock_tick", { time = 1, playing = true })
+end
+
 -- Message handlers: scripts talk over the bus, not by calling each other.
 function private.OnLanded(message, params)
     private.landed = private.landed + 1
@@ -215,5 +246,7 @@ function public.Start()
     StartFirefly()
     StartMoth()
     qv.snd.Play(MUSIC, "music", true, false, 4)
+    StartTexts()
+    public.OnClockTimer()
     qv.dbg.Trace("[scr] evening sky started")
 end

@@ -8,6 +8,10 @@ std::unique_ptr<qV_Render> qV_CreateGlRender() {
     return std::make_unique<qV_Render_Impl>();
 }
 
+std::shared_ptr<qV_GeneratedTexture> qV_CreateGlGeneratedTexture() {
+    return std::make_shared<qV_GeneratedTexture_Impl>();
+}
+
 void qV_RegisterGlTextureKinds(qV_ResHub& hub) {
     hub.SetFactory(qV_ResHub::kImageTexture, [] { return std::make_shared<qV_Texture_Impl>(); });
     hub.SetFactory(qV_ResHub::kFrameTexture, [] { return std::make_shared<qV_FrameTexture_Impl>(); });

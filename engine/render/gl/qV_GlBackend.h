@@ -8,9 +8,13 @@
 
 class qV_Render;
 class qV_ResHub;
+class qV_GeneratedTexture;
 
 // A new OpenGL renderer; the window layer calls Init once its context is current.
 std::unique_ptr<qV_Render> qV_CreateGlRender();
+
+// A texture made in memory (rendered texts) as a GL texture.
+std::shared_ptr<qV_GeneratedTexture> qV_CreateGlGeneratedTexture();
 
 // Makes the hub build image and atlas textures as GL textures.
 void qV_RegisterGlTextureKinds(qV_ResHub& hub);

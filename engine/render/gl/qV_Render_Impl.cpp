@@ -150,8 +150,8 @@ void qV_Render_Impl::ApplyClip() {
     shader.SetProjection(m);
 }
 
-void qV_Render_Impl::ApplyBlend(int mode) {
-    GLenum src = GL_SRC_ALPHA, dst = GL_ONE_MINUS_SRC_ALPHA;
+void qV_Render_Impl::ApplyBlend(int mode, bool premultiplied) {
+    GLenum src = premultiplied ? GL_ONE : GL_SRC_ALPHA, dst = GL_ONE_MINUS_SRC_ALPHA;
     switch (mode) {
     case 2:
         dst = GL_ONE;
@@ -170,13 +170,16 @@ void qV_Render_Impl::ApplyBlend(int mode) {
     glBlendFuncSeparate(src, dst, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
 }
 
-bool qV_Render_Impl::UploadVertices(const qV_Vertex* list, size_t count) {
+bool qV_Render_Impl::UploadVertices(const qV_Vertex* list, size_t count, bool premultiplied) {
     const size_t bytes = count * sizeof(DeviceVertex);
     if (!EnsureCapacity(vertexBuffer, GL_ARRAY_BUFFER, vertexCapacity, bytes)) return false;
     staging.resize(count);
     for (size_t i = 0; i < count; ++i) {
         const qV_Vertex& v = list[i];
-        staging[i] = {v.x, v.y, 0.0f, qV_PackColour(v.r, v.g, v.b, v.a), v.u, v.v};
+        // A premultiplied texture needs the vertex colour premultiplied too,
+        // so the draw alpha fades colour and coverage alike.
+        const float k = premultiplied ? v.a : 1.0f;
+        staging[i] = {v.x, v.y, 0.0f, qV_PackColour(v.r * k, v.g * k, v.b * k, v.a), v.u, v.v};
     }
     glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), staging.data());
     return true;
@@ -201,12 +204,13 @@ void qV_Render_Impl::DrawBatch() {
     glBindVertexArray(vertexArray);
     shader.Use();
     BindTarget();
-    if (!UploadVertices(list.data(), list.size())) return;
+    const bool premultiplied = batchTexture->premultipliedAlpha;
+    if (!UploadVertices(list.data(), list.size(), premultiplied)) return;
     ApplyClip();
     glActiveTexture(GL_TEXTURE0);
     glBindSampler(0, vertices.wrap ? samplerWrap : samplerClamp);
     glBindTexture(GL_TEXTURE_2D, texture->Id());
-    ApplyBlend(batchBlend);
+    ApplyBlend(batchBlend, premultiplied);
     if (!idx.empty()) {
         const size_t bytes = idx.size() * sizeof(uint16_t);
         if (EnsureCapacity(indexBuffer, GL_ELEMENT_ARRAY_BUFFER, indexCapacity, bytes)) {

@@ -57,8 +57,8 @@ class qV_Render_Impl : public qV_Render {
     // Grows a buffer to hold bytes; false when it cannot be made.
     bool EnsureCapacity(GLuint& buffer, GLenum target, size_t& capacity, size_t bytes);
     void ApplyClip();
-    void ApplyBlend(int mode);
-    bool UploadVertices(const qV_Vertex* list, size_t count);
+    void ApplyBlend(int mode, bool premultiplied = false);
+    bool UploadVertices(const qV_Vertex* list, size_t count, bool premultiplied = false);
     void BindVertexLayout();
     void BindTarget();
     void DrawBrightnessOverlay();
