@@ -29,8 +29,13 @@
 namespace {
 
 // The longest an orderly shutdown may take after a termination signal
-// before the process leaves anyway.
+// before the process leaves anyway. Sanitizer builds run several times
+// slower (and check for leaks at exit), so they get more time.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr double kShutdownLimitSeconds = 5.0;
+#else
 constexpr double kShutdownLimitSeconds = 1.0;
+#endif
 
 // Savers are stopped with SIGTERM: leave through Quit() so everything shuts
 // down in order, and within a bounded time whatever gets stuck.

@@ -62,12 +62,11 @@ std::string BlackCorners(const XPicture& picture);
 double ChangedShare(const XPicture& a, const XPicture& b);
 
 // A saver that still runs this long after its host told it to stop counts
-// as hung. Sanitizer builds check the whole heap for leaks as the program
-// exits, which alone can take longer than a normal build's whole shutdown;
-// their savers' own shutdown is still bounded by the watchdog's second
-// (tests check it did not have to step in).
+// as hung. Sanitizer builds run several times slower, give their watchdog
+// 5 s instead of 1 s and check the whole heap for leaks as the program
+// exits; tests check that the watchdog did not have to step in.
 #if defined(__SANITIZE_ADDRESS__)
-constexpr int kSaverExitLimitMs = 5000;
+constexpr int kSaverExitLimitMs = 8000;
 #else
 constexpr int kSaverExitLimitMs = 1000;
 #endif
