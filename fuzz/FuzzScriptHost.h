@@ -9,17 +9,14 @@
 #include "engine/core/qV_EngineCore.h"
 #include "engine/scene/qV_Scene.h"
 #include "engine/script/qV_ScriptHub.h"
+#include "fuzz/FuzzQuiet.h"
 
 #include <cstddef>
 
 class FuzzScriptHost {
   public:
     FuzzScriptHost() {
-        static const bool quiet = [] {
-            SetLogSink([](std::string_view) {});
-            return true;
-        }();
-        (void)quiet;
+        QuietFuzzLog();
         // Pattern matching backtracks inside C, where no limit reaches it.
         hub->EnableSandbox();
         hub->SetMemoryLimit(hub->GetMemoryUsed() + (size_t{32} << 20));

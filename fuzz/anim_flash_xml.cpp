@@ -3,6 +3,7 @@
 #include "engine/anim/qV_AnimImpl_Flash.h"
 #include "engine/anim/qV_Animation.h"
 #include "engine/core/Log.h"
+#include "fuzz/FuzzQuiet.h"
 
 #include <tinyxml2.h>
 
@@ -10,11 +11,7 @@
 #include <cstdint>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static bool quiet = [] {
-        SetLogSink([](std::string_view) {});
-        return true;
-    }();
-    (void)quiet;
+    QuietFuzzLog();
     tinyxml2::XMLDocument doc;
     if (doc.Parse(reinterpret_cast<const char*>(data), size) != tinyxml2::XML_SUCCESS) return 0;
     qV_Animation owner;

@@ -4,16 +4,13 @@
 #include "engine/text/qV_Font.h"
 #include "engine/text/qV_FontCipher.h"
 #include "engine/text/qV_TextStyle.h"
+#include "fuzz/FuzzQuiet.h"
 
 #include <cstddef>
 #include <cstdint>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static bool quiet = [] {
-        SetLogSink([](std::string_view) {});
-        return true;
-    }();
-    (void)quiet;
+    QuietFuzzLog();
     const std::vector<uint8_t> file(data, data + size);
     qV_Font font;
     if (!font.AddFace(0, qV_FontCipher::Decipher(file))) return 0;

@@ -2,16 +2,13 @@
 // (no pages: those would need a device).
 #include "engine/core/Log.h"
 #include "engine/render/qV_FrameTexture.h"
+#include "fuzz/FuzzQuiet.h"
 
 #include <cstddef>
 #include <cstdint>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static bool quiet = [] {
-        SetLogSink([](std::string_view) {});
-        return true;
-    }();
-    (void)quiet;
+    QuietFuzzLog();
     std::vector<SFrameDesc> descs;
     if (!ParseFrameTextureXml(reinterpret_cast<const char*>(data), size, descs)) return 0;
     qV_FrameTexture atlas;

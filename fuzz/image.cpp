@@ -2,16 +2,13 @@
 // picks the decoder so one corpus exercises both.
 #include "engine/core/Log.h"
 #include "engine/render/qV_ImageHelper.h"
+#include "fuzz/FuzzQuiet.h"
 
 #include <cstddef>
 #include <cstdint>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static bool quiet = [] {
-        SetLogSink([](std::string_view) {});
-        return true;
-    }();
-    (void)quiet;
+    QuietFuzzLog();
     if (size < 1) return 0;
     SImageFile image;
     image.path = "fuzz";

@@ -3,6 +3,7 @@
 // script code do with documents they did not write.
 #include "engine/core/Log.h"
 #include "engine/data/qV_JsonParser.h"
+#include "fuzz/FuzzQuiet.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -29,12 +30,7 @@ size_t Walk(const qV_Data& value) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const bool quiet = [] {
-        SetLogSink(nullptr);
-        SetLogMirrorToStderr(false);
-        return true;
-    }();
-    (void)quiet;
+    QuietFuzzLog();
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     qV_DataPtr root = qV_JsonParser().Parse(text);
     if (!root) return 0;

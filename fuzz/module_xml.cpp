@@ -3,17 +3,14 @@
 #include "engine/core/Log.h"
 #include "engine/scene/qV_Registries.h"
 #include "engine/script/qV_Module.h"
+#include "fuzz/FuzzQuiet.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const bool quiet = [] {
-        SetLogSink([](std::string_view) {});
-        return true;
-    }();
-    (void)quiet;
+    QuietFuzzLog();
     {
         qV_Module module;
         module.path = "assets/fuzz";

@@ -4,6 +4,7 @@
 #include "engine/core/Log.h"
 #include "engine/fs/qV_InStream.h"
 #include "engine/media/openal/qV_OggDecoder.h"
+#include "fuzz/FuzzQuiet.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -28,12 +29,7 @@ size_t DecodeSome(qV_OggDecoder& decoder, std::vector<char>& pcm) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const bool quiet = [] {
-        SetLogSink(nullptr);
-        SetLogMirrorToStderr(false);
-        return true;
-    }();
-    (void)quiet;
+    QuietFuzzLog();
     auto stream = std::make_shared<qV_InMemoryStream>(std::vector<uint8_t>(data, data + size));
     qV_OggDecoder decoder;
     if (!decoder.Open(stream, size)) return 0;

@@ -3,17 +3,14 @@
 #include "engine/core/Log.h"
 #include "engine/serial/qV_SerialIO.h"
 #include "engine/serial/qV_SerializableResObject.h"
+#include "fuzz/FuzzQuiet.h"
 #include "tests/serial/SerialTestRecords.h"
 
 #include <cstddef>
 #include <cstdint>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static bool quiet = [] {
-        SetLogSink([](std::string_view) {});
-        return true;
-    }();
-    (void)quiet;
+    QuietFuzzLog();
     const std::vector<uint8_t> bytes(data, data + size);
     DSTestAll record;
     if (qV_ReadResource(bytes, "test", record, "fuzz")) {
