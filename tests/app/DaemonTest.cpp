@@ -120,10 +120,13 @@ bool WaitForNth(BackgroundSaver& program, const std::string& text, int n) {
 }
 
 // Settings that select only our saver, started on demand and stopped at
-// once (no fading, no lock).
+// once (no fading, no lock). XScreenSaver runs savers at nice 10 by default:
+// beside a parallel test run that starves them for seconds, so here they
+// run at the priority XSecureLock and the tests' own processes have.
 void WriteXScreenSaverSettings(const DaemonSandbox& sandbox) {
     std::ofstream(sandbox.Home() / ".xscreensaver")
         << "timeout:\t0:30:00\n"
+           "nice:\t0\n"
            "cycle:\t0:00:00\n"
            "lock:\tFalse\n"
            "fade:\tFalse\n"
