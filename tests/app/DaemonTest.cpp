@@ -27,6 +27,16 @@ using Clock = std::chrono::steady_clock;
 constexpr int kDaemonStepMs = 20000;
 constexpr int kCommandMs = 10000;
 
+// Stop rounds: enough to catch a saver that loses the race between the
+// signal and its host's window going. Sanitizer builds take seconds to
+// start a saver, so they do fewer, as memory errors and leaks show in any
+// round; the race is the optimised build's to catch.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kStopRounds = 5;
+#else
+constexpr int kStopRounds = 20;
+#endif
+
 bool Installed(const char* program) {
     return access(program, X_OK) == 0;
 }
@@ -193,7 +203,7 @@ TEST(DaemonTest, XScreenSaverShowsTheSaverAndStopsItAtOnce) {
     if (!Installed("/usr/bin/xscreensaver")) GTEST_SKIP() << "XScreenSaver is not installed";
     PrivateXServer x(1280, 720);
     REQUIRE_X_SERVER(x);
-    ActivateAndDeactivate(x, 1, 20);
+    ActivateAndDeactivate(x, 1, kStopRounds);
 }
 
 // Two monitors side by side: XScreenSaver covers each with a window of its
@@ -202,7 +212,10 @@ TEST(DaemonTest, XScreenSaverOnTwoMonitorsRunsASaverOnEach) {
     if (!Installed("/usr/bin/xscreensaver")) GTEST_SKIP() << "XScreenSaver is not installed";
     const std::unique_ptr<PrivateXServer> x = PrivateXServer::TwoHeads(640, 360);
     REQUIRE_TWO_HEAD_X_SERVER(x);
-    ActivateAndDeactivate(*x, 2, 5);
+    // Each round starts two savers, and the single-monitor test has done
+    // the many rounds already.
+    constexpr int kTwoMonitorRounds = 5;
+    ActivateAndDeactivate(*x, 2, kTwoMonitorRounds);
 }
 
 // XSecureLock needs no password prompt until a key is pressed, so it can
@@ -216,9 +229,8 @@ TEST(DaemonTest, XSecureLockShowsTheSaverAndStopsItAtOnce) {
     sandbox.HandOver();
     const Window root = DefaultRootWindow(x.display());
 
-    constexpr int kRounds = 20;
     int hung = 0;
-    for (int round = 0; round < kRounds; ++round) {
+    for (int round = 0; round < kStopRounds; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         // Black again, so the picture read below is this round's.
         XSetWindowBackground(x.display(), root, BlackPixel(x.display(), DefaultScreen(x.display())));
