@@ -104,6 +104,12 @@ std::vector<Window> HostWindows(const std::string& output) {
     return windows;
 }
 
+// Whether a sanitizer build of the saver reported a memory error, a leak or
+// undefined behaviour; the daemons pass the savers' stderr on to their own.
+bool HasSanitizerReport(const std::string& output) {
+    return std::regex_search(output, std::regex("(ERROR|SUMMARY): [A-Za-z]*Sanitizer"));
+}
+
 // Waits until no process runs the program any more; answers whether that
 // happened within the time.
 bool GoneWithin(const fs::path& program, int timeoutMs) {
@@ -197,6 +203,8 @@ void ActivateAndDeactivate(const PrivateXServer& x, int monitors, int rounds) {
     EXPECT_EQ(hung, 0) << "savers still running " << kSaverExitLimitMs << " ms after the stop\n"
                        << daemon.Output();
     EXPECT_TRUE(fs::is_empty(sandbox.Runtime())) << "lock files left behind";
+    daemon.Stop(SIGTERM, kDaemonStepMs); // collects the last saver's last words
+    EXPECT_FALSE(HasSanitizerReport(daemon.Output())) << daemon.Output();
 }
 
 TEST(DaemonTest, XScreenSaverShowsTheSaverAndStopsItAtOnce) {
@@ -251,12 +259,13 @@ TEST(DaemonTest, XSecureLockShowsTheSaverAndStopsItAtOnce) {
 
         locker.Signal(SIGTERM);
         if (!GoneWithin(sandbox.Program(), kSaverExitLimitMs)) ++hung;
-        // It ends by its own SIGTERM again once it has cleaned up.
+        ASSERT_TRUE(GoneWithin(sandbox.Program(), kDaemonStepMs)) << "the saver never ends";
+        // The locker ends by its own SIGTERM again once it has cleaned up.
+        // Its output holds the saver's stderr, all written by now.
         locker.Wait(kDaemonStepMs);
         EXPECT_FALSE(locker.TimedOut()) << locker.Output();
-        // The watchdog's line goes to the saver's stderr, which is the locker's.
         EXPECT_EQ(locker.Output().find("leaving at once"), std::string::npos) << locker.Output();
-        ASSERT_TRUE(GoneWithin(sandbox.Program(), kDaemonStepMs)) << "the saver never ends";
+        EXPECT_FALSE(HasSanitizerReport(locker.Output())) << locker.Output();
     }
     EXPECT_EQ(hung, 0) << "savers still running " << kSaverExitLimitMs << " ms after the stop";
     EXPECT_TRUE(fs::is_empty(sandbox.Runtime())) << "lock files left behind";
