@@ -45,26 +45,21 @@ void qV_Sprite::UnloadGraphics() {
 namespace {
 
 // Whether the quad DrawTexture would make for rect under params lies wholly
-// outside the clip (the screen, the render target or a crop rectangle). Its
-// four corners are transformed as the renderer does, so rotation, scale and
-// any attach type are followed exactly; a pixel of margin covers the
-// rounding of the clip to whole pixels. NaN never culls.
+// outside the clip (the screen, the render target or a crop rectangle). The
+// quad's bounds come from its centre and the matrix's absolute terms, so
+// rotation, scale and any attach type are followed exactly; a pixel of
+// margin covers rounding and the clip's snapping to whole pixels. NaN never
+// culls (every comparison with it is false).
 bool OutsideClip(const qV_Rect& rect, const qV_DrawParams& params, const qV_Rect& clip) {
-    const float left = rect.x + params.drawoff_x, top = rect.y + params.drawoff_y;
-    const float xs[2] = {left, left + rect.w}, ys[2] = {top, top + rect.h};
-    float minX = 0, maxX = 0, minY = 0, maxY = 0;
-    for (int i = 0; i < 4; ++i) {
-        float x, y;
-        params.matrix.TransformPoint(xs[i & 1], ys[i >> 1], x, y);
-        if (std::isnan(x) || std::isnan(y)) return false;
-        if (i == 0 || x < minX) minX = x;
-        if (i == 0 || x > maxX) maxX = x;
-        if (i == 0 || y < minY) minY = y;
-        if (i == 0 || y > maxY) maxY = y;
-    }
+    const auto& m = params.matrix.m;
+    const float hw = rect.w * 0.5f, hh = rect.h * 0.5f;
+    const float cx = rect.x + params.drawoff_x + hw, cy = rect.y + params.drawoff_y + hh;
+    const float x = m[0][0] * cx + m[1][0] * cy + m[3][0];
+    const float y = m[0][1] * cx + m[1][1] * cy + m[3][1];
     constexpr float kMargin = 1.0f;
-    return maxX < clip.x - kMargin || minX > clip.x + clip.w + kMargin || maxY < clip.y - kMargin ||
-           minY > clip.y + clip.h + kMargin;
+    const float ex = std::fabs(m[0][0] * hw) + std::fabs(m[1][0] * hh) + kMargin;
+    const float ey = std::fabs(m[0][1] * hw) + std::fabs(m[1][1] * hh) + kMargin;
+    return x + ex < clip.x || x - ex > clip.x + clip.w || y + ey < clip.y || y - ey > clip.y + clip.h;
 }
 
 } // namespace
