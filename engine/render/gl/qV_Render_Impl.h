@@ -18,7 +18,7 @@ class qV_GeneratedTexture_Impl;
 class qV_Render_Impl : public qV_Render {
   public:
     using StreamMode = qV_GlStreamBuffer::Mode;
-    // About 10,000 sprites per ring segment.
+    // About 43,000 sprites between orphanings, 10,000 per ring segment.
     static constexpr size_t kStreamBufferBytes = 4u << 20;
     // Quads the shared index buffer covers from the start.
     static constexpr size_t kInitialQuadIndices = 1024;
@@ -108,7 +108,12 @@ class qV_Render_Impl : public qV_Render {
 
     GLuint vertexArray = 0;
     qV_GlStreamBuffer stream;
-    StreamMode preferredMode = StreamMode::PersistentRing;
+    // Orphaning measured faster than the fenced persistent ring on Mesa
+    // llvmpipe (bench_saver_frame, 10,000 petals, processor per frame over
+    // five alternating runs: orphan 2.8-4.5 ms, median 3.1; ring 3.8-4.9 ms,
+    // median 4.4): each ring segment ends in a fence, which makes llvmpipe
+    // flush its binned scene. The ring stays for drivers where mapping costs.
+    StreamMode preferredMode = StreamMode::Orphan;
     size_t streamBytes = kStreamBufferBytes;
     GLuint quadIndexBuffer = 0;
     size_t quadIndexCapacity = 0;
