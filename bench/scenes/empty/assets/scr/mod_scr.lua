@@ -1,0 +1,6 @@
+-- name=scr
+-- An empty scene: what the engine's own frame costs, with nothing to draw.
+
+function public.Start()
+    qv.dbg.Trace("[bench] empty")
+end
