@@ -6,6 +6,21 @@
 local COLUMNS, ROWS = 100, 100
 local LINEAR = 0
 
+-- Says when the first frame is on screen, for start-up measurements: a
+-- one-key looping animation calls back every frame, and the call in the
+-- second frame comes right after the first was presented.
+local frameCalls = 0
+function public.OnFrame(name)
+    frameCalls = frameCalls + 1
+    if frameCalls < 2 then return end
+    qv.dbg.Trace("[bench] first frame")
+    qv.obj.StopAnimate("scr_root", "alp")
+end
+
+local function MarkFirstFrame()
+    qv.obj.Animate("scr_root", "alp", 1, 1, public.OnFrame, { 0, 0, 1 })
+end
+
 function public.Start()
     for n = 0, COLUMNS * ROWS - 1 do
         local column, row = n % COLUMNS, n // COLUMNS
@@ -22,5 +37,6 @@ function public.Start()
         qv.obj.Animate(name, "ang", 1, 1, "", { 0, LINEAR, 0, period, LINEAR, 6.28 })
         qv.obj.Animate(name, "alp", 1, 0, "", { 0, LINEAR, 1, period, LINEAR, 0.2, 2 * period, LINEAR, 1 })
     end
+    MarkFirstFrame()
     qv.dbg.Trace("[bench] animated: " .. COLUMNS * ROWS .. " sprites")
 end

@@ -4,6 +4,21 @@
 
 local COLUMNS, ROWS = 100, 100
 
+-- Says when the first frame is on screen, for start-up measurements: a
+-- one-key looping animation calls back every frame, and the call in the
+-- second frame comes right after the first was presented.
+local frameCalls = 0
+function public.OnFrame(name)
+    frameCalls = frameCalls + 1
+    if frameCalls < 2 then return end
+    qv.dbg.Trace("[bench] first frame")
+    qv.obj.StopAnimate("scr_root", "alp")
+end
+
+local function MarkFirstFrame()
+    qv.obj.Animate("scr_root", "alp", 1, 1, public.OnFrame, { 0, 0, 1 })
+end
+
 function public.Start()
     for n = 0, COLUMNS * ROWS - 1 do
         local column, row = n % COLUMNS, n // COLUMNS
@@ -16,5 +31,6 @@ function public.Start()
             alp = 0.2 + 0.8 * (n % 5) / 4 })
         qv.obj.Attach(name, "scr_root")
     end
+    MarkFirstFrame()
     qv.dbg.Trace("[bench] static: " .. COLUMNS * ROWS .. " sprites")
 end
