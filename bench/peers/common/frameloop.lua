@@ -53,6 +53,8 @@ function frameloop.Run(scene)
         love.window.setMode(tonumber(w), tonumber(h), { vsync = 0 })
     end
     local x, y, sx, sy = Layout(love.graphics.getDimensions())
+    local name, version, vendor, device = love.graphics.getRendererInfo()
+    io.write(string.format("[bench] renderer: %s %s, %s %s\n", name, version, vendor, device))
     if scene.load then scene.load(args) end
     local frame = 0
     local last = love.timer.getTime()
