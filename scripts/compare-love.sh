@@ -38,7 +38,8 @@ exit out. Each figure is the median of --runs runs (default 3).
 
 Also printed: the demo at the same size, 300 frames at its own 60 frames
 per second (whole process: wall time, frames per second, processor time per
-frame), and the empty scene's share of one core at 60 frames per second.
+frame), and the empty scene's share of one core at 60 frames per second
+(over the whole run, and once running: without the 2-frame run's share).
 
 Options:
   --quick          120 frames, one run, shorter demo and 60 fps runs: to try it
@@ -117,7 +118,10 @@ scripts/stage-bench-scenes.sh "$scenes" >/dev/null
 work="$(mktemp -d)"
 xvfb_pid=""
 cleanup() {
-    if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi
+    if [ -n "$xvfb_pid" ]; then
+        kill "$xvfb_pid" 2>/dev/null || true
+        wait "$xvfb_pid" 2>/dev/null || true
+    fi
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -156,7 +160,7 @@ measure() {
         exit 1
     fi
     end=$EPOCHREALTIME
-    [ -f "$work/first" ] && first=$(awk -v s="$start" -v f="$(cat "$work/first")" 'BEGIN { printf "%.4f", f - s }')
+    [ -f "$work/first" ] && first=$(awk -v s="$start" -v f="$(cat "$work/first")" 'BEGIN { printf "%.3f", f - s }')
     read -r user system rss <"$work/time"
     awk -v s="$start" -v e="$end" -v u="$user" -v y="$system" -v r="$rss" -v f="$first" \
         'BEGIN { printf "%.4f %.2f %d %s\n", e - s, u + y, r, f }'
@@ -242,12 +246,17 @@ awk -v w="$wall" -v c="$cpu" -v n="$demo_frames" -v s="$size" 'BEGIN {
     printf "Demo at %s, %d frames at 60 per second: %.2f s wall (%.1f frames per second), %.2f s processor, %.2f ms per frame, %.0f%% of one core\n",
         s, n, w, n / w, c, 1000 * c / n, 100 * c / w }'
 
-# What an idle scene costs at the usual 60 frames per second.
-idle=$(quovix_run empty "$idle_frames" 60)
-read -r qwall qcpu _ _ <<<"$idle"
-idle=$(love_run empty "$idle_frames" 60)
-read -r lwall lcpu _ _ <<<"$idle"
-awk -v qw="$qwall" -v qc="$qcpu" -v lw="$lwall" -v lc="$lcpu" -v n="$idle_frames" 'BEGIN {
-    printf "Empty scene at 60 frames per second, %d frames: Quovix %.1f%% of one core (%.2f s wall), LÖVE %.1f%% (%.2f s wall)\n",
-        n, 100 * qc / qw, qw, 100 * lc / lw, lw }'
+# What an idle scene costs at the usual 60 frames per second: over the whole
+# run, and once running (the 2-frame run's wall and processor time taken out).
+idle_share() { # engine
+    local short long
+    short=$("${1}_run" empty 2 60)
+    long=$("${1}_run" empty "$idle_frames" 60)
+    awk -v s="$short" -v l="$long" 'BEGIN {
+        split(s, a, " "); split(l, b, " ")
+        printf "%.1f%% of one core over the whole run, %.1f%% once running", 100 * b[2] / b[1], 100 * (b[2] - a[2]) / (b[1] - a[1]) }'
+}
+quovix_idle=$(idle_share quovix)
+love_idle=$(idle_share love)
+echo "Empty scene at 60 frames per second, $idle_frames frames: Quovix $quovix_idle; LÖVE $love_idle"
 echo "Load average at the end: $(cut -d' ' -f1-3 /proc/loadavg)"
