@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Stages the benchmark scenes of bench/scenes/ as runnable game folders:
-# copies each scene to OUT_DIR/<scene> and draws the sprite picture, a 2 x 2
+# copies each scene to OUT_DIR/<scene>, adds the files all scenes share
+# (bench/scenes/common) and draws the sprite picture, a 2 x 2
 # opaque white PNG, into OUT_DIR/<scene>/assets/gfx/dot.png. The picture is
 # written here, byte by byte (stored deflate block, CRC-32 and Adler-32
 # computed in the shell), so staging needs nothing but bash.
@@ -86,11 +87,15 @@ write_png() {
 }
 
 mkdir -p "$out"
+count=0
 for scene in "$root"/bench/scenes/*/; do
     name="$(basename "$scene")"
+    [ "$name" != common ] || continue # shared by all, copied into each
     rm -rf "${out:?}/$name"
     cp -R "$scene" "$out/$name"
+    cp -R "$root/bench/scenes/common/." "$out/$name"
     mkdir -p "$out/$name/assets/gfx"
     write_png "$out/$name/assets/gfx/dot.png" 2 255 255 255 255
+    count=$((count + 1))
 done
-echo "staged $(find "$root/bench/scenes" -mindepth 1 -maxdepth 1 -type d | wc -l) scenes in $out"
+echo "staged $count scenes in $out"

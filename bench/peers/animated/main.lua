@@ -5,24 +5,16 @@
 
 package.path = love.filesystem.getSource() .. "/../common/?.lua;" .. package.path
 local frameloop = require("frameloop")
-
-local COLUMNS, ROWS = 100, 100
+local grid = require("grid")
 local image
-local sprites = {}
+local sprites
 
 local function Load()
-    local pixels = love.image.newImageData(2, 2)
-    pixels:mapPixel(function() return 1, 1, 1, 1 end)
-    image = love.graphics.newImage(pixels)
-    for n = 0, COLUMNS * ROWS - 1 do
-        local column, row = n % COLUMNS, math.floor(n / COLUMNS)
-        sprites[#sprites + 1] = {
-            x = 8 + column * 9.6, y = 6 + row * 7.2, time = 0,
-            period = 1 + 0.001 * (n % 500),
-            r = 0.5 + 0.5 * column / (COLUMNS - 1), g = 0.5 + 0.5 * row / (ROWS - 1), b = 1,
-            dx = 0, dy = 0, angle = 0, alpha = 1,
-        }
-    end
+    image = grid.Dot()
+    sprites = grid.Sprites(function(n, s)
+        s.time, s.period = 0, 1 + 0.001 * (n % 500)
+        s.dx, s.dy, s.angle, s.alpha = 0, 0, 0, 1
+    end)
 end
 
 -- Position and alpha run out and back over two periods, the angle one turn

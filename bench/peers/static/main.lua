@@ -6,23 +6,15 @@
 
 package.path = love.filesystem.getSource() .. "/../common/?.lua;" .. package.path
 local frameloop = require("frameloop")
-
-local COLUMNS, ROWS = 100, 100
+local grid = require("grid")
 local image, batch
-local sprites = {}
+local sprites
 
 local function Load(args)
-    local pixels = love.image.newImageData(2, 2)
-    pixels:mapPixel(function() return 1, 1, 1, 1 end)
-    image = love.graphics.newImage(pixels)
-    for n = 0, COLUMNS * ROWS - 1 do
-        local column, row = n % COLUMNS, math.floor(n / COLUMNS)
-        sprites[#sprites + 1] = {
-            x = 8 + column * 9.6, y = 6 + row * 7.2, angle = 0.01 * (n % 628),
-            r = 0.5 + 0.5 * column / (COLUMNS - 1), g = 0.5 + 0.5 * row / (ROWS - 1), b = 1,
-            alpha = 0.2 + 0.8 * (n % 5) / 4,
-        }
-    end
+    image = grid.Dot()
+    sprites = grid.Sprites(function(n, s)
+        s.angle, s.alpha = 0.01 * (n % 628), 0.2 + 0.8 * (n % 5) / 4
+    end)
     for _, a in ipairs(args) do
         if a == "--spritebatch" then
             batch = love.graphics.newSpriteBatch(image, #sprites, "static")
