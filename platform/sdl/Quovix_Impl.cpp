@@ -54,10 +54,16 @@ bool Quovix_Impl::TakeQuitSignal() noexcept {
 }
 
 void Quovix_Impl::Init(qV_Application* application) {
-    PinToFirstProcessor();
     DeleteLogFile();
     Quovix::Init(application);
+    // Only the engine's own thread keeps to one processor, so its frame clock
+    // is read on one processor. Pinned before the display exists, every
+    // thread made later inherits the mask: the software GL driver then counts
+    // a single processor and rasterises every frame on the engine's thread,
+    // and the sound mixer shares that processor too.
+    PinToFirstProcessor();
     lastFrameTime = clock_();
+    frameDue = lastFrameTime + static_cast<double>(frameInterval) * 1000.0;
 }
 
 std::string Quovix_Impl::GetInterfaceOrientation() const {

@@ -100,6 +100,9 @@ class Quovix_Impl : public Quovix {
   protected:
     // Loop fields.
     double lastFrameTime = 0.0;
+    // When the next frame is due (ms): kept on a fixed cadence, so a frame
+    // that starts late does not push every later frame back.
+    double frameDue = 0.0;
     float frameElapsed = 0.0f;
     int32_t fpsFrameCount = 0;
     float measuredFPS = 0.0f;
@@ -119,6 +122,8 @@ class Quovix_Impl : public Quovix {
     void MeasureFrameRate(double now);
     void FinishFirstFrame();
     void WaitForNextFrame();
+    void ScheduleNextFrame(double now);
+    double NextFrameDue() const;
     static bool TakeQuitSignal() noexcept;
 
     // Saver hosts (Quovix_Impl_Host.cpp): window flags for a child of the

@@ -57,7 +57,8 @@ qV_LoopStep Quovix_Impl::RunLoopPass() {
 
     const double now = clock_();
     frameElapsed = static_cast<float>(now - lastFrameTime) / 1000.0f;
-    if (frameInterval > frameElapsed) return qV_LoopStep::Waiting;
+    if (now < NextFrameDue()) return qV_LoopStep::Waiting;
+    ScheduleNextFrame(now);
 
     PollFocus();
     MeasureFrameRate(now);
@@ -100,6 +101,21 @@ qV_LoopStep Quovix_Impl::RunLoopPass() {
     return qV_LoopStep::Frame;
 }
 
+double Quovix_Impl::NextFrameDue() const {
+    // Never later than an interval after the last frame, also right after the
+    // frame rate was raised.
+    return std::min(frameDue, lastFrameTime + static_cast<double>(frameInterval) * 1000.0);
+}
+
+void Quovix_Impl::ScheduleNextFrame(double now) {
+    const double intervalMs = static_cast<double>(frameInterval) * 1000.0;
+    // A frame a little late keeps the cadence (the next wait is shorter); a
+    // frame more than an interval late starts a new cadence instead of
+    // running a burst of frames to catch up.
+    const double due = NextFrameDue();
+    frameDue = now - due < intervalMs ? due + intervalMs : now + intervalMs;
+}
+
 void Quovix_Impl::PollFocus() {
     if (runningTime >= kFocusPollStartMs && runningTime <= kFocusPollEndMs && hasFocus) {
         if (!IsEngineWindowForeground()) {
@@ -140,8 +156,7 @@ void Quovix_Impl::FinishFirstFrame() {
 }
 
 void Quovix_Impl::WaitForNextFrame() {
-    const double dueMs = lastFrameTime + static_cast<double>(frameInterval) * 1000.0;
-    const double sleepMs = std::min(dueMs - clock_() - kWakeMarginMs, kMaxSleepMs);
+    const double sleepMs = std::min(NextFrameDue() - clock_() - kWakeMarginMs, kMaxSleepMs);
     if (sleepMs <= 0.0) return;
     // Whole milliseconds wait on the window so input wakes the loop early;
     // the rest, or everything when there is no window, is a plain sleep.

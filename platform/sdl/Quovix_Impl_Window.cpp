@@ -265,6 +265,12 @@ bool Quovix_Impl::IsEngineWindowForeground() const {
 
 bool Quovix_Impl::WaitForWindowEvent(int milliseconds) {
     if (!SDL_WasInit(SDL_INIT_EVENTS)) return false;
+    // Only window systems with an event connection can wake a wait; for the
+    // others (offscreen, dummy) SDL polls every millisecond, which wakes the
+    // process a dozen times a frame and overshoots while the driver's threads
+    // are busy. The caller's plain sleep is exact there.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver || (std::strcmp(driver, "x11") != 0 && std::strcmp(driver, "wayland") != 0)) return false;
     // Leaves the event in the queue for the next pass.
     SDL_WaitEventTimeout(nullptr, milliseconds);
     return true;

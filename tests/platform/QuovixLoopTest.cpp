@@ -81,6 +81,33 @@ TEST_F(LoopTest, FrameWaitsForTheIntervalThenAdvancesByTheElapsedTime) {
     EXPECT_EQ(loop.lastFrameTime, clockMs);
 }
 
+// The set-up frame came long after the start, so frames are due every
+// 16.67 ms from 10020 ms on: 10036.67, 10053.33, ...
+TEST_F(LoopTest, LateFramesKeepTheCadenceButAStallStartsANewOne) {
+    // 1.33 ms late: the next frame is due on the old cadence, 15.33 ms later.
+    EXPECT_FLOAT_EQ(Frame(18.0).dt, 0.018f);
+    clockMs += 15.0;
+    EXPECT_EQ(loop.RunLoopPass(), qV_LoopStep::Waiting);
+    EXPECT_FLOAT_EQ(Frame(0.5).dt, 0.0155f);
+    // More than an interval late: no burst of frames, a new cadence instead.
+    Frame(100.0);
+    clockMs += 16.0;
+    EXPECT_EQ(loop.RunLoopPass(), qV_LoopStep::Waiting);
+    Frame(1.0);
+}
+
+TEST_F(LoopTest, RaisingTheFrameRateTakesEffectAtTheNextFrame) {
+    loop.SetFPS(1.0f);
+    Frame(17.0); // due on the 60-per-second cadence; the next is 1 s away
+    clockMs += 500.0;
+    EXPECT_EQ(loop.RunLoopPass(), qV_LoopStep::Waiting);
+    loop.SetFPS(50.0f);
+    EXPECT_FLOAT_EQ(Frame(0.0).rawDt, 0.5f);
+    clockMs += 19.0;
+    EXPECT_EQ(loop.RunLoopPass(), qV_LoopStep::Waiting);
+    Frame(1.0);
+}
+
 TEST_F(LoopTest, EventsAreDrainedBeforeTheFrameAndQuitEndsThePass) {
     loop.pending = {qV_PumpResult::Handled, qV_PumpResult::Handled};
     clockMs += 100.0;

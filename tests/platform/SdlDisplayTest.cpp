@@ -1,3 +1,4 @@
+#include "engine/render/gl/qV_Gl.h"
 #include "engine/render/gl/qV_Render_Impl.h"
 #include "engine/render/gl/qV_TextureKinds.h"
 #include "platform/sdl/Quovix_Impl.h"
@@ -8,7 +9,14 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+
+#include <sched.h>
+#include <unistd.h>
 
 namespace {
 
@@ -80,4 +88,74 @@ TEST(PlatformSdlDisplay, ContextRendererModeChangeAndEvents) {
     engine.RemoveInputListener(&watcher);
     engine.Shutdown();
     engine.DetachApplication(&app);
+}
+
+namespace {
+
+std::set<pid_t> ThreadIds() {
+    std::set<pid_t> ids;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task"))
+        ids.insert(static_cast<pid_t>(std::stoi(entry.path().filename().string())));
+    return ids;
+}
+
+std::string ThreadName(pid_t id) {
+    std::ifstream in("/proc/self/task/" + std::to_string(id) + "/comm");
+    std::string name;
+    std::getline(in, name);
+    return name;
+}
+
+cpu_set_t AllOnlineProcessors() {
+    cpu_set_t all;
+    CPU_ZERO(&all);
+    const long count = sysconf(_SC_NPROCESSORS_ONLN);
+    for (long cpu = 0; cpu < count && cpu < CPU_SETSIZE; ++cpu)
+        CPU_SET(static_cast<int>(cpu), &all);
+    return all;
+}
+
+} // namespace
+
+// The engine's thread keeps to one processor; the threads the display and
+// the sound output start (the software GL driver's rasterisers, the mixer)
+// keep every processor, so the driver does not rasterise on one processor.
+TEST(PlatformSdlDisplay, OnlyTheEngineThreadKeepsToOneProcessor) {
+    // Earlier tests in this process may have pinned this thread: start from
+    // every processor the process may use.
+    cpu_set_t wanted = AllOnlineProcessors();
+    sched_setaffinity(0, sizeof(wanted), &wanted);
+    cpu_set_t before;
+    ASSERT_EQ(sched_getaffinity(0, sizeof(before), &before), 0);
+    if (CPU_COUNT(&before) < 2) GTEST_SKIP() << "only one processor here";
+
+    const std::set<pid_t> existing = ThreadIds();
+    {
+        LogCapture log;
+        Quovix_Impl engine;
+        FixedWindowApp app(qV_DisplaySettings{false, 64, 64, "Quovix affinity test"});
+        engine.Init(&app);
+        ASSERT_TRUE(engine.HasWindow());
+
+        cpu_set_t engineThread;
+        ASSERT_EQ(sched_getaffinity(0, sizeof(engineThread), &engineThread), 0);
+        EXPECT_EQ(CPU_COUNT(&engineThread), 1);
+
+        int started = 0, rasterisers = 0;
+        for (pid_t id : ThreadIds()) {
+            if (existing.count(id) != 0) continue;
+            cpu_set_t mask;
+            if (sched_getaffinity(id, sizeof(mask), &mask) != 0) continue; // already gone
+            ++started;
+            EXPECT_TRUE(CPU_EQUAL(&mask, &before)) << "thread " << id << " lost processors";
+            if (ThreadName(id).rfind("llvmpipe-", 0) == 0) ++rasterisers;
+        }
+        EXPECT_GT(started, 0);
+        // Mesa's software driver starts one rasteriser per processor it may use.
+        const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+        if (renderer && std::strstr(renderer, "llvmpipe")) EXPECT_EQ(rasterisers, CPU_COUNT(&before));
+        engine.Shutdown();
+        engine.DetachApplication(&app);
+    }
+    sched_setaffinity(0, sizeof(before), &before);
 }

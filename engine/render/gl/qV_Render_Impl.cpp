@@ -261,6 +261,10 @@ void qV_Render_Impl::EndFrame() {
         if (cursorDrawer) cursorDrawer(*this);
     }
     qV_Render::EndFrame();
+    // Hand the frame to the driver now: a swap of an offscreen surface does
+    // not, and a software driver would then pile up frames of drawing and
+    // rasterise them all at once, one frame in a hundred taking a second.
+    if (initialised) glFlush();
 }
 
 bool qV_Render_Impl::BeginRenderTarget(int w, int h) {
