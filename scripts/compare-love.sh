@@ -105,10 +105,14 @@ if [ "$do_build" = 1 ]; then
     if command -v ccache >/dev/null; then
         launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
     fi
-    echo "Building Release in $build ..."
-    cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQV_BUILD_TESTS=OFF -DQV_BUILD_BENCH=OFF \
-        "${launcher[@]}" >/dev/null
-    cmake --build "$build" -j "${JOBS:-2}" --target quovix-saver quovix_demo >/dev/null
+    echo "Building Release in $build (the program and the demo only) ..."
+    mkdir -p "$build"
+    if ! { cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" &&
+        cmake --build "$build" -j "${JOBS:-2}" --target quovix-saver quovix_demo; } >"$build/compare-love-build.log" 2>&1; then
+        tail -30 "$build/compare-love-build.log" >&2
+        echo "compare-love: the build failed (whole output: $build/compare-love-build.log)" >&2
+        exit 1
+    fi
 fi
 saver="$root/$build/app/quovix-saver"
 [ -x "$saver" ] || { echo "compare-love: no program at $saver" >&2; exit 1; }
