@@ -7,7 +7,7 @@ export LC_ALL=C
 usage() {
     cat <<'EOF'
 usage: scripts/compare-love.sh [--quick] [--frames N] [--runs N] [--fps F] [--size WxH]
-                               [--build-dir DIR] [--no-build]
+                               [--build-dir DIR] [--no-build] [--xvfb]
 
 Builds Quovix in Release (its own folder, default build-release: only the
 program and the demo), installs LÖVE ("love") and GNU time with apt-get when
