@@ -51,11 +51,11 @@ void BM_ProcessAndDraw10kSprites(benchmark::State& state) {
         for (int i = 0; i < 100; ++i, ++n) {
             auto* sprite = static_cast<qV_Sprite*>(CreateObjectOfType("spr"));
             sprite->SetName("bench_s" + std::to_string(n));
-            sprite->SetTexture(texture);
             sprite->pos_x = static_cast<float>(i);
             sprite->pos_z = static_cast<float>(i % 7);
             sprite->Animate(Anim_Angle, true, true, nullptr, {0, 0, 0, 1, 0, 6.28f});
             group->AttachChild(sprite);
+            sprite->SetTexture(texture); // after attaching, which loads graphics from the (absent) hub
         }
     }
     TimeFrames(state, scene, 1024, 768);
@@ -70,7 +70,6 @@ void BM_Animated10kSprites(benchmark::State& state) {
     for (int n = 0; n < 10000; ++n) {
         auto* sprite = static_cast<qV_Sprite*>(CreateObjectOfType("spr"));
         sprite->SetName("bench_a" + std::to_string(n));
-        sprite->SetTexture(texture);
         sprite->pos_x = static_cast<float>(n % 1000);
         sprite->pos_y = static_cast<float>(n / 1000 * 70);
         const float period = 1.0f + 0.001f * static_cast<float>(n % 500);
@@ -79,6 +78,7 @@ void BM_Animated10kSprites(benchmark::State& state) {
         sprite->Animate(Anim_Angle, true, true, nullptr, {0, 0, 0, period, 0, 6.28f});
         sprite->Animate(Anim_Alpha, true, false, nullptr, {0, 0, 1, period, 0, 0.2f, 2 * period, 0, 1});
         scene.GetRoot()->AttachChild(sprite);
+        sprite->SetTexture(texture);
     }
     TimeFrames(state, scene, 1280, 720);
 }
@@ -92,14 +92,35 @@ void BM_Static10kSprites(benchmark::State& state) {
     for (int n = 0; n < 10000; ++n) {
         auto* sprite = static_cast<qV_Sprite*>(CreateObjectOfType("spr"));
         sprite->SetName("bench_t" + std::to_string(n));
-        sprite->SetTexture(texture);
         sprite->pos_x = static_cast<float>(n % 100 * 12);
         sprite->pos_y = static_cast<float>(n / 100 * 7);
         scene.GetRoot()->AttachChild(sprite);
+        sprite->SetTexture(texture);
     }
     TimeFrames(state, scene, 1280, 720);
 }
 BENCHMARK(BM_Static10kSprites)->Unit(benchmark::kMillisecond);
+
+// 10,000 sprites of which three quarters cannot be seen: half lie off the
+// screen (some only rotated or scaled out of it) and a quarter are fully
+// transparent. What nobody sees should cost little more than the walk.
+void BM_Hidden10kSprites(benchmark::State& state) {
+    qV_Scene scene;
+    auto texture = std::make_shared<PlainTexture>();
+    for (int n = 0; n < 10000; ++n) {
+        auto* sprite = static_cast<qV_Sprite*>(CreateObjectOfType("spr"));
+        sprite->SetName("bench_h" + std::to_string(n));
+        const bool offScreen = n % 4 < 2, transparent = n % 4 == 2;
+        sprite->pos_x = static_cast<float>(n % 100 * 12) + (offScreen ? 1400.0f : 0.0f);
+        sprite->pos_y = static_cast<float>(n / 100 * 7);
+        if (offScreen && n % 8 == 1) sprite->ang = 0.5f;
+        if (transparent) sprite->localParams.alpha = 0;
+        scene.GetRoot()->AttachChild(sprite);
+        sprite->SetTexture(texture);
+    }
+    TimeFrames(state, scene, 1280, 720);
+}
+BENCHMARK(BM_Hidden10kSprites)->Unit(benchmark::kMillisecond);
 
 void BM_ObjSetFromLua(benchmark::State& state) {
     qV_EngineServicesScope services(Service_Messages | Service_Scene | Service_Scripts);

@@ -45,12 +45,20 @@ qV_KeyTrack::qV_KeyTrack(bool loopFlag, int componentCount, const std::vector<fl
     keyCount = static_cast<int>(keys.size());
 }
 
+size_t qV_KeyTrack::FindKey(float at) const {
+    // Backwards (a wrap, a rewound clock) or NaN: start over from key 0.
+    size_t k = (searchKey < keys.size() && at >= searchTime) ? searchKey : 0;
+    while (k + 1 < keys.size() && keys[k + 1].time <= at)
+        ++k;
+    searchKey = k;
+    searchTime = at;
+    return k;
+}
+
 bool qV_KeyTrack::Evaluate(float dt, float out[kMaxComponents]) {
     if (keys.empty() || finished) return false;
     elapsed += dt;
-    size_t k = 0;
-    while (k + 1 < keys.size() && keys[k + 1].time <= elapsed)
-        ++k;
+    const size_t k = FindKey(elapsed);
     const qV_Key& from = keys[k];
     if (k + 1 == keys.size()) {
         for (int c = 0; c < components; ++c)

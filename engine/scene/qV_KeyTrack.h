@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -33,6 +34,11 @@ class qV_KeyTrack {
 
     bool IsEmpty() const { return keys.empty(); }
 
+    // Index of the last key whose time is at most elapsed, as a scan from
+    // key 0 finds it (with keys out of time order too: the scan stops at the
+    // first key whose successor lies ahead).
+    size_t FindKey(float at) const;
+
     bool loop = false;
     int keyCount = 0;
     int components = 0;
@@ -40,4 +46,11 @@ class qV_KeyTrack {
     float elapsed = 0;
     bool finished = false;
     bool fired = false;
+
+  private:
+    // Where the last search ended and for which time: while time only moves
+    // forwards the scan can resume there, since every key it passed then
+    // lies behind it still.
+    mutable size_t searchKey = 0;
+    mutable float searchTime = 0;
 };

@@ -124,13 +124,22 @@ void qV_Object::SetName(const std::string& newName) {
 
 // --- tree ---------------------------------------------------------------------
 
+qV_OrderKey& qV_OrderKey::operator=(float v) {
+    // A NaN never equals itself, so writing one always counts as a change.
+    if (!(v == value)) {
+        value = v;
+        if (owner->parent) owner->parent->childOrderDirty = true;
+    }
+    return *this;
+}
+
 void qV_Object::SortChildren() {
+    if (!childOrderDirty) return;
+    childOrderDirty = false;
     // Already ordered is the common case; stable_sort would allocate a buffer.
-    if (std::is_sorted(children.begin(), children.end(),
-                       [](const qV_Object* a, const qV_Object* b) { return a->pos_z < b->pos_z; }))
-        return;
-    std::stable_sort(children.begin(), children.end(),
-                     [](const qV_Object* a, const qV_Object* b) { return a->pos_z < b->pos_z; });
+    const auto byDepth = [](const qV_Object* a, const qV_Object* b) { return a->pos_z < b->pos_z; };
+    if (std::is_sorted(children.begin(), children.end(), byDepth)) return;
+    std::stable_sort(children.begin(), children.end(), byDepth);
 }
 
 bool qV_Object::IsAncestorOf(const qV_Object* other) const {
@@ -144,6 +153,8 @@ void qV_Object::AttachChild(qV_Object* child) {
     if (child->destroyed || destroyed || child->sceneRoot) return;
     child->DetachFromParent();
     child->parent = this;
+    // Appending behind an equal or lower key keeps a sorted list sorted.
+    if (!children.empty() && child->pos_z < children.back()->pos_z) childOrderDirty = true;
     children.push_back(child);
     ObjectRegistry()[child->name] = child;
     SortChildren();

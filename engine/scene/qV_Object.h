@@ -38,6 +38,24 @@ enum qV_AttachType : int32_t {
 
 using qV_ScriptHandle = std::shared_ptr<qV_ScriptInterface>;
 
+class qV_Object;
+
+// pos_z, the sort key among siblings: reads as a float; writing a different
+// value tells the parent to sort its children before it next walks them, so
+// an unchanged tree is never re-checked.
+class qV_OrderKey {
+  public:
+    explicit qV_OrderKey(qV_Object* owner) : owner(owner) {}
+    qV_OrderKey(const qV_OrderKey&) = delete;
+    qV_OrderKey& operator=(const qV_OrderKey& other) { return *this = other.value; }
+    qV_OrderKey& operator=(float v);
+    operator float() const { return value; }
+
+  private:
+    float value = 0;
+    qV_Object* owner;
+};
+
 // The base of every scene object: a node of the one tree that is processed,
 // drawn and hit-tested each frame.
 //
@@ -127,6 +145,8 @@ class qV_Object {
     bool madeByRegistry = false;
 
     const std::vector<qV_Object*>& Children() const { return children; }
+    // Stable-sorts the children by pos_z when an order key changed or a
+    // child came since the last sort.
     void SortChildren();
     void MarkLocalDirty() { localDirty = true; }
 
@@ -152,7 +172,8 @@ class qV_Object {
     bool drawChildren = true;
     std::array<qV_ScriptHandle, Event_SlotCount> eventHandlers;
     std::vector<std::unique_ptr<qV_ObjAnimation>> animations;
-    float pos_x = 0, pos_y = 0, pos_z = 0;
+    float pos_x = 0, pos_y = 0;
+    qV_OrderKey pos_z{this};
     float ang = 0;
     float scale_x = 1, scale_y = 1;
     float blur_radius = 0;
@@ -181,6 +202,9 @@ class qV_Object {
     qV_DrawParams ComposeFromAncestors(const qV_Object* stop);
     // The local matrix under a mode, without touching the cache.
     qV_Matrix BuildLocalMatrix(int mode) const;
+    // The draw state of the Draw walk: GetDrawParams(out, parentParams, 0)
+    // with the matrix kept from the last draw when nothing under it changed.
+    void GetDrawParamsForDraw(qV_DrawParams& out, const qV_DrawParams& parentParams);
     // Applies one animation's values for this frame.
     void ApplyAnimation(const qV_ObjAnimation& animation, const float* values);
 
@@ -188,9 +212,18 @@ class qV_Object {
     // The logical destruction steps; safe to call more than once.
     void Retire();
     bool IsAncestorOf(const qV_Object* other) const;
+    // Everything of the draw state but the matrix.
+    void ComposeState(qV_DrawParams& out, const qV_DrawParams& parentParams) const;
+
+    // The Draw walk's matrix cache (see GetDrawParamsForDraw).
+    qV_Matrix drawParentMatrix;
+    qV_Matrix drawMatrix;
+    bool drawCacheValid = false;
 
     bool destroyed = false;
     bool sceneRoot = false;
+    bool childOrderDirty = false;
+    friend class qV_OrderKey;
 };
 
 // Keeps destroyed objects' memory alive while a tree walk runs; the outermost

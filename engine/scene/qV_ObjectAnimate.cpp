@@ -147,18 +147,26 @@ void qV_Object::Update(float dt) {
     if (animOffset.dx != 0 || animOffset.dy != 0 || animOffset.dang != 0 || animScale.sx != 1 ||
         animScale.sy != 1)
         localDirty = true;
-    animParams = qV_DrawParams{};
+    // Only alpha and colour of animParams are ever read.
+    animParams.alpha = animParams.color_r = animParams.color_g = animParams.color_b = 1.0f;
     animOffset = {};
     animScale = {};
     if (animations.empty()) return;
 
     // Index walk: a parameter animation's SetParams runs no scripts, so the
     // list is stable during evaluation.
+    bool anyEvent = false;
     for (size_t i = 0; i < animations.size(); ++i) {
         qV_ObjAnimation& a = *animations[i];
+        if (!a.track) {
+            anyEvent = true;
+            continue;
+        }
         float values[qV_KeyTrack::kMaxComponents] = {0, 0, 0};
-        if (a.track && a.track->Evaluate(dt, values)) ApplyAnimation(a, values);
+        if (a.track->Evaluate(dt, values)) ApplyAnimation(a, values);
+        anyEvent = anyEvent || a.track->fired || a.track->finished;
     }
+    if (!anyEvent) return;
 
     // Collect the callbacks and drop finished tracks first, then call: the
     // scripts may start or stop animations here, or destroy this object.

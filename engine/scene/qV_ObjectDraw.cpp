@@ -25,6 +25,20 @@ qV_Matrix ScaleRotateTranslate(float sx, float sy, float a, float tx, float ty) 
     return m;
 }
 
+// local · parent for a local matrix of the form ScaleRotateTranslate builds
+// (2D affine: only m00, m01, m10, m11, m30, m31 vary). The terms a full
+// product would add are exact zeros, so the result is the same.
+qV_Matrix AffineTimes(const qV_Matrix& l, const qV_Matrix& p) {
+    qV_Matrix r;
+    for (int j = 0; j < 4; ++j) {
+        r.m[0][j] = l.m[0][0] * p.m[0][j] + l.m[0][1] * p.m[1][j];
+        r.m[1][j] = l.m[1][0] * p.m[0][j] + l.m[1][1] * p.m[1][j];
+        r.m[2][j] = p.m[2][j];
+        r.m[3][j] = l.m[3][0] * p.m[0][j] + l.m[3][1] * p.m[1][j] + p.m[3][j];
+    }
+    return r;
+}
+
 } // namespace
 
 qV_Matrix qV_Object::BuildLocalMatrix(int mode) const {
@@ -42,27 +56,34 @@ qV_Matrix qV_Object::BuildLocalMatrix(int mode) const {
     }
 }
 
-void qV_Object::GetDrawParams(qV_DrawParams& out, const qV_DrawParams& parentParams, int mode) {
+void qV_Object::ComposeState(qV_DrawParams& out, const qV_DrawParams& parentParams) const {
     out = localParams;
+    out.alpha = animParams.alpha * localParams.alpha * parentParams.alpha;
+    out.color_r = animParams.color_r * localParams.color_r * parentParams.color_r;
+    out.color_g = animParams.color_g * localParams.color_g * parentParams.color_g;
+    out.color_b = animParams.color_b * localParams.color_b * parentParams.color_b;
+    out.blur = blur_radius + parentParams.blur;
+    out.grayscale = (parentParams.grayscale || grayscale) ? 1 : 0;
+}
+
+void qV_Object::GetDrawParams(qV_DrawParams& out, const qV_DrawParams& parentParams, int mode) {
+    ComposeState(out, parentParams);
     qV_Matrix local;
     if (mode == 0) {
         if (localDirty) {
             localMatrix = BuildLocalMatrix(0);
             localDirty = false;
+            drawCacheValid = false;
         }
         local = localMatrix;
     } else {
         local = BuildLocalMatrix(mode);
     }
-    out.alpha = animParams.alpha * localParams.alpha * parentParams.alpha;
-    out.color_r = animParams.color_r * localParams.color_r * parentParams.color_r;
-    out.color_g = animParams.color_g * localParams.color_g * parentParams.color_g;
-    out.color_b = animParams.color_b * localParams.color_b * parentParams.color_b;
 
     qV_Matrix m;
     switch (attachtype) {
     case Attach_Full:
-        m = local * parentParams.matrix;
+        m = AffineTimes(local, parentParams.matrix);
         break;
     case Attach_ScaleAndPosition:
     case Attach_PositionOnly:
@@ -71,14 +92,14 @@ void qV_Object::GetDrawParams(qV_DrawParams& out, const qV_DrawParams& parentPar
         // The parent's partial transform is computed without disturbing the
         // world matrix it composed for this frame.
         const qV_Matrix partial = parent ? parent->BuildLocalMatrix(attachtype) : qV_Matrix{};
-        qV_Matrix frame = partial * grand;
+        qV_Matrix frame = AffineTimes(partial, grand);
         // A dragged parent is drawn at the drag position instead of its own
         // translation; children that keep its position go with it.
         if (parent && attachtype != Attach_GrandparentOnly && PointerTargets().dragged == parent) {
             frame.m[3][0] = parent->dragPos.x;
             frame.m[3][1] = parent->dragPos.y;
         }
-        m = local * frame;
+        m = AffineTimes(local, frame);
         break;
     }
     default:
@@ -91,8 +112,25 @@ void qV_Object::GetDrawParams(qV_DrawParams& out, const qV_DrawParams& parentPar
     }
     worldMatrix = m;
     out.matrix = m;
-    out.blur = blur_radius + parentParams.blur;
-    out.grayscale = (parentParams.grayscale || grayscale) ? 1 : 0;
+}
+
+void qV_Object::GetDrawParamsForDraw(qV_DrawParams& out, const qV_DrawParams& parentParams) {
+    // Alpha, colour and the rest cost a few products: always fresh. The
+    // matrix is kept while the local matrix stands and the parent's is the
+    // one it was composed under, so a change anywhere above shows up here
+    // (and, through this matrix, below) on the next draw. Other attach
+    // types read the grandparent's last world matrix, and a dragged object
+    // follows the pointer: those are composed every time.
+    const bool cacheable = attachtype == Attach_Full && PointerTargets().dragged != this;
+    if (cacheable && drawCacheValid && !localDirty && parentParams.matrix == drawParentMatrix) {
+        ComposeState(out, parentParams);
+        out.matrix = worldMatrix = drawMatrix;
+        return;
+    }
+    GetDrawParams(out, parentParams, 0);
+    drawCacheValid = cacheable;
+    drawParentMatrix = parentParams.matrix;
+    drawMatrix = out.matrix;
 }
 
 qV_DrawParams qV_Object::ComposeFromAncestors(const qV_Object* stop) {
@@ -136,7 +174,7 @@ void qV_Object::GetChildScale(const qV_Object* child, float& sx, float& sy) cons
 void qV_Object::Draw(qV_Render& render, const qV_DrawParams& parentParams) {
     if (!visible) return;
     qV_DrawParams p;
-    GetDrawParams(p, parentParams, 0);
+    GetDrawParamsForDraw(p, parentParams);
     bool pushed = false;
     if (cropRectSet) {
         const auto& m = p.matrix.m;

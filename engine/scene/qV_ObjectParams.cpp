@@ -65,6 +65,10 @@ struct TableReader {
     void operator()(const char* key, int32_t& v) const { t.ReadInt(key, v); }
     void operator()(const char* key, bool& v) const { t.ReadBool(key, v); }
     void operator()(const char* key, std::string& v) const { t.ReadString(key, v); }
+    void operator()(const char* key, qV_OrderKey& v) const {
+        float f = v;
+        if (t.ReadFloat(key, f)) v = f;
+    }
 };
 
 struct TableWriter {
@@ -73,6 +77,7 @@ struct TableWriter {
     void operator()(const char* key, int32_t v) const { t.SetInt(key, v); }
     void operator()(const char* key, bool v) const { t.SetBool(key, v); }
     void operator()(const char* key, const std::string& v) const { t.SetString(key, v); }
+    void operator()(const char* key, const qV_OrderKey& v) const { t.SetFloat(key, v); }
 };
 
 } // namespace

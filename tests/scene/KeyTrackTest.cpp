@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -110,6 +111,60 @@ TEST(KeyTrack, KeysAtTheSameTimeJumpInsteadOfDividingByZero) {
     float out[3] = {};
     ASSERT_TRUE(track.Evaluate(0.5f, out));
     EXPECT_TRUE(std::isfinite(out[0]));
+}
+
+// The key a plain scan from key 0 finds: the reference the resumed search
+// must match.
+size_t ScanFromFirstKey(const qV_KeyTrack& track, float at) {
+    size_t k = 0;
+    while (k + 1 < track.keys.size() && track.keys[k + 1].time <= at)
+        ++k;
+    return k;
+}
+
+TEST(KeyTrack, ResumedSearchFindsTheSameKeyAsAScanFromTheFirst) {
+    // Sorted keys, and keys out of time order (content can hold them).
+    const std::vector<float> sorted = {0, 0, 0, 0.5f, 0, 1, 1, 0, 2, 1, 0, 3, 2.5f, 0, 4, 4, 0, 5};
+    const std::vector<float> unsorted = {0, 0, 0, 2, 0, 1, 1, 0, 2, 3, 0, 3, 0.5f, 0, 4, 5, 0, 5};
+    struct Walk {
+        const char* what;
+        std::vector<float> times;
+    };
+    const Walk walks[] = {
+        {"forwards in small steps", {0, 0.1f, 0.2f, 0.49f, 0.5f, 0.51f, 1, 1, 2.4f, 2.5f, 3.9f, 4, 9}},
+        {"backwards", {9, 4, 3.9f, 2.5f, 1, 0.5f, 0.2f, 0, -1}},
+        {"jumps both ways", {0.2f, 3, 0.7f, 4.5f, 1, 1, 2.6f, 0, 2.6f}},
+        {"across a loop point", {1.5f, 3.5f, 4.2f, 0, 0.3f, 2, 4.1f, 0.1f}},
+        {"not a number", {1, std::nanf(""), 0.6f, std::nanf(""), 3}},
+    };
+    for (const auto* keys : {&sorted, &unsorted})
+        for (const Walk& walk : walks) {
+            const qV_KeyTrack track(true, 1, *keys);
+            for (float at : walk.times)
+                EXPECT_EQ(track.FindKey(at), ScanFromFirstKey(track, at))
+                    << walk.what << " at " << at << (keys == &unsorted ? " (unsorted)" : "");
+        }
+}
+
+TEST(KeyTrack, LoopingEvaluationMatchesAFreshTrackEveryFrame) {
+    // A fresh track evaluated once at the same elapsed time always scans
+    // from key 0; the long-running one resumes. Both must agree frame by
+    // frame through several wraps, with uneven frame lengths.
+    const std::vector<float> keys = {0, 0, 10, 0.3f, 1, 20, 0.7f, 2, -5, 1.1f, 3, 40, 1.6f, 0, 10};
+    qV_KeyTrack running(true, 1, keys);
+    const float steps[] = {0.016f, 0.033f, 0.25f, 0.004f, 0.5f, 0.1f};
+    for (int frame = 0; frame < 60; ++frame) {
+        const float dt = steps[frame % 6];
+        const float before = running.elapsed;
+        float got[3] = {}, want[3] = {};
+        ASSERT_TRUE(running.Evaluate(dt, got));
+        qV_KeyTrack fresh(true, 1, keys);
+        fresh.elapsed = before;
+        ASSERT_TRUE(fresh.Evaluate(dt, want));
+        EXPECT_EQ(got[0], want[0]) << "frame " << frame;
+        EXPECT_EQ(running.fired, fresh.fired) << "frame " << frame;
+        running.fired = false;
+    }
 }
 
 TEST(Matrix, RotationSenseAndRowVectorOrder) {
