@@ -1,7 +1,8 @@
 #pragma once
 
-// A private Xvfb server for tests of the saver inside other programs'
-// windows, and the pixel reads that check what it drew there.
+// A private Xvfb server (or a two-monitor Xephyr inside one) for tests of
+// the saver inside other programs' windows, and the pixel reads that check
+// what it drew there.
 
 #include "support/SaverProgram.h"
 
@@ -33,7 +34,7 @@ class PrivateXServer {
 
     Display* display() const { return display_; }
     const std::string& Name() const { return name_; }
-    // The server's own output, for failure messages.
+    // The server's own output (and its outer server's), for failure messages.
     std::string Output() const;
 
     // A mapped top-level window, like the one a saver host makes.
