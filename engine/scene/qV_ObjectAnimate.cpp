@@ -170,7 +170,8 @@ void qV_Object::Update(float dt) {
     for (auto& a : animations) {
         if (a->track.fired) {
             a->track.fired = false;
-            fired.push_back(a->callback);
+            // A wrap without a callback calls nothing: no need to collect it.
+            if (a->callback) fired.push_back(a->callback);
         }
     }
     const size_t before = animations.size();
