@@ -11,7 +11,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     libgl1-mesa-dri libegl-mesa0 libegl-dev libgl-dev libx11-dev
     zip unzip xvfb xauth clang-format
-    xscreensaver xsecurelock x11-xserver-utils
+    xscreensaver xsecurelock x11-xserver-utils xserver-xephyr
 )
 if [ "${QV_WITH_FUZZ:-0}" = 1 ]; then
     packages+=(clang libclang-rt-14-dev)

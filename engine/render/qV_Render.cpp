@@ -37,9 +37,7 @@ void qV_Render::Init(float width, float height) {
 }
 
 void qV_Render::Shutdown() {
-    batchTexture.reset();
-    vertices.Clear();
-    indices.indices.clear();
+    ClearBatch();
 }
 
 void qV_Render::BeginFrame() {
@@ -70,9 +68,7 @@ bool qV_Render::BeginRenderTarget(int, int) {
 std::shared_ptr<qV_Texture> qV_Render::EndRenderTarget() {
     Flush();
     toTexture = false;
-    batchTexture.reset();
-    vertices.Clear();
-    indices.indices.clear();
+    ClearBatch();
     return targetTexture;
 }
 
@@ -125,13 +121,23 @@ void qV_Render::SetBatchState(const std::shared_ptr<qV_Texture>& texture, const 
 
 void qV_Render::Flush() {
     SetShaderMode(batchBlur > 0 ? 1 : batchGrayscale != 0 ? 2 : 0);
-    if (batchTexture && vertices.Size() > 0) {
+    if (batchTexture && (vertices.Size() > 0 || batchQuads > 0)) {
         DrawBatch();
         ++g_drawCalls;
     }
+    ClearBatch();
+}
+
+void qV_Render::ClearBatch() {
     batchTexture.reset();
     vertices.Clear();
     indices.indices.clear();
+    batchQuads = 0;
+}
+
+void qV_Render::AppendQuad(const qV_Vertex (&c)[4]) {
+    for (int i : {0, 1, 2, 3, 2, 1})
+        vertices.vertices.push_back(c[i]);
 }
 
 void qV_Render::DrawVertices(const std::shared_ptr<qV_Texture>& texture, const qV_VertexList& list,
@@ -160,24 +166,24 @@ void qV_Render::DrawTexture(const std::shared_ptr<qV_Texture>& texture, const qV
     const float left = rect.x + params.drawoff_x, top = rect.y + params.drawoff_y;
     const float right = left + rect.w, bottom = top + rect.h;
     const qV_Matrix& m = params.matrix;
-    auto corner = [&](float x, float y, float u, float v) {
-        qV_Vertex out;
-        m.TransformPoint(x, y, out.x, out.y);
-        out.u = u;
-        out.v = v;
-        out.r = params.color_r;
-        out.g = params.color_g;
-        out.b = params.color_b;
-        out.a = params.alpha;
-        vertices.Add(out);
-    };
     const float u0 = uv.x, u1 = uv.x + uv.w, v0 = uv.y, v1 = uv.y + uv.h;
-    corner(left, top, u0, v0);
-    corner(right, top, u1, v0);
-    corner(left, bottom, u0, v1);
-    corner(right, bottom, u1, v1);
-    corner(left, bottom, u0, v1);
-    corner(right, top, u1, v0);
+    const float alpha = std::clamp(params.alpha, 0.0f, 1.0f);
+    qV_Vertex c[4];
+    const float xs[4] = {left, right, left, right}, ys[4] = {top, top, bottom, bottom};
+    const float us[4] = {u0, u1, u0, u1}, vs[4] = {v0, v0, v1, v1};
+    for (int i = 0; i < 4; ++i) {
+        m.TransformPoint(xs[i], ys[i], c[i].x, c[i].y);
+        c[i].u = us[i];
+        c[i].v = vs[i];
+        c[i].r = params.color_r;
+        c[i].g = params.color_g;
+        c[i].b = params.color_b;
+        c[i].a = alpha;
+    }
+    if (std::fabs(u0) > 1.0f || std::fabs(u1) > 1.0f || std::fabs(v0) > 1.0f || std::fabs(v1) > 1.0f)
+        vertices.wrap = true;
+    ++batchQuads;
+    AppendQuad(c);
 }
 
 bool qV_Render::ReadBackBuffer(std::vector<uint8_t>& pixels, int& width, int& height) const {

@@ -111,6 +111,13 @@ class qV_Render {
   protected:
     // Submits the collected batch; only the device back end knows how.
     virtual void DrawBatch() {}
+    // Appends one quad (corners left-top, right-top, left-bottom,
+    // right-bottom; alpha already clamped) to the batch. Here as the two
+    // triangles (lt, rt, lb) and (rb, lb, rt); a device back end may write
+    // the four corners straight into its own vertex memory instead.
+    virtual void AppendQuad(const qV_Vertex (&corners)[4]);
+    // Forgets the collected batch (texture, vertices, indices, quads).
+    virtual void ClearBatch();
     // The target's rectangle intersected with every stacked rectangle.
     qV_Rect ComputeClip() const;
     // Adopts a new clip, flushing under the old one when it differs.
@@ -127,6 +134,7 @@ class qV_Render {
     float batchBlur = 0;
     qV_VertexList vertices;
     qV_IndexList indices;
+    size_t batchQuads = 0; // quads appended through AppendQuad
     bool drawing = false;
     bool toTexture = false;
     std::shared_ptr<qV_Texture> targetTexture;

@@ -15,9 +15,6 @@ constexpr double kFocusPollEndMs = 2000.0;
 constexpr double kFpsWindowMs = 250.0;
 // A frame never advances by more than this many frame intervals.
 constexpr float kMaxStepIntervals = 3.0f;
-// Waiting for the next frame sleeps until this close to it and then polls,
-// so frames start on time without holding a processor.
-constexpr double kWakeMarginMs = 0.3;
 // The longest single sleep, so a quit request is seen promptly even at low
 // frame rates.
 constexpr double kMaxSleepMs = 20.0;
@@ -156,7 +153,9 @@ void Quovix_Impl::FinishFirstFrame() {
 }
 
 void Quovix_Impl::WaitForNextFrame() {
-    const double sleepMs = std::min(NextFrameDue() - clock_() - kWakeMarginMs, kMaxSleepMs);
+    // Sleeping to the due time itself wakes a fraction of a millisecond late;
+    // the cadence takes that back from the next wait, so nothing polls.
+    const double sleepMs = std::min(NextFrameDue() - clock_(), kMaxSleepMs);
     if (sleepMs <= 0.0) return;
     // Whole milliseconds wait on the window so input wakes the loop early;
     // the rest, or everything when there is no window, is a plain sleep.

@@ -9,6 +9,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <regex>
 #include <thread>
 #include <unistd.h>
@@ -104,27 +105,28 @@ bool GoneWithin(const fs::path& program, int timeoutMs) {
     return true;
 }
 
+// How often `text` occurs in `output`.
+int Occurrences(const std::string& output, const std::string& text) {
+    int found = 0;
+    for (size_t at = output.find(text); at != std::string::npos; at = output.find(text, at + text.size()))
+        ++found;
+    return found;
+}
+
 // Waits until `text` has appeared `n` times in the program's output.
 bool WaitForNth(BackgroundSaver& program, const std::string& text, int n) {
-    const auto count = [&] {
-        int found = 0;
-        for (size_t at = program.Output().find(text); at != std::string::npos;
-             at = program.Output().find(text, at + text.size()))
-            ++found;
-        return found;
-    };
-    const auto end = Clock::now() + std::chrono::milliseconds(kDaemonStepMs);
-    // Waiting for text that never comes reads whatever output there is.
-    while (count() < n && Clock::now() < end)
-        program.WaitFor("\x01", 50);
-    return count() >= n;
+    return program.WaitUntil([&](const std::string& output) { return Occurrences(output, text) >= n; },
+                             kDaemonStepMs);
 }
 
 // Settings that select only our saver, started on demand and stopped at
-// once (no fading, no lock).
+// once (no fading, no lock). XScreenSaver runs savers at nice 10 by default:
+// beside a parallel test run that starves them for seconds, so here they
+// run at the priority XSecureLock and the tests' own processes have.
 void WriteXScreenSaverSettings(const DaemonSandbox& sandbox) {
     std::ofstream(sandbox.Home() / ".xscreensaver")
         << "timeout:\t0:30:00\n"
+           "nice:\t0\n"
            "cycle:\t0:00:00\n"
            "lock:\tFalse\n"
            "fade:\tFalse\n"
@@ -137,70 +139,114 @@ void WriteXScreenSaverSettings(const DaemonSandbox& sandbox) {
         << sandbox.Program().string() << " --root --log-stderr \\n\n";
 }
 
-TEST(DaemonTest, XScreenSaverShowsTheSaverAndStopsItAtOnce) {
-    if (!Installed("/usr/bin/xscreensaver")) GTEST_SKIP() << "XScreenSaver is not installed";
-    PrivateXServer x(1280, 720);
-    REQUIRE_X_SERVER(x);
+// XScreenSaver's log line as it sends a saver SIGTERM; it destroys the
+// saver's window right after.
+constexpr char kXScreenSaverStops[] = ": killing pid ";
+
+// Activates and deactivates XScreenSaver `rounds` times. Each time it runs
+// one saver per monitor in a window of its own; each saver shows the scene
+// there, and all are gone within the limit once the daemon stops them. The
+// pictures are read in every round, so the stop comes once the first frame
+// is on the screen, as when a user comes back; the first round also checks
+// that the scene moves.
+void ActivateAndDeactivate(const PrivateXServer& x, int monitors, int rounds) {
     const DaemonSandbox sandbox(x);
     WriteXScreenSaverSettings(sandbox);
     sandbox.HandOver();
     BackgroundSaver daemon(sandbox.AsUser("xscreensaver -no-splash -verbose"));
 
-    constexpr int kRounds = 3;
-    size_t seen = 0; // output of earlier rounds
-    for (int round = 0; round < kRounds; ++round) {
+    int hung = 0;
+    for (int round = 0; round < rounds; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const size_t seen = daemon.Output().size(); // output of earlier rounds
+        const int started = monitors * (round + 1);
         std::string said;
         ASSERT_TRUE(sandbox.Command("xscreensaver-command -activate", said)) << said << daemon.Output();
-        ASSERT_TRUE(WaitForNth(daemon, "RunEventLoop", round + 1)) << daemon.Output();
+        ASSERT_TRUE(WaitForNth(daemon, "RunEventLoop", started)) << daemon.Output();
         const std::vector<Window> hosts = HostWindows(daemon.Output().substr(seen));
-        ASSERT_EQ(hosts.size(), 1u) << daemon.Output();
-        ASSERT_EQ(ProcessesOf(sandbox.Program().string()).size(), 1u);
-        if (round == 0) {
-            // The host's window shows the scene to its corners, and it moves.
-            EXPECT_EQ(WaitUntilCovered(x.display(), hosts[0]), "") << daemon.Output();
-            EXPECT_TRUE(Animates(x.display(), hosts[0]));
+        ASSERT_EQ(hosts.size(), static_cast<size_t>(monitors)) << daemon.Output();
+        ASSERT_EQ(ProcessesOf(sandbox.Program().string()).size(), static_cast<size_t>(monitors));
+        for (const Window host : hosts) {
+            // Each host's window shows the scene to its corners.
+            ASSERT_EQ(WaitUntilCovered(x.display(), host), "") << HexWindowId(host) << "\n"
+                                                               << daemon.Output();
+            if (round == 0) {
+                EXPECT_TRUE(Animates(x.display(), host)) << HexWindowId(host);
+            }
         }
 
         ASSERT_TRUE(sandbox.Command("xscreensaver-command -deactivate", said)) << said;
-        // From the moment the saver has the signal, it has a second.
-        ASSERT_TRUE(WaitForNth(daemon, "quitting on a termination signal", round + 1)) << daemon.Output();
-        EXPECT_TRUE(GoneWithin(sandbox.Program(), kSaverExitLimitMs)) << "round " << round << "\n"
-                                                                      << daemon.Output();
+        // From the moment the savers have the signal, they have a second.
+        ASSERT_TRUE(WaitForNth(daemon, kXScreenSaverStops, started)) << daemon.Output();
+        if (!GoneWithin(sandbox.Program(), kSaverExitLimitMs)) ++hung;
+        // Each left through its orderly shutdown, not the watchdog's exit.
+        EXPECT_TRUE(WaitForNth(daemon, "quitting on a termination signal", started)) << daemon.Output();
         EXPECT_EQ(daemon.Output().find("leaving at once"), std::string::npos) << daemon.Output();
-        seen = daemon.Output().size();
+        ASSERT_TRUE(GoneWithin(sandbox.Program(), kDaemonStepMs)) << "a saver never ends";
     }
+    EXPECT_EQ(hung, 0) << "savers still running " << kSaverExitLimitMs << " ms after the stop\n"
+                       << daemon.Output();
     EXPECT_TRUE(fs::is_empty(sandbox.Runtime())) << "lock files left behind";
 }
 
+TEST(DaemonTest, XScreenSaverShowsTheSaverAndStopsItAtOnce) {
+    if (!Installed("/usr/bin/xscreensaver")) GTEST_SKIP() << "XScreenSaver is not installed";
+    PrivateXServer x(1280, 720);
+    REQUIRE_X_SERVER(x);
+    ActivateAndDeactivate(x, 1, 20);
+}
+
+// Two monitors side by side: XScreenSaver covers each with a window of its
+// own and runs a saver in each.
+TEST(DaemonTest, XScreenSaverOnTwoMonitorsRunsASaverOnEach) {
+    if (!Installed("/usr/bin/xscreensaver")) GTEST_SKIP() << "XScreenSaver is not installed";
+    const std::unique_ptr<PrivateXServer> x = PrivateXServer::TwoHeads(640, 360);
+    REQUIRE_TWO_HEAD_X_SERVER(x);
+    ActivateAndDeactivate(*x, 2, 5);
+}
+
 // XSecureLock needs no password prompt until a key is pressed, so it can
-// run here: it starts the saver in its window and stops it when it ends.
+// run here: it starts the saver in its window and, when the lock ends,
+// stops it with SIGTERM and takes the window.
 TEST(DaemonTest, XSecureLockShowsTheSaverAndStopsItAtOnce) {
     if (!Installed("/usr/bin/xsecurelock")) GTEST_SKIP() << "XSecureLock is not installed";
     PrivateXServer x(1280, 720);
     REQUIRE_X_SERVER(x);
     const DaemonSandbox sandbox(x);
     sandbox.HandOver();
+    const Window root = DefaultRootWindow(x.display());
 
-    constexpr int kRounds = 3;
+    constexpr int kRounds = 20;
+    int hung = 0;
     for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        // Black again, so the picture read below is this round's.
+        XSetWindowBackground(x.display(), root, BlackPixel(x.display(), DefaultScreen(x.display())));
+        XClearWindow(x.display(), root);
+        XSync(x.display(), False);
         BackgroundSaver locker(sandbox.AsUser("XSECURELOCK_NO_COMPOSITE=1 XSECURELOCK_SAVER='" +
                                               sandbox.Program().string() + "' xsecurelock"));
         const auto end = Clock::now() + std::chrono::milliseconds(kDaemonStepMs);
         while (ProcessesOf(sandbox.Program().string()).empty() && Clock::now() < end)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         ASSERT_EQ(ProcessesOf(sandbox.Program().string()).size(), 1u) << locker.Output();
+        // XSecureLock covers the screen with its window; the saver's picture
+        // fills it.
+        ASSERT_EQ(WaitUntilCovered(x.display(), root), "") << locker.Output();
         if (round == 0) {
-            // XSecureLock covers the screen with its window; the saver's
-            // picture fills it.
-            const Window root = DefaultRootWindow(x.display());
-            EXPECT_EQ(WaitUntilCovered(x.display(), root), "") << locker.Output();
             EXPECT_TRUE(Animates(x.display(), root));
         }
-        // Ending the lock stops the saver with SIGTERM and takes the window.
+
         locker.Signal(SIGTERM);
-        EXPECT_TRUE(GoneWithin(sandbox.Program(), kSaverExitLimitMs)) << "round " << round;
+        if (!GoneWithin(sandbox.Program(), kSaverExitLimitMs)) ++hung;
+        // It ends by its own SIGTERM again once it has cleaned up.
         locker.Wait(kDaemonStepMs);
+        EXPECT_FALSE(locker.TimedOut()) << locker.Output();
+        // The watchdog's line goes to the saver's stderr, which is the locker's.
+        EXPECT_EQ(locker.Output().find("leaving at once"), std::string::npos) << locker.Output();
+        ASSERT_TRUE(GoneWithin(sandbox.Program(), kDaemonStepMs)) << "the saver never ends";
     }
+    EXPECT_EQ(hung, 0) << "savers still running " << kSaverExitLimitMs << " ms after the stop";
     EXPECT_TRUE(fs::is_empty(sandbox.Runtime())) << "lock files left behind";
 }
 

@@ -1,15 +1,14 @@
-#include "engine/render/gl/qV_Gl.h"
 #include "engine/render/gl/qV_Render_Impl.h"
 #include "engine/render/gl/qV_TextureKinds.h"
 #include "platform/sdl/Quovix_Impl.h"
 #include "support/FixedWindowApp.h"
+#include "tests/support/GlTestContext.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/TestImages.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -152,8 +151,8 @@ TEST(PlatformSdlDisplay, OnlyTheEngineThreadKeepsToOneProcessor) {
         }
         EXPECT_GT(started, 0);
         // Mesa's software driver starts one rasteriser per processor it may use.
-        const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
-        if (renderer && std::strstr(renderer, "llvmpipe")) EXPECT_EQ(rasterisers, CPU_COUNT(&before));
+        if (GlRendererName().find("llvmpipe") != std::string::npos)
+            EXPECT_EQ(rasterisers, CPU_COUNT(&before));
         engine.Shutdown();
         engine.DetachApplication(&app);
     }

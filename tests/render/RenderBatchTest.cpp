@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 
@@ -153,16 +154,21 @@ TEST_F(RenderBatchTest, BrightnessOverlayCostsOneCallOnlyWhenNotNeutral) {
     EXPECT_EQ(qV_Render::GetNumDrawCalls(), 1);
 }
 
-TEST_F(RenderBatchTest, BuffersGrowToTheLargestBatchAndNeverShrink) {
-    EXPECT_EQ(render.VertexBufferBytes(), qV_Render_Impl::kInitialVertexBufferBytes);
+TEST_F(RenderBatchTest, QuadsCostFourVerticesAndBuffersNeverShrink) {
+    const size_t streamBytes = render.VertexBufferBytes();
+    ASSERT_GE(streamBytes, 400u * 24);
+    const size_t quadIndices = render.QuadIndexCapacity();
     for (int i = 0; i < 100; ++i)
         render.DrawTexture(atlas, Frame(i % 2));
     render.EndDraw();
-    EXPECT_EQ(render.VertexBufferBytes(), 600u * 24);
+    // One batch of 100 quads: one device call through the shared quad indices.
+    EXPECT_EQ(render.GetDeviceDrawCalls(), 1);
+    EXPECT_GE(render.QuadIndexCapacity(), 100u);
     render.BeginDraw();
     render.DrawTexture(atlas, Frame(0));
     render.EndDraw();
-    EXPECT_EQ(render.VertexBufferBytes(), 600u * 24);
+    EXPECT_EQ(render.VertexBufferBytes(), streamBytes);
+    EXPECT_EQ(render.QuadIndexCapacity(), std::max<size_t>(quadIndices, 100));
 }
 
 TEST_F(RenderBatchTest, IndicesNamingMissingVerticesAreSkippedWithOneLine) {

@@ -62,6 +62,11 @@ Bgra ReadBackBufferPixel(int x, int y, int screenHeight) {
     return {px[0], px[1], px[2], px[3]};
 }
 
+std::string GlRendererName() {
+    const auto* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    return name ? name : "";
+}
+
 bool Near(Bgra a, Bgra e, int tol) {
     return std::abs(a.b - e.b) <= tol && std::abs(a.g - e.g) <= tol && std::abs(a.r - e.r) <= tol &&
            std::abs(a.a - e.a) <= tol;

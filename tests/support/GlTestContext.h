@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 struct SDL_Window;
@@ -33,6 +34,8 @@ struct Bgra {
 
 // Reads the default framebuffer's pixel (x, y) with y counted from the top.
 Bgra ReadBackBufferPixel(int x, int y, int screenHeight);
+// The current context's GL_RENDERER string ("" without a context).
+std::string GlRendererName();
 
 // Whether every channel of a is within tolerance of the expected value.
 bool Near(Bgra a, Bgra expected, int tolerance = 2);

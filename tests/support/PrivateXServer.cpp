@@ -12,10 +12,13 @@
 namespace {
 
 constexpr char kXvfb[] = "/usr/bin/Xvfb";
+constexpr char kXephyr[] = "/usr/bin/Xephyr";
 constexpr int kStartMs = 10000;
 constexpr int kAttempts = 20;
 constexpr int kFirstDisplay = 100;
 constexpr int kDisplays = 800;
+// Servers this process started or tried, so the next one tries other numbers.
+int g_started = 0;
 
 } // namespace
 
@@ -23,18 +26,38 @@ bool PrivateXServer::Installed() {
     return access(kXvfb, X_OK) == 0;
 }
 
+bool PrivateXServer::NestedInstalled() {
+    return access(kXephyr, X_OK) == 0;
+}
+
 PrivateXServer::PrivateXServer(int width, int height) {
     if (!Installed()) return;
-    const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+    Start(kXvfb, "-screen 0 " + std::to_string(width) + "x" + std::to_string(height) + "x24");
+}
+
+std::unique_ptr<PrivateXServer> PrivateXServer::TwoHeads(int headWidth, int headHeight) {
+    std::unique_ptr<PrivateXServer> nested(new PrivateXServer(Nested{}));
+    if (!Installed() || !NestedInstalled()) return nested;
+    // The outer server only has to hold the nested one's two windows.
+    nested->outer_ = std::make_unique<PrivateXServer>(2 * headWidth, headHeight);
+    if (!nested->outer_->display()) return nested;
+    const std::string head = "-screen " + std::to_string(headWidth) + "x" + std::to_string(headHeight);
+    nested->Start(kXephyr, "+xinerama " + head + " " + head);
+    return nested;
+}
+
+void PrivateXServer::Start(const std::string& program, const std::string& arguments) {
     // Tests start servers side by side: each tries display numbers of its
     // own first, and the next ones when another server holds a number.
     for (int attempt = 0; attempt < kAttempts && !display_; ++attempt) {
-        const int number = kFirstDisplay + (getpid() * 7 + attempt * 13) % kDisplays;
+        const int number = kFirstDisplay + (getpid() * 7 + (g_started++) * 13) % kDisplays;
         if (access(("/tmp/.X" + std::to_string(number) + "-lock").c_str(), F_OK) == 0) continue;
         const std::string name = ":" + std::to_string(number);
         // With -displayfd the server writes its number once it accepts clients.
-        server_ = std::make_unique<BackgroundSaver>(std::string("exec ") + kXvfb + " " + name +
-                                                    " -displayfd 1 -screen 0 " + screen + " -nolisten tcp");
+        // A nested server shows in the outer one.
+        const std::string where = outer_ ? "DISPLAY=" + outer_->Name() + " " : "";
+        server_ = std::make_unique<BackgroundSaver>("exec env " + where + program + " " + name +
+                                                    " -displayfd 1 " + arguments + " -nolisten tcp");
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kStartMs);
         const std::string ready = "\n" + std::to_string(number) + "\n";
         while (std::chrono::steady_clock::now() < end) {
@@ -50,6 +73,10 @@ PrivateXServer::PrivateXServer(int width, int height) {
         else
             server_.reset();
     }
+}
+
+std::string PrivateXServer::Output() const {
+    return (outer_ ? outer_->Output() : std::string()) + (server_ ? server_->Output() : std::string());
 }
 
 PrivateXServer::~PrivateXServer() {

@@ -18,8 +18,15 @@ class PrivateXServer {
     // Whether Xvfb is installed at all; when it is, a server that does not
     // start is a failure of the test, not a reason to skip it.
     static bool Installed();
+    // Whether Xephyr, the nested server of TwoHeads, is installed.
+    static bool NestedInstalled();
 
     PrivateXServer(int width = 1280, int height = 800);
+    // Two monitors side by side as screen-saver daemons see them: one X
+    // screen of 2 x `headWidth` by `headHeight` with two Xinerama heads.
+    // Xvfb has a single output whatever it is told, so this is a nested
+    // Xephyr server showing inside a private Xvfb.
+    static std::unique_ptr<PrivateXServer> TwoHeads(int headWidth, int headHeight);
     ~PrivateXServer();
     PrivateXServer(const PrivateXServer&) = delete;
     PrivateXServer& operator=(const PrivateXServer&) = delete;
@@ -27,12 +34,20 @@ class PrivateXServer {
     Display* display() const { return display_; }
     const std::string& Name() const { return name_; }
     // The server's own output, for failure messages.
-    std::string Output() const { return server_ ? server_->Output() : std::string(); }
+    std::string Output() const;
 
     // A mapped top-level window, like the one a saver host makes.
     Window MakeWindow(int width, int height, int x = 0, int y = 0);
 
   private:
+    struct Nested {};
+    explicit PrivateXServer(Nested) {}
+    // Starts `program` with its arguments on a free display number and
+    // connects to it; leaves display_ empty when no server came up.
+    void Start(const std::string& program, const std::string& arguments);
+
+    // The server a nested one shows in; destroyed last.
+    std::unique_ptr<PrivateXServer> outer_;
     std::unique_ptr<BackgroundSaver> server_;
     Display* display_ = nullptr;
     std::string name_;
@@ -43,6 +58,12 @@ class PrivateXServer {
 #define REQUIRE_X_SERVER(x)                                                                                  \
     if (!PrivateXServer::Installed()) GTEST_SKIP() << "Xvfb is not installed";                               \
     ASSERT_NE((x).display(), nullptr) << "Xvfb is installed but did not start: " << (x).Output()
+
+// The same for the two-head server, given as a pointer.
+#define REQUIRE_TWO_HEAD_X_SERVER(x)                                                                         \
+    if (!PrivateXServer::Installed() || !PrivateXServer::NestedInstalled())                                  \
+        GTEST_SKIP() << "Xvfb or Xephyr is not installed";                                                   \
+    ASSERT_NE((x)->display(), nullptr) << "Xephyr is installed but did not start: " << (x)->Output()
 
 // 0xRRGGBB pixels of the part of a window that is on the screen.
 struct XPicture {

@@ -2,6 +2,14 @@
 
 #include <vector>
 
+namespace {
+bool AllAlphaOpaque(const uint8_t* bgra, size_t pixels) {
+    for (size_t i = 0; i < pixels; ++i)
+        if (bgra[i * 4 + 3] != 255) return false;
+    return true;
+}
+} // namespace
+
 unsigned NextPowerOfTwo(unsigned n) {
     if (n == 0) return 0;
     unsigned p = 1;
@@ -41,6 +49,7 @@ std::unique_ptr<qV_DeviceTexture> qV_DeviceTexture::Allocate(int w, int h, bool 
     glBindTexture(GL_TEXTURE_2D, 0);
     error = qV_GlTakeError();
     if (error != GL_NO_ERROR) return nullptr;
+    tex->opaque_ = pixels && !renderTarget && AllAlphaOpaque(pixels, static_cast<size_t>(w) * h);
     if (renderTarget) {
         GLint previous = 0;
         glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
@@ -71,6 +80,10 @@ void qV_DeviceTexture::Upload(int x, int y, int w, int h, const uint8_t* pixels)
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     glTexSubImage2D(GL_TEXTURE_2D, 0, x, y, w, h, GL_BGRA, GL_UNSIGNED_BYTE, pixels);
     glBindTexture(GL_TEXTURE_2D, 0);
+    // A part keeps what the rest had; the whole decides alone.
+    const bool whole = x <= 0 && y <= 0 && x + w >= width_ && y + h >= height_;
+    const bool partOpaque = AllAlphaOpaque(pixels, static_cast<size_t>(w) * h);
+    opaque_ = !fbo_ && partOpaque && (whole || opaque_);
 }
 
 bool qV_DeviceTexture::ReadPixels(std::vector<uint8_t>& out) const {

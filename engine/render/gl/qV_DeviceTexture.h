@@ -24,6 +24,9 @@ class qV_DeviceTexture {
     void Upload(int x, int y, int w, int h, const uint8_t* pixels);
     // Reads the whole texture as B,G,R,A rows top to bottom.
     bool ReadPixels(std::vector<uint8_t>& out) const;
+    // Every pixel has alpha 255: known from the uploads, never for render
+    // targets, whose pixels the device writes.
+    bool IsOpaque() const { return opaque_; }
 
   private:
     qV_DeviceTexture() = default;
@@ -33,6 +36,7 @@ class qV_DeviceTexture {
     int width_ = 0;
     int height_ = 0;
     unsigned generation_ = 0;
+    bool opaque_ = false;
 };
 
 unsigned NextPowerOfTwo(unsigned n);

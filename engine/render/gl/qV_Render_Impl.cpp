@@ -25,7 +25,7 @@ qV_Render_Impl::~qV_Render_Impl() {
 }
 
 void qV_Render_Impl::BindVertexLayout() {
-    glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer);
+    glBindBuffer(GL_ARRAY_BUFFER, stream.Id());
     glEnableVertexAttribArray(0);
     glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(DeviceVertex), reinterpret_cast<void*>(0));
     // The ARGB word is B,G,R,A in memory; GL_BGRA swizzles it to RGBA.
@@ -37,35 +37,61 @@ void qV_Render_Impl::BindVertexLayout() {
                           reinterpret_cast<void*>(offsetof(DeviceVertex, u)));
 }
 
-bool qV_Render_Impl::EnsureCapacity(GLuint& buffer, GLenum target, size_t& capacity, size_t bytes) {
-    if (buffer != 0 && capacity >= bytes) {
-        glBindBuffer(target, buffer);
-        return true;
+void qV_Render_Impl::SetStreamOptions(StreamMode mode, size_t bytes) {
+    preferredMode = mode;
+    streamBytes = bytes;
+}
+
+bool qV_Render_Impl::CreateStream(size_t bytes) {
+    const bool ring =
+        preferredMode == StreamMode::PersistentRing && qV_GlStreamBuffer::PersistentMappingAvailable();
+    const StreamMode mode = ring ? StreamMode::PersistentRing : StreamMode::Orphan;
+    if (!stream.Create(bytes, sizeof(DeviceVertex), mode)) return false;
+    glBindVertexArray(vertexArray);
+    BindVertexLayout();
+    return true;
+}
+
+bool qV_Render_Impl::EnsureQuadIndices(size_t quads) {
+    if (quadIndexBuffer && quads <= quadIndexCapacity) return true;
+    // Grown rarely and by doubling; between growths it is never uploaded again.
+    const size_t wanted = std::max({quads, quadIndexCapacity * 2, kInitialQuadIndices});
+    const bool wide = wanted * 4 > 65536;
+    std::vector<uint8_t> data(wanted * 6 * (wide ? 4 : 2));
+    // (0, 1, 2) and (3, 2, 1): the same two triangles, in the same vertex
+    // order, as the six-vertex quad, so pictures stay identical to the bit.
+    for (size_t q = 0; q < wanted; ++q) {
+        const uint32_t b = static_cast<uint32_t>(q * 4);
+        const uint32_t six[6] = {b, b + 1, b + 2, b + 3, b + 2, b + 1};
+        for (int i = 0; i < 6; ++i) {
+            if (wide)
+                std::memcpy(&data[(q * 6 + i) * 4], &six[i], 4);
+            else {
+                const auto narrow = static_cast<uint16_t>(six[i]);
+                std::memcpy(&data[(q * 6 + i) * 2], &narrow, 2);
+            }
+        }
     }
-    const size_t wanted = std::max(capacity, bytes);
-    if (buffer) glDeleteBuffers(1, &buffer);
+    glBindVertexArray(vertexArray);
     qV_GlTakeError();
-    glGenBuffers(1, &buffer);
-    glBindBuffer(target, buffer);
-    glBufferData(target, static_cast<GLsizeiptr>(wanted), nullptr, GL_DYNAMIC_DRAW);
-    if (qV_GlTakeError() != GL_NO_ERROR) {
-        glDeleteBuffers(1, &buffer);
-        buffer = 0;
-        return false;
-    }
-    capacity = wanted;
-    if (target == GL_ARRAY_BUFFER) BindVertexLayout();
+    if (!quadIndexBuffer) glGenBuffers(1, &quadIndexBuffer);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, quadIndexBuffer);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.size()), data.data(), GL_STATIC_DRAW);
+    if (qV_GlTakeError() != GL_NO_ERROR) return false;
+    quadIndexCapacity = wanted;
+    quadIndexType = wide ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT;
     return true;
 }
 
 bool qV_Render_Impl::CreateBuffers() {
     glGenVertexArrays(1, &vertexArray);
     glBindVertexArray(vertexArray);
-    if (!EnsureCapacity(vertexBuffer, GL_ARRAY_BUFFER, vertexCapacity, 0)) {
+    if (!CreateStream(streamBytes)) {
         Log("Error. Could not create CreateVertexBuffer.");
         return false;
     }
-    if (!EnsureCapacity(indexBuffer, GL_ELEMENT_ARRAY_BUFFER, indexCapacity, 0)) {
+    glGenBuffers(1, &listIndexBuffer);
+    if (!EnsureQuadIndices(kInitialQuadIndices) || !listIndexBuffer) {
         Log("Error. Could not create CreateIndexBuffer.");
         return false;
     }
@@ -107,13 +133,17 @@ void qV_Render_Impl::ReleaseDeviceObjects() {
     if (qV_GlDeviceAvailable()) {
         glBindVertexArray(0);
         glBindBuffer(GL_ARRAY_BUFFER, 0);
-        if (vertexBuffer) glDeleteBuffers(1, &vertexBuffer);
-        if (indexBuffer) glDeleteBuffers(1, &indexBuffer);
+        if (quadIndexBuffer) glDeleteBuffers(1, &quadIndexBuffer);
+        if (listIndexBuffer) glDeleteBuffers(1, &listIndexBuffer);
         if (vertexArray) glDeleteVertexArrays(1, &vertexArray);
         for (GLuint* s : {&samplerClamp, &samplerWrap, &samplerPoint})
             if (*s) glDeleteSamplers(1, s);
     }
-    vertexBuffer = indexBuffer = vertexArray = 0;
+    stream.Release();
+    streamBegin = streamOut = streamEnd = nullptr;
+    runs.clear();
+    quadIndexBuffer = listIndexBuffer = vertexArray = 0;
+    quadIndexCapacity = 0;
     samplerClamp = samplerWrap = samplerPoint = 0;
     shader.Release();
     initialised = false;
@@ -150,7 +180,15 @@ void qV_Render_Impl::ApplyClip() {
     shader.SetProjection(m);
 }
 
-void qV_Render_Impl::ApplyBlend(int mode, bool premultiplied) {
+void qV_Render_Impl::ApplyBlend(int mode, bool premultiplied, bool opaque) {
+    // Normal blending of opaque pixels gives the source exactly (colour and
+    // the alpha of 1); skipping it spares the read of every covered pixel.
+    const bool normal = mode != 2 && mode != 3 && mode != 4;
+    if (normal && opaque) {
+        glDisable(GL_BLEND);
+        return;
+    }
+    glEnable(GL_BLEND);
     GLenum src = premultiplied ? GL_ONE : GL_SRC_ALPHA, dst = GL_ONE_MINUS_SRC_ALPHA;
     switch (mode) {
     case 2:
@@ -170,62 +208,170 @@ void qV_Render_Impl::ApplyBlend(int mode, bool premultiplied) {
     glBlendFuncSeparate(src, dst, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
 }
 
-bool qV_Render_Impl::UploadVertices(const qV_Vertex* list, size_t count, bool premultiplied) {
+bool qV_Render_Impl::OpenStream(size_t count) {
+    if (stream.IsMapped()) SubmitRuns();
     const size_t bytes = count * sizeof(DeviceVertex);
-    if (!EnsureCapacity(vertexBuffer, GL_ARRAY_BUFFER, vertexCapacity, bytes)) return false;
-    staging.resize(count);
-    for (size_t i = 0; i < count; ++i) {
-        const qV_Vertex& v = list[i];
-        // A premultiplied texture needs the vertex colour premultiplied too,
-        // so the draw alpha fades colour and coverage alike.
-        const float k = premultiplied ? v.a : 1.0f;
-        staging[i] = {v.x, v.y, 0.0f, qV_PackColour(v.r * k, v.g * k, v.b * k, v.a), v.u, v.v};
+    size_t available = 0;
+    uint8_t* memory = stream.Map(bytes, available);
+    if (!memory && bytes > stream.LargestPiece()) {
+        // One indexed list larger than a piece of the stream: grow it once.
+        const size_t pieces = stream.Capacity() / std::max<size_t>(stream.LargestPiece(), 1);
+        if (CreateStream(std::max(stream.Capacity() * 2, bytes * std::max<size_t>(pieces, 1))))
+            memory = stream.Map(bytes, available);
     }
-    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), staging.data());
+    if (!memory) {
+        streamBegin = streamOut = streamEnd = nullptr;
+        return false;
+    }
+    streamBegin = streamOut = reinterpret_cast<DeviceVertex*>(memory);
+    streamEnd = streamBegin + available / sizeof(DeviceVertex);
     return true;
 }
 
-void qV_Render_Impl::DrawBatch() {
-    if (!initialised || !(drawing || toTexture) || !batchTexture) return;
-    qV_DeviceTexture* texture = batchTexture->GetDeviceTexture(batchFrame);
-    if (!texture || std::floor(clip.w) <= 0 || std::floor(clip.h) <= 0) return;
-    const auto& list = vertices.vertices;
-    const auto& idx = indices.indices;
-    if (!idx.empty()) {
-        // Indices come from resource files; one naming a vertex that is not
-        // there would make the device read past the buffer.
-        const bool valid = std::all_of(idx.begin(), idx.end(), [&](uint16_t i) { return i < list.size(); });
-        if (!valid) {
-            if (!warnedBadIndices) Log("Error. Indexed draw refers to missing vertices; skipped.");
-            warnedBadIndices = true;
-            return;
+size_t qV_Render_Impl::CloseStream() {
+    const size_t written = static_cast<size_t>(streamOut - streamBegin);
+    streamBegin = streamOut = streamEnd = nullptr;
+    return stream.Unmap(written * sizeof(DeviceVertex));
+}
+
+void qV_Render_Impl::WriteVertices(const qV_Vertex* list, size_t count, size_t group, bool asQuads) {
+    // A premultiplied texture needs the vertex colour premultiplied too, so
+    // the draw alpha fades colour and coverage alike.
+    const bool premultiplied = batchTexture && batchTexture->premultipliedAlpha;
+    count -= count % group;
+    while (count > 0) {
+        if (static_cast<size_t>(streamEnd - streamOut) < group && !OpenStream(group)) return;
+        const size_t room = static_cast<size_t>(streamEnd - streamOut);
+        const size_t n = std::min(count, room - room % group);
+        if (runs.empty() || runs.back().quads != asQuads ||
+            runs.back().first + runs.back().count != static_cast<size_t>(streamOut - streamBegin))
+            runs.push_back({asQuads, static_cast<size_t>(streamOut - streamBegin), 0});
+        for (size_t i = 0; i < n; ++i) {
+            const qV_Vertex& v = list[i];
+            const float k = premultiplied ? v.a : 1.0f;
+            const uint32_t colour = qV_PackColour(v.r * k, v.g * k, v.b * k, v.a);
+            if (colour < 0xFF000000u) batchOpaqueAlpha = false;
+            *streamOut++ = {v.x, v.y, 0.0f, colour, v.u, v.v};
         }
+        runs.back().count += n;
+        list += n;
+        count -= n;
     }
+}
+
+void qV_Render_Impl::StreamPendingTriangles() {
+    auto& list = vertices.vertices;
+    if (list.empty()) return;
+    WriteVertices(list.data(), list.size(), 3, false);
+    list.clear(); // the wrap flag stays with the batch
+}
+
+void qV_Render_Impl::AppendQuad(const qV_Vertex (&corners)[4]) {
+    if (!initialised) return qV_Render::AppendQuad(corners);
+    StreamPendingTriangles();
+    if (streamEnd - streamOut < 4 && !OpenStream(4)) return;
+    // All four corners share one colour: packed once, written once.
+    const qV_Vertex& c0 = corners[0];
+    const float k = (batchTexture && batchTexture->premultipliedAlpha) ? c0.a : 1.0f;
+    const uint32_t colour = qV_PackColour(c0.r * k, c0.g * k, c0.b * k, c0.a);
+    if (colour < 0xFF000000u) batchOpaqueAlpha = false;
+    const size_t at = static_cast<size_t>(streamOut - streamBegin);
+    if (runs.empty() || !runs.back().quads || runs.back().first + runs.back().count != at)
+        runs.push_back({true, at, 0});
+    runs.back().count += 4;
+    for (const qV_Vertex& v : corners)
+        *streamOut++ = {v.x, v.y, 0.0f, colour, v.u, v.v};
+}
+
+void qV_Render_Impl::ClearBatch() {
+    // Whatever the batch wrote and did not draw is simply written over later.
+    if (stream.IsMapped()) {
+        streamOut = streamBegin;
+        CloseStream();
+    }
+    runs.clear();
+    batchOpaqueAlpha = true;
+    qV_Render::ClearBatch();
+}
+
+bool qV_Render_Impl::BatchDrawable() const {
+    return initialised && (drawing || toTexture) && batchTexture &&
+           batchTexture->GetDeviceTexture(batchFrame) && std::floor(clip.w) > 0 && std::floor(clip.h) > 0;
+}
+
+void qV_Render_Impl::ApplyBatchState(qV_DeviceTexture* texture) {
     glBindVertexArray(vertexArray);
     shader.Use();
     BindTarget();
-    const bool premultiplied = batchTexture->premultipliedAlpha;
-    if (!UploadVertices(list.data(), list.size(), premultiplied)) return;
     ApplyClip();
     glActiveTexture(GL_TEXTURE0);
     glBindSampler(0, vertices.wrap ? samplerWrap : samplerClamp);
     glBindTexture(GL_TEXTURE_2D, texture->Id());
-    ApplyBlend(batchBlend, premultiplied);
-    if (!idx.empty()) {
-        const size_t bytes = idx.size() * sizeof(uint16_t);
-        if (EnsureCapacity(indexBuffer, GL_ELEMENT_ARRAY_BUFFER, indexCapacity, bytes)) {
-            glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), idx.data());
-            glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(idx.size() / 3 * 3), GL_UNSIGNED_SHORT,
-                           nullptr);
-        }
-    } else {
-        glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(list.size() / 3 * 3));
+    ApplyBlend(batchBlend, batchTexture->premultipliedAlpha, batchOpaqueAlpha && texture->IsOpaque());
+}
+
+void qV_Render_Impl::SubmitRuns() {
+    if (!stream.IsMapped()) return;
+    const size_t base = CloseStream();
+    if (runs.empty() || !BatchDrawable()) {
+        runs.clear();
+        return;
     }
+    ApplyBatchState(batchTexture->GetDeviceTexture(batchFrame));
+    for (const Run& run : runs) {
+        const GLint first = static_cast<GLint>(base + run.first);
+        if (!run.quads) {
+            glDrawArrays(GL_TRIANGLES, first, static_cast<GLsizei>(run.count));
+        } else if (EnsureQuadIndices(run.count / 4)) {
+            glDrawElementsBaseVertex(GL_TRIANGLES, static_cast<GLsizei>(run.count / 4 * 6), quadIndexType,
+                                     nullptr, first);
+        }
+        ++deviceDrawCalls;
+    }
+    runs.clear();
     glBindTexture(GL_TEXTURE_2D, 0);
+}
+
+void qV_Render_Impl::DrawIndexedBatch(qV_DeviceTexture* texture) {
+    const auto& list = vertices.vertices;
+    const auto& idx = indices.indices;
+    // Indices come from resource files; one naming a vertex that is not
+    // there would make the device read past the buffer.
+    const bool valid = std::all_of(idx.begin(), idx.end(), [&](uint16_t i) { return i < list.size(); });
+    if (!valid) {
+        if (!warnedBadIndices) Log("Error. Indexed draw refers to missing vertices; skipped.");
+        warnedBadIndices = true;
+        return;
+    }
+    // The whole list must sit in one piece of the stream.
+    if (!OpenStream(list.size())) return;
+    WriteVertices(list.data(), list.size(), 1, false);
+    runs.clear();
+    const size_t base = CloseStream();
+    ApplyBatchState(texture);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, listIndexBuffer);
+    const auto bytes = static_cast<GLsizeiptr>(idx.size() * sizeof(uint16_t));
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, bytes, idx.data(), GL_STREAM_DRAW);
+    glDrawElementsBaseVertex(GL_TRIANGLES, static_cast<GLsizei>(idx.size() / 3 * 3), GL_UNSIGNED_SHORT,
+                             nullptr, static_cast<GLint>(base));
+    ++deviceDrawCalls;
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, quadIndexBuffer);
+    glBindTexture(GL_TEXTURE_2D, 0);
+}
+
+void qV_Render_Impl::DrawBatch() {
+    if (!BatchDrawable()) return;
+    if (!indices.indices.empty()) {
+        DrawIndexedBatch(batchTexture->GetDeviceTexture(batchFrame));
+        return;
+    }
+    StreamPendingTriangles();
+    SubmitRuns();
 }
 
 void qV_Render_Impl::BeginFrame() {
     qV_Render::BeginFrame();
+    deviceDrawCalls = 0;
     if (!initialised) return;
     BindTarget();
     glViewport(0, 0, static_cast<GLsizei>(screenWidth), static_cast<GLsizei>(screenHeight));
@@ -268,6 +414,9 @@ void qV_Render_Impl::EndFrame() {
 }
 
 bool qV_Render_Impl::BeginRenderTarget(int w, int h) {
+    // The batch collected so far belongs to the current target, under its
+    // projection; once toTexture is set it would land in the new one.
+    Flush();
     // The screen's clip rectangles do not apply inside the target; they come
     // back when the target ends.
     if (!toTexture) {
@@ -317,16 +466,20 @@ void qV_Render_Impl::DrawLine(float x1, float y1, float x2, float y2, qV_Color c
         v.b = colour.b;
         v.a = std::clamp(params.alpha, 0.0f, 1.0f);
     }
+    if (!OpenStream(2)) return;
+    for (const qV_Vertex& v : line)
+        *streamOut++ = {v.x, v.y, 0.0f, qV_PackColour(v.r, v.g, v.b, v.a), v.u, v.v};
+    const GLint first = static_cast<GLint>(CloseStream());
     glBindVertexArray(vertexArray);
     shader.Use();
     BindTarget();
-    if (!UploadVertices(line, 2)) return;
     ApplyClip();
     glActiveTexture(GL_TEXTURE0);
     glBindSampler(0, samplerPoint);
     glBindTexture(GL_TEXTURE_2D, whiteTexture->GetDeviceTexture(0)->Id());
     ApplyBlend(params.blendmode);
-    glDrawArrays(GL_LINE_STRIP, 0, 2);
+    glDrawArrays(GL_LINE_STRIP, first, 2);
+    ++deviceDrawCalls;
     glBindTexture(GL_TEXTURE_2D, 0);
 }
 

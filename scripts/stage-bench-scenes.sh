@@ -1,0 +1,101 @@
+#!/usr/bin/env bash
+# Stages the benchmark scenes of bench/scenes/ as runnable game folders:
+# copies each scene to OUT_DIR/<scene>, adds the files all scenes share
+# (bench/scenes/common) and draws the sprite picture, a 2 x 2
+# opaque white PNG, into OUT_DIR/<scene>/assets/gfx/dot.png. The picture is
+# written here, byte by byte (stored deflate block, CRC-32 and Adler-32
+# computed in the shell), so staging needs nothing but bash.
+#   scripts/stage-bench-scenes.sh OUT_DIR
+# Run a staged scene with:
+#   quovix-saver --headless --game-dir OUT_DIR/animated --size 1280x720 --frames 600
+set -euo pipefail
+
+if [ $# -ne 1 ] || [ "$1" = "--help" ] || [ "$1" = "-h" ]; then
+    echo "usage: $0 OUT_DIR" >&2
+    exit 2
+fi
+root="$(cd "$(dirname "$0")/.." && pwd)"
+out="$1"
+
+crc_table=()
+for ((n = 0; n < 256; n++)); do
+    c=$n
+    for ((k = 0; k < 8; k++)); do
+        if ((c & 1)); then c=$(((c >> 1) ^ 0xEDB88320)); else c=$((c >> 1)); fi
+    done
+    crc_table[n]=$c
+done
+
+# CRC-32 of the byte values given as arguments.
+crc32() {
+    local c=0xFFFFFFFF b
+    for b in "$@"; do
+        c=$((crc_table[(c ^ b) & 0xFF] ^ (c >> 8)))
+    done
+    echo $((c ^ 0xFFFFFFFF))
+}
+
+# Appends to the array `png` the four big-endian bytes of a 32-bit number.
+put32() {
+    png+=($((($1 >> 24) & 0xFF)) $((($1 >> 16) & 0xFF)) $((($1 >> 8) & 0xFF)) $(($1 & 0xFF)))
+}
+
+# Appends a PNG chunk: length, type, data, CRC over type and data.
+put_chunk() {
+    local type=$1
+    shift
+    local -a body=()
+    local i
+    for ((i = 0; i < 4; i++)); do body+=("$(printf '%d' "'${type:i:1}")"); done
+    body+=("$@")
+    put32 $#
+    png+=("${body[@]}")
+    put32 "$(crc32 "${body[@]}")"
+}
+
+# Writes a square RGBA picture of side SIZE, every pixel R G B A.
+write_png() {
+    local file=$1 size=$2 r=$3 g=$4 b=$5 a=$6 x y v
+    local -a raw=()
+    for ((y = 0; y < size; y++)); do
+        raw+=(0) # filter: none
+        for ((x = 0; x < size; x++)); do raw+=("$r" "$g" "$b" "$a"); done
+    done
+    local len=${#raw[@]} s1=1 s2=0
+    for v in "${raw[@]}"; do
+        s1=$(((s1 + v) % 65521))
+        s2=$(((s2 + s1) % 65521))
+    done
+    png=()
+    # Header: size, 8 bits per channel, colour type 6 (RGBA), no interlace.
+    put32 "$size"
+    put32 "$size"
+    local -a header=("${png[@]}" 8 6 0 0 0)
+    # zlib: header, one final stored block (length and its complement), the
+    # scanlines, Adler-32.
+    png=()
+    put32 $(((s2 << 16) | s1))
+    local -a idat=(0x78 0x01 1 $((len & 0xFF)) $((len >> 8)) $((~len & 0xFF)) $(((~len >> 8) & 0xFF))
+        "${raw[@]}" "${png[@]}")
+    png=(137 80 78 71 13 10 26 10) # signature
+    put_chunk IHDR "${header[@]}"
+    put_chunk IDAT "${idat[@]}"
+    put_chunk IEND
+    local escaped=""
+    for v in "${png[@]}"; do escaped+=$(printf '\\x%02x' "$((v))"); done
+    printf '%b' "$escaped" >"$file"
+}
+
+mkdir -p "$out"
+count=0
+for scene in "$root"/bench/scenes/*/; do
+    name="$(basename "$scene")"
+    [ "$name" != common ] || continue # shared by all, copied into each
+    rm -rf "${out:?}/$name"
+    cp -R "$scene" "$out/$name"
+    cp -R "$root/bench/scenes/common/." "$out/$name"
+    mkdir -p "$out/$name/assets/gfx"
+    write_png "$out/$name/assets/gfx/dot.png" 2 255 255 255 255
+    count=$((count + 1))
+done
+echo "staged $count scenes in $out"
