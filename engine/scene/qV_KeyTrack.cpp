@@ -50,7 +50,7 @@ size_t qV_KeyTrack::FindKey(float at) const {
     size_t k = (searchKey < keys.size() && at >= searchTime) ? searchKey : 0;
     while (k + 1 < keys.size() && keys[k + 1].time <= at)
         ++k;
-    searchKey = k;
+    searchKey = static_cast<uint32_t>(k);
     searchTime = at;
     return k;
 }

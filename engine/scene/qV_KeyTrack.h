@@ -51,6 +51,7 @@ class qV_KeyTrack {
     // Where the last search ended and for which time: while time only moves
     // forwards the scan can resume there, since every key it passed then
     // lies behind it still.
-    mutable size_t searchKey = 0;
+    // (32 bits: the track stays within the allocation size it had.)
+    mutable uint32_t searchKey = 0;
     mutable float searchTime = 0;
 };

@@ -31,10 +31,12 @@ int ComponentsOfKind(int32_t kind);
 int32_t AnimKindFromName(const std::string& name);
 
 // One running property animation of an object.
+// What every frame reads comes first and the track is held in place: one
+// cache line and one pointer fewer per animation per frame.
 struct qV_ObjAnimation {
     int32_t kind = Anim_PosX;
+    bool relative = false;
+    qV_KeyTrack track{false, 0, {}};
     std::string paramName; // kind 13 only
     std::shared_ptr<qV_ScriptInterface> callback;
-    bool relative = false;
-    std::unique_ptr<qV_KeyTrack> track;
 };

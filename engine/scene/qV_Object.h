@@ -217,7 +217,6 @@ class qV_Object {
 
     // The Draw walk's matrix cache (see GetDrawParamsForDraw).
     qV_Matrix drawParentMatrix;
-    qV_Matrix drawMatrix;
     bool drawCacheValid = false;
 
     bool destroyed = false;

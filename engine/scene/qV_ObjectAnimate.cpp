@@ -18,7 +18,7 @@ void qV_Object::Animate(int32_t kind, bool loop, bool relative, const qV_ScriptH
     animation->kind = kind;
     animation->relative = relative;
     animation->callback = callback;
-    animation->track = std::make_unique<qV_KeyTrack>(loop, ComponentsOfKind(kind), keys);
+    animation->track = qV_KeyTrack(loop, ComponentsOfKind(kind), keys);
     animations.push_back(std::move(animation));
 }
 
@@ -29,7 +29,7 @@ void qV_Object::Animate(const std::string& paramName, bool loop, const qV_Script
     animation->kind = Anim_Param;
     animation->paramName = paramName;
     animation->callback = callback;
-    animation->track = std::make_unique<qV_KeyTrack>(loop, 1, keys);
+    animation->track = qV_KeyTrack(loop, 1, keys);
     animations.push_back(std::move(animation));
 }
 
@@ -158,13 +158,9 @@ void qV_Object::Update(float dt) {
     bool anyEvent = false;
     for (size_t i = 0; i < animations.size(); ++i) {
         qV_ObjAnimation& a = *animations[i];
-        if (!a.track) {
-            anyEvent = true;
-            continue;
-        }
         float values[qV_KeyTrack::kMaxComponents] = {0, 0, 0};
-        if (a.track->Evaluate(dt, values)) ApplyAnimation(a, values);
-        anyEvent = anyEvent || a.track->fired || a.track->finished;
+        if (a.track.Evaluate(dt, values)) ApplyAnimation(a, values);
+        anyEvent = anyEvent || a.track.fired || a.track.finished;
     }
     if (!anyEvent) return;
 
@@ -172,13 +168,14 @@ void qV_Object::Update(float dt) {
     // scripts may start or stop animations here, or destroy this object.
     std::vector<qV_ScriptHandle> fired;
     for (auto& a : animations) {
-        if (a->track && a->track->fired) {
-            a->track->fired = false;
-            fired.push_back(a->callback);
+        if (a->track.fired) {
+            a->track.fired = false;
+            // A wrap without a callback calls nothing: no need to collect it.
+            if (a->callback) fired.push_back(a->callback);
         }
     }
     const size_t before = animations.size();
-    std::erase_if(animations, [](const auto& a) { return !a->track || a->track->finished; });
+    std::erase_if(animations, [](const auto& a) { return a->track.finished; });
     if (animations.size() != before) localDirty = true;
     for (const qV_ScriptHandle& callback : fired) {
         if (IsDestroyed()) break;

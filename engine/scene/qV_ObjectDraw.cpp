@@ -56,8 +56,15 @@ qV_Matrix qV_Object::BuildLocalMatrix(int mode) const {
     }
 }
 
+static_assert(sizeof(qV_DrawParams) == 10 * sizeof(float) + sizeof(qV_Matrix),
+              "a new draw-state field must be composed in ComposeState");
+
 void qV_Object::ComposeState(qV_DrawParams& out, const qV_DrawParams& parentParams) const {
-    out = localParams;
+    // Field by field: the matrix is the caller's to set.
+    out.frame = localParams.frame;
+    out.blendmode = localParams.blendmode;
+    out.drawoff_x = localParams.drawoff_x;
+    out.drawoff_y = localParams.drawoff_y;
     out.alpha = animParams.alpha * localParams.alpha * parentParams.alpha;
     out.color_r = animParams.color_r * localParams.color_r * parentParams.color_r;
     out.color_g = animParams.color_g * localParams.color_g * parentParams.color_g;
@@ -73,13 +80,13 @@ void qV_Object::GetDrawParams(qV_DrawParams& out, const qV_DrawParams& parentPar
         if (localDirty) {
             localMatrix = BuildLocalMatrix(0);
             localDirty = false;
-            drawCacheValid = false;
         }
         local = localMatrix;
     } else {
         local = BuildLocalMatrix(mode);
     }
 
+    const qV_Object* dragged = PointerTargets().dragged;
     qV_Matrix m;
     switch (attachtype) {
     case Attach_Full:
@@ -95,7 +102,7 @@ void qV_Object::GetDrawParams(qV_DrawParams& out, const qV_DrawParams& parentPar
         qV_Matrix frame = AffineTimes(partial, grand);
         // A dragged parent is drawn at the drag position instead of its own
         // translation; children that keep its position go with it.
-        if (parent && attachtype != Attach_GrandparentOnly && PointerTargets().dragged == parent) {
+        if (parent && attachtype != Attach_GrandparentOnly && dragged == parent) {
             frame.m[3][0] = parent->dragPos.x;
             frame.m[3][1] = parent->dragPos.y;
         }
@@ -106,31 +113,39 @@ void qV_Object::GetDrawParams(qV_DrawParams& out, const qV_DrawParams& parentPar
         m = local;
         break;
     }
-    if (PointerTargets().dragged == this && mode != 3) {
+    if (dragged == this && mode != 3) {
         m.m[3][0] = dragPos.x;
         m.m[3][1] = dragPos.y;
     }
     worldMatrix = m;
     out.matrix = m;
+    // worldMatrix may now come from other parent params (hit testing).
+    drawCacheValid = false;
 }
 
 void qV_Object::GetDrawParamsForDraw(qV_DrawParams& out, const qV_DrawParams& parentParams) {
     // Alpha, colour and the rest cost a few products: always fresh. The
-    // matrix is kept while the local matrix stands and the parent's is the
-    // one it was composed under, so a change anywhere above shows up here
-    // (and, through this matrix, below) on the next draw. Other attach
-    // types read the grandparent's last world matrix, and a dragged object
-    // follows the pointer: those are composed every time.
+    // matrix (worldMatrix, as the last draw composed it) is kept while the
+    // local matrix stands and the parent's is the one it was composed under,
+    // so a change anywhere above shows up here (and, through this matrix,
+    // below) on the next draw. Other attach types read the grandparent's
+    // last world matrix, and a dragged object follows the pointer: those are
+    // composed every time.
     const bool cacheable = attachtype == Attach_Full && PointerTargets().dragged != this;
     if (cacheable && drawCacheValid && !localDirty && parentParams.matrix == drawParentMatrix) {
         ComposeState(out, parentParams);
-        out.matrix = worldMatrix = drawMatrix;
+        out.matrix = worldMatrix;
         return;
     }
+    // An object whose own transform changes every frame (an animation)
+    // would never reuse the key: it is kept only once the local matrix
+    // stood still since the last draw.
+    const bool settled = !localDirty;
     GetDrawParams(out, parentParams, 0);
-    drawCacheValid = cacheable;
-    drawParentMatrix = parentParams.matrix;
-    drawMatrix = out.matrix;
+    if (cacheable && settled) {
+        drawParentMatrix = parentParams.matrix;
+        drawCacheValid = true;
+    }
 }
 
 qV_DrawParams qV_Object::ComposeFromAncestors(const qV_Object* stop) {
@@ -189,6 +204,33 @@ void qV_Object::Draw(qV_Render& render, const qV_DrawParams& parentParams) {
     if (pushed) render.PopClipRect();
 }
 
+namespace {
+
+// A frame walks thousands of objects whose memory lies far apart, and each
+// step follows pointers (object, animation, keys) that the processor cannot
+// guess: asking for them a few objects ahead keeps the walk from waiting on
+// one miss after another.
+constexpr size_t kObjectsAhead = 8;
+
+void PrefetchObject(const qV_Object* o) {
+    __builtin_prefetch(o);
+    __builtin_prefetch(&o->animations);
+    __builtin_prefetch(&o->animParams);
+    __builtin_prefetch(&o->localMatrix);
+}
+
+// Once the object itself is near, what its animations will read. The walk's
+// guard keeps even a destroyed object's memory alive.
+void PrefetchAnimations(const qV_Object* o) {
+    if (o->IsDestroyed()) return;
+    for (const auto& a : o->animations) {
+        __builtin_prefetch(a.get());
+        __builtin_prefetch(a->track.keys.data());
+    }
+}
+
+} // namespace
+
 void qV_Object::DrawSelf(qV_Render&, const qV_DrawParams&) {}
 
 void qV_Object::DrawChildren(qV_Render& render, const qV_DrawParams& params) {
@@ -219,6 +261,8 @@ void qV_Object::Process(const qV_FrameTime& frameTime) {
     scratch.insert(scratch.end(), children.begin(), children.end());
     const size_t end = scratch.size();
     for (size_t i = begin; i < end && !IsDestroyed(); ++i) {
+        if (i + 2 * kObjectsAhead < end) PrefetchObject(scratch[i + 2 * kObjectsAhead]);
+        if (i + kObjectsAhead < end) PrefetchAnimations(scratch[i + kObjectsAhead]);
         qV_Object* child = scratch[i];
         if (!child->IsDestroyed() && child->parent == this) child->Process(frameTime);
     }

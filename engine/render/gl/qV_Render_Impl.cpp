@@ -410,7 +410,8 @@ void qV_Render_Impl::EndFrame() {
     // Hand the frame to the driver now: a swap of an offscreen surface does
     // not, and a software driver would then pile up frames of drawing and
     // rasterise them all at once, one frame in a hundred taking a second.
-    if (initialised) glFlush();
+    // A frame that only cleared piles nothing up (the next clear replaces it).
+    if (initialised && deviceDrawCalls > 0) glFlush();
 }
 
 bool qV_Render_Impl::BeginRenderTarget(int w, int h) {
