@@ -150,9 +150,9 @@ TEST(PlatformSdlDisplay, OnlyTheEngineThreadKeepsToOneProcessor) {
             if (ThreadName(id).rfind("llvmpipe-", 0) == 0) ++rasterisers;
         }
         EXPECT_GT(started, 0);
-        // Mesa's software driver starts one rasteriser per processor it may use.
-        if (GlRendererName().find("llvmpipe") != std::string::npos)
-            EXPECT_EQ(rasterisers, CPU_COUNT(&before));
+        // Mesa's software driver starts a rasteriser per processor it may
+        // use (up to its own limit); counting one processor it starts none.
+        if (GlRendererName().find("llvmpipe") != std::string::npos) EXPECT_GE(rasterisers, 2);
         engine.Shutdown();
         engine.DetachApplication(&app);
     }
