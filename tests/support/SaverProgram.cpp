@@ -1,7 +1,9 @@
 #include "support/SaverProgram.h"
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <poll.h>
@@ -153,6 +155,7 @@ int BackgroundSaver::Wait(int timeoutMs) {
 std::vector<int> ProcessesOf(const std::string& executable) {
     namespace fs = std::filesystem;
     std::vector<int> found;
+    std::vector<int> parents;
     std::error_code error;
     for (const auto& entry : fs::directory_iterator("/proc", error)) {
         const std::string name = entry.path().filename().string();
@@ -167,6 +170,13 @@ std::vector<int> ProcessesOf(const std::string& executable) {
         const size_t close = stat.rfind(')');
         if (close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'Z') continue;
         found.push_back(std::stoi(name));
+        parents.push_back(
+            close != std::string::npos && close + 4 < stat.size() ? std::atoi(stat.c_str() + close + 4) : 0);
     }
-    return found;
+    // A child forked by the program that has not yet run what it was forked
+    // for (libdbus starting dbus-launch, for one) is still the program's.
+    std::vector<int> programs;
+    for (size_t i = 0; i < found.size(); ++i)
+        if (std::find(found.begin(), found.end(), parents[i]) == found.end()) programs.push_back(found[i]);
+    return programs;
 }

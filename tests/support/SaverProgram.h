@@ -86,5 +86,6 @@ class BackgroundSaver {
 };
 
 // Processes running the program at `executable`, started by anyone (saver
-// hosts start the saver themselves). Zombies do not count: they have ended.
+// hosts start the saver themselves). Zombies do not count: they have ended;
+// nor does a child the program forked that has not yet run anything else.
 std::vector<int> ProcessesOf(const std::string& executable);
