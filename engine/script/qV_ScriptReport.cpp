@@ -79,6 +79,9 @@ void qV_ScriptHub::ReportFromFrame(lua_State* L) {
             lastErrorText_ = ErrorTextOfNumber(T, 1);
         else
             lastErrorText_ = std::string("(error object is a ") + luaL_typename(T, 1) + " value)";
+        // A script stopped because the program is quitting did not fail: its
+        // one log line says so, and the game hears of no error.
+        if (InterruptRequested()) return;
         report.SetString("crash", "1");
     }
     // A failing error listener would report its own error, and so on.

@@ -44,6 +44,8 @@ TEST(HostileGameTest, TerminationSignalInterruptsARunningScript) {
     EXPECT_EQ(saver.Stop(SIGTERM), 0) << saver.Output();
     EXPECT_NE(saver.Output().find("Error: script stopped: the program is quitting."), std::string::npos)
         << saver.Output();
+    // Quitting is not a script error: no error report and dump for it.
+    EXPECT_EQ(saver.Output().find("Handle_Script_Error"), std::string::npos) << saver.Output();
 }
 
 TEST(HostileGameTest, UnwritableScreenshotFailsTheRun) {
