@@ -56,13 +56,7 @@ class AnimSceneTest : public SceneScriptTest {
         qV_Engine().fileManager = nullptr;
     }
     void Write(const std::string& path, const std::string& text) { dir.Write("game/" + path, text); }
-    void DrawFrame() {
-        render.BeginFrame();
-        render.BeginDraw();
-        scene->Draw(render);
-        render.EndDraw();
-        render.EndFrame();
-    }
+    void DrawFrame() { DrawSceneFrame(*scene, render); }
     Bgra Pixel(int x, int y) { return ReadBackBufferPixel(x, y, kAnimViewSize); }
     qV_Animation* Anim(const std::string& name) { return dynamic_cast<qV_Animation*>(FindObject(name)); }
 

@@ -119,13 +119,7 @@ class CursorDraw : public SceneFixture {
         qV_Engine().fileManager = nullptr;
         SceneFixture::TearDown();
     }
-    void DrawFrame() {
-        render.BeginFrame();
-        render.BeginDraw();
-        scene->Draw(render);
-        render.EndDraw();
-        render.EndFrame();
-    }
+    void DrawFrame() { DrawSceneFrame(*scene, render); }
     Bgra Pixel(int x, int y) { return ReadBackBufferPixel(x, y, kSize); }
 
     GlTestContext gl{kSize, kSize};

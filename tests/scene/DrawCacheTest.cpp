@@ -87,11 +87,7 @@ class DrawCache : public SceneScriptTest {
     }
     Records Draw() {
         records.clear();
-        render.BeginFrame();
-        render.BeginDraw();
-        scene->Draw(render);
-        render.EndDraw();
-        render.EndFrame();
+        DrawSceneFrame(*scene, render);
         return records;
     }
     // One frame as the engine runs it, then what a walk without kept state

@@ -59,11 +59,7 @@ class SceneRender : public SceneScriptTest {
     }
     void DrawFrame() {
         Frame(0.0f);
-        render.BeginFrame();
-        render.BeginDraw();
-        scene->Draw(render);
-        render.EndDraw();
-        render.EndFrame();
+        DrawSceneFrame(*scene, render);
     }
     Bgra Pixel(int x, int y) { return ReadBackBufferPixel(x, y, kSize); }
 

@@ -2,6 +2,7 @@
 
 #include "engine/core/Quovix.h"
 #include "engine/core/qV_Engine.h"
+#include "engine/render/qV_Render.h"
 #include "engine/scene/qV_Registries.h"
 #include "engine/scene/qV_Scene.h"
 #include "engine/scene/qV_SceneCallbacks.h"
@@ -38,6 +39,15 @@ inline qV_InputEvent PointerEvent(int type, float x, float y) {
 
 inline qV_ScriptHandle Fake(std::function<void(const std::string& sender)> fn) {
     return std::make_shared<FakeScript>(std::move(fn));
+}
+
+// One whole frame of the scene through the renderer, as the engine draws it.
+inline void DrawSceneFrame(qV_Scene& scene, qV_Render& render) {
+    render.BeginFrame();
+    render.BeginDraw();
+    scene.Draw(render);
+    render.EndDraw();
+    render.EndFrame();
 }
 
 // A fresh scene as the engine's scene, with handler calls going to FakeScript.
