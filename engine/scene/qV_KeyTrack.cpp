@@ -1,6 +1,7 @@
 #include "engine/scene/qV_KeyTrack.h"
 
 #include <cmath>
+#include <utility>
 
 namespace {
 constexpr float kPi = 3.141592f;
@@ -27,20 +28,38 @@ float ApplyEase(int32_t ease, float t) {
     }
 }
 
+qV_KeyList::qV_KeyList(size_t n) : count(static_cast<uint32_t>(n)) {
+    if (n > kInlineKeys) heap = std::make_unique<qV_Key[]>(n);
+}
+
+qV_KeyList::qV_KeyList(qV_KeyList&& other) noexcept {
+    *this = std::move(other);
+}
+
+qV_KeyList& qV_KeyList::operator=(qV_KeyList&& other) noexcept {
+    if (this == &other) return *this;
+    count = other.count;
+    heap = std::move(other.heap);
+    if (!heap)
+        for (size_t i = 0; i < count; ++i)
+            inlineKeys[i] = other.inlineKeys[i];
+    other.count = 0;
+    return *this;
+}
+
 qV_KeyTrack::qV_KeyTrack(bool loopFlag, int componentCount, const std::vector<float>& flatKeys)
     : loop(loopFlag), components(componentCount) {
     if (components <= 0 || components > kMaxComponents) return;
     const size_t stride = static_cast<size_t>(components) + 2;
     const size_t count = flatKeys.size() / stride;
-    keys.reserve(count);
+    keys = qV_KeyList(count);
     for (size_t i = 0; i < count; ++i) {
         const float* k = &flatKeys[i * stride];
-        qV_Key key;
+        qV_Key& key = keys[i];
         key.time = k[0];
         key.ease = EaseFromCode(k[1]);
         for (int c = 0; c < components; ++c)
             key.value[c] = k[2 + c];
-        keys.push_back(key);
     }
     keyCount = static_cast<int>(keys.size());
 }

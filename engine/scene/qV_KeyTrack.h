@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 // Easing codes carried by a key; they shape the way towards that key.
@@ -17,6 +18,36 @@ struct qV_Key {
     float time = 0;
     float value[3] = {0, 0, 0};
     int32_t ease = Ease_Linear;
+};
+
+// The keys of a track. Scripts give most tracks a handful of keys: those
+// live inside the track itself, so the per-frame evaluation reads them from
+// memory it touches anyway instead of following a pointer per animation.
+class qV_KeyList {
+  public:
+    static constexpr size_t kInlineKeys = 4;
+
+    qV_KeyList() = default;
+    // count default keys.
+    explicit qV_KeyList(size_t count);
+    qV_KeyList(qV_KeyList&& other) noexcept;
+    qV_KeyList& operator=(qV_KeyList&& other) noexcept;
+    qV_KeyList(const qV_KeyList&) = delete;
+    qV_KeyList& operator=(const qV_KeyList&) = delete;
+
+    size_t size() const { return count; }
+    bool empty() const { return count == 0; }
+    qV_Key* data() { return heap ? heap.get() : inlineKeys; }
+    const qV_Key* data() const { return heap ? heap.get() : inlineKeys; }
+    qV_Key& operator[](size_t i) { return data()[i]; }
+    const qV_Key& operator[](size_t i) const { return data()[i]; }
+    const qV_Key* begin() const { return data(); }
+    const qV_Key* end() const { return data() + count; }
+
+  private:
+    uint32_t count = 0;
+    qV_Key inlineKeys[kInlineKeys];
+    std::unique_ptr<qV_Key[]> heap; // only beyond kInlineKeys
 };
 
 // One keyframe track with one to three components.
@@ -39,13 +70,13 @@ class qV_KeyTrack {
     // first key whose successor lies ahead).
     size_t FindKey(float at) const;
 
+    // What every evaluation reads comes first, the keys right after it.
     bool loop = false;
-    int keyCount = 0;
-    int components = 0;
-    std::vector<qV_Key> keys;
-    float elapsed = 0;
     bool finished = false;
     bool fired = false;
+    int keyCount = 0;
+    int components = 0;
+    float elapsed = 0;
 
   private:
     // Where the last search ended and for which time: while time only moves
@@ -54,4 +85,7 @@ class qV_KeyTrack {
     // (32 bits: the track stays within the allocation size it had.)
     mutable uint32_t searchKey = 0;
     mutable float searchTime = 0;
+
+  public:
+    qV_KeyList keys;
 };

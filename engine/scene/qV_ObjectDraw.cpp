@@ -225,7 +225,7 @@ void PrefetchAnimations(const qV_Object* o) {
     if (o->IsDestroyed()) return;
     for (const auto& a : o->animations) {
         __builtin_prefetch(a.get());
-        __builtin_prefetch(a->track.keys.data());
+        __builtin_prefetch(a->track.keys.begin()); // held inside the track: the next line
     }
 }
 
