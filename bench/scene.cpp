@@ -122,6 +122,25 @@ void BM_Hidden10kSprites(benchmark::State& state) {
 }
 BENCHMARK(BM_Hidden10kSprites)->Unit(benchmark::kMillisecond);
 
+// 1,000 sprites animating named properties (kind 13: any property, written
+// through the property table each frame), two each.
+void BM_NamedPropertyAnimations1k(benchmark::State& state) {
+    qV_Scene scene;
+    auto texture = std::make_shared<PlainTexture>();
+    for (int n = 0; n < 1000; ++n) {
+        auto* sprite = static_cast<qV_Sprite*>(CreateObjectOfType("spr"));
+        sprite->SetName("bench_p" + std::to_string(n));
+        sprite->pos_x = static_cast<float>(n % 100 * 12);
+        sprite->pos_y = static_cast<float>(n / 100 * 70);
+        sprite->Animate("drawoff_x", true, nullptr, {0, 0, 0, 1, 0, 8});
+        sprite->Animate("blur_radius", true, nullptr, {0, 0, 0, 1, 0, 2, 2, 0, 0});
+        scene.GetRoot()->AttachChild(sprite);
+        sprite->SetTexture(texture);
+    }
+    TimeFrames(state, scene, 1280, 720);
+}
+BENCHMARK(BM_NamedPropertyAnimations1k)->Unit(benchmark::kMillisecond);
+
 void BM_ObjSetFromLua(benchmark::State& state) {
     qV_EngineServicesScope services(Service_Messages | Service_Scene | Service_Scripts);
     qV_ScriptHub* hub = qV_Engine().scriptHub;

@@ -35,3 +35,7 @@ int32_t AnimKindFromName(const std::string& name) {
         if (name == text) return kind;
     return Anim_Param;
 }
+
+size_t qV_AnimationList::EraseFinished() {
+    return std::erase_if(items, [](const qV_ObjAnimation& a) { return a.track.finished; });
+}

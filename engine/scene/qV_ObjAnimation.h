@@ -1,11 +1,13 @@
 #pragma once
 
+#include "engine/data/qV_Data.h"
 #include "engine/data/qV_ScriptInterface.h"
 #include "engine/scene/qV_KeyTrack.h"
 
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 // Animated property kinds; kind 2 exists in the numbering but has no effect.
 enum qV_AnimKind : int32_t {
@@ -39,4 +41,33 @@ struct qV_ObjAnimation {
     qV_KeyTrack track{false, 0, {}};
     std::string paramName; // kind 13 only
     std::shared_ptr<qV_ScriptInterface> callback;
+    // Kind 13: the one-entry property table {paramName: value} handed to
+    // SetParams, made once; each frame only its value changes.
+    std::unique_ptr<qV_DataTable> paramTable;
+    qV_DataFloat* paramValue = nullptr; // inside paramTable
+};
+
+// The running property animations of an object, in start order, held side
+// by side in one block: the per-frame step reaches all of an object's
+// animations through one pointer. An element is reached as a pointer
+// (list[i]->kind), valid until the list next changes.
+class qV_AnimationList {
+  public:
+    size_t size() const { return items.size(); }
+    bool empty() const { return items.empty(); }
+    qV_ObjAnimation* operator[](size_t i) { return &items[i]; }
+    const qV_ObjAnimation* operator[](size_t i) const { return &items[i]; }
+    auto begin() { return items.begin(); }
+    auto end() { return items.end(); }
+    auto begin() const { return items.begin(); }
+    auto end() const { return items.end(); }
+
+    qV_ObjAnimation& Append() { return items.emplace_back(); }
+    void EraseAt(size_t i) { items.erase(items.begin() + static_cast<std::ptrdiff_t>(i)); }
+    // Removes the finished animations; how many went.
+    size_t EraseFinished();
+    void clear() { items.clear(); }
+
+  private:
+    std::vector<qV_ObjAnimation> items;
 };

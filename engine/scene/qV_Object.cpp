@@ -102,7 +102,7 @@ void qV_Object::ResetDefaults() {
     blur_radius = 0;
     grayscale = false;
     localParams = qV_DrawParams{};
-    animParams = qV_DrawParams{};
+    animParams = {};
     animOffset = {};
     animScale = {};
     attachtype = Attach_Full;

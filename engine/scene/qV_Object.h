@@ -150,50 +150,70 @@ class qV_Object {
     void SortChildren();
     void MarkLocalDirty() { localDirty = true; }
 
-    // Fields, in the engine's declared order.
-    std::string name;
+    // Fields. What the per-frame walks (process, animate, draw) read comes
+    // first and side by side, so 10,000 objects cost a few cache lines each
+    // rather than one for every field; the rest follows.
     std::vector<qV_Object*> children;
     qV_Object* parent = nullptr;
-    bool resPrepared = false;
-    bool graphicsLoaded = false;
-    bool keepUnloaded = false;
-    std::string res;
-    bool inputRectSet = false;
-    qV_Rect inputRect;
-    bool cropRectSet = false;
-    qV_Rect cropRect;
-    bool active = true;
-    bool input = true;
-    bool visible = true;
-    bool drag = false;
-    bool realdrag = false;
-    bool processChildren = true;
-    bool inputChildren = true;
-    bool drawChildren = true;
-    std::array<qV_ScriptHandle, Event_SlotCount> eventHandlers;
-    std::vector<std::unique_ptr<qV_ObjAnimation>> animations;
+    qV_AnimationList animations;
     float pos_x = 0, pos_y = 0;
     qV_OrderKey pos_z{this};
     float ang = 0;
     float scale_x = 1, scale_y = 1;
     float blur_radius = 0;
-    bool grayscale = false;
-    qV_DrawParams localParams;
     struct {
         float dx = 0, dy = 0, dang = 0;
     } animOffset;
     struct {
         float sx = 1, sy = 1;
     } animScale;
-    qV_DrawParams animParams;
+    // Alpha and colour factors of the current frame: the part of a draw
+    // state that relative animations write.
+    struct {
+        float alpha = 1, color_r = 1, color_g = 1, color_b = 1;
+    } animParams;
+    bool active = true;
+    bool visible = true;
+    bool processChildren = true;
+    bool drawChildren = true;
+    bool cropRectSet = false;
+    bool grayscale = false;
+    bool localDirty = true;
+
+  private:
+    bool drawCacheValid = false;
+    bool destroyed = false;
+    bool childOrderDirty = false;
+
+  public:
+    int32_t attachtype = Attach_Full;
+    qV_Matrix worldMatrix;
+
+  private:
+    // The Draw walk's matrix cache (see GetDrawParamsForDraw).
+    qV_Matrix drawParentMatrix;
+
+  public:
+    qV_Matrix localMatrix;
+    qV_DrawParams localParams;
+
+    std::string name;
+    bool resPrepared = false;
+    bool graphicsLoaded = false;
+    bool keepUnloaded = false;
+    bool input = true;
+    bool drag = false;
+    bool realdrag = false;
+    bool inputChildren = true;
+    bool inputRectSet = false;
+    qV_Rect inputRect;
+    qV_Rect cropRect;
+    std::string res;
+    std::array<qV_ScriptHandle, Event_SlotCount> eventHandlers;
     struct {
         float x = 0, y = 0, z = 0;
     } dragPos;
-    int32_t attachtype = Attach_Full;
     std::string anim_tag;
-    qV_Matrix worldMatrix;
-    bool localDirty = true;
-    qV_Matrix localMatrix;
     qV_DataPtr userData;
 
   protected:
@@ -215,13 +235,7 @@ class qV_Object {
     // Everything of the draw state but the matrix.
     void ComposeState(qV_DrawParams& out, const qV_DrawParams& parentParams) const;
 
-    // The Draw walk's matrix cache (see GetDrawParamsForDraw).
-    qV_Matrix drawParentMatrix;
-    bool drawCacheValid = false;
-
-    bool destroyed = false;
     bool sceneRoot = false;
-    bool childOrderDirty = false;
     friend class qV_OrderKey;
 };
 

@@ -14,37 +14,42 @@ void qV_Object::Animate(int32_t kind, bool loop, bool relative, const qV_ScriptH
                         const std::vector<float>& keys) {
     if (kind == Anim_Param) return; // named parameter animations go through the other overload
     StopAnimate(kind, {});
-    auto animation = std::make_unique<qV_ObjAnimation>();
-    animation->kind = kind;
-    animation->relative = relative;
-    animation->callback = callback;
-    animation->track = qV_KeyTrack(loop, ComponentsOfKind(kind), keys);
-    animations.push_back(std::move(animation));
+    qV_ObjAnimation& animation = animations.Append();
+    animation.kind = kind;
+    animation.relative = relative;
+    animation.callback = callback;
+    animation.track = qV_KeyTrack(loop, ComponentsOfKind(kind), keys);
 }
 
 void qV_Object::Animate(const std::string& paramName, bool loop, const qV_ScriptHandle& callback,
                         const std::vector<float>& keys) {
     StopAnimate(Anim_Param, paramName);
-    auto animation = std::make_unique<qV_ObjAnimation>();
-    animation->kind = Anim_Param;
-    animation->paramName = paramName;
-    animation->callback = callback;
-    animation->track = qV_KeyTrack(loop, 1, keys);
-    animations.push_back(std::move(animation));
+    qV_ObjAnimation& animation = animations.Append();
+    animation.kind = Anim_Param;
+    animation.paramName = paramName;
+    animation.callback = callback;
+    animation.track = qV_KeyTrack(loop, 1, keys);
+    animation.paramTable = std::make_unique<qV_DataTable>();
+    auto value = std::make_unique<qV_DataFloat>();
+    animation.paramValue = value.get();
+    animation.paramTable->Set(paramName, std::move(value));
 }
 
 void qV_Object::StopAnimate(int32_t kind, const std::string& paramName) {
-    auto it = std::find_if(animations.begin(), animations.end(), [&](const auto& a) {
-        return a->kind == kind && (kind != Anim_Param || a->paramName == paramName);
-    });
-    if (it != animations.end()) animations.erase(it);
+    for (size_t i = 0; i < animations.size(); ++i) {
+        const qV_ObjAnimation& a = *animations[i];
+        if (a.kind == kind && (kind != Anim_Param || a.paramName == paramName)) {
+            animations.EraseAt(i);
+            return;
+        }
+    }
 }
 
 void qV_Object::ApplyAnimation(const qV_ObjAnimation& a, const float* v) {
     if (a.kind == Anim_Param) {
-        qV_DataTable one;
-        one.SetFloat(a.paramName, v[0]);
-        SetParams(one);
+        if (!a.paramTable) return;
+        a.paramValue->value = v[0];
+        SetParams(*a.paramTable);
         return;
     }
     if (a.relative) {
@@ -147,36 +152,36 @@ void qV_Object::Update(float dt) {
     if (animOffset.dx != 0 || animOffset.dy != 0 || animOffset.dang != 0 || animScale.sx != 1 ||
         animScale.sy != 1)
         localDirty = true;
-    // Only alpha and colour of animParams are ever read.
-    animParams.alpha = animParams.color_r = animParams.color_g = animParams.color_b = 1.0f;
+    animParams = {};
     animOffset = {};
     animScale = {};
     if (animations.empty()) return;
 
-    // Index walk: a parameter animation's SetParams runs no scripts, so the
-    // list is stable during evaluation.
+    // Index walk, and nothing of an animation is read after it was applied:
+    // a parameter animation's SetParams runs no scripts, but the list must
+    // not be trusted across it all the same.
     bool anyEvent = false;
     for (size_t i = 0; i < animations.size(); ++i) {
         qV_ObjAnimation& a = *animations[i];
         float values[qV_KeyTrack::kMaxComponents] = {0, 0, 0};
-        if (a.track.Evaluate(dt, values)) ApplyAnimation(a, values);
+        const bool output = a.track.Evaluate(dt, values);
         anyEvent = anyEvent || a.track.fired || a.track.finished;
+        if (output) ApplyAnimation(a, values);
     }
     if (!anyEvent) return;
 
     // Collect the callbacks and drop finished tracks first, then call: the
     // scripts may start or stop animations here, or destroy this object.
     std::vector<qV_ScriptHandle> fired;
-    for (auto& a : animations) {
-        if (a->track.fired) {
-            a->track.fired = false;
-            // A wrap without a callback calls nothing: no need to collect it.
-            if (a->callback) fired.push_back(a->callback);
+    for (qV_ObjAnimation& a : animations) {
+        if (a.track.fired) {
+            a.track.fired = false;
+            // A wrap without a callback, or with one that never compiled (an
+            // empty string), calls nothing: no need to collect it.
+            if (a.callback && !a.callback->IsInvalid()) fired.push_back(a.callback);
         }
     }
-    const size_t before = animations.size();
-    std::erase_if(animations, [](const auto& a) { return a->track.finished; });
-    if (animations.size() != before) localDirty = true;
+    if (animations.EraseFinished() > 0) localDirty = true;
     for (const qV_ScriptHandle& callback : fired) {
         if (IsDestroyed()) break;
         CallSceneHandler(callback, name);

@@ -212,21 +212,24 @@ namespace {
 // one miss after another.
 constexpr size_t kObjectsAhead = 8;
 
+// The fields the walks read lead the object (see qV_Object): its first
+// lines up to the draw state, whose matrix nobody reads.
 void PrefetchObject(const qV_Object* o) {
-    __builtin_prefetch(o);
-    __builtin_prefetch(&o->animations);
-    __builtin_prefetch(&o->animParams);
-    __builtin_prefetch(&o->localMatrix);
+    const char* at = reinterpret_cast<const char*>(o);
+    const char* end = reinterpret_cast<const char*>(&o->localParams.matrix);
+    for (; at < end; at += 64)
+        __builtin_prefetch(at);
 }
 
-// Once the object itself is near, what its animations will read. The walk's
-// guard keeps even a destroyed object's memory alive.
+// Once the object itself is near, what its animations will read: they lie
+// side by side in one block. The walk's guard keeps even a destroyed
+// object's memory alive.
 void PrefetchAnimations(const qV_Object* o) {
-    if (o->IsDestroyed()) return;
-    for (const auto& a : o->animations) {
-        __builtin_prefetch(a.get());
-        __builtin_prefetch(a->track.keys.begin()); // held inside the track: the next line
-    }
+    if (o->IsDestroyed() || o->animations.empty()) return;
+    const char* at = reinterpret_cast<const char*>(o->animations[0]);
+    const char* end = reinterpret_cast<const char*>(o->animations[o->animations.size() - 1] + 1);
+    for (; at < end; at += 64)
+        __builtin_prefetch(at);
 }
 
 } // namespace
@@ -235,8 +238,11 @@ void qV_Object::DrawSelf(qV_Render&, const qV_DrawParams&) {}
 
 void qV_Object::DrawChildren(qV_Render& render, const qV_DrawParams& params) {
     // Drawing runs no scripts, so the list cannot change under us.
-    for (qV_Object* child : children)
-        child->Draw(render, params);
+    const size_t count = children.size();
+    for (size_t i = 0; i < count; ++i) {
+        if (i + kObjectsAhead < count) PrefetchObject(children[i + kObjectsAhead]);
+        children[i]->Draw(render, params);
+    }
 }
 
 // --- per frame ----------------------------------------------------------------

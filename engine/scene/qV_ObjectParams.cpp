@@ -2,11 +2,50 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <string_view>
 
 namespace {
 
+constexpr uint64_t KeyBit(std::string_view key) {
+    uint32_t h = 2166136261u; // FNV-1a
+    for (const char c : key)
+        h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+    return uint64_t{1} << ((h ^ (h >> 16)) & 63);
+}
+
+// A property key with its filter bit, worked out by the compiler.
+struct Key {
+    consteval Key(const char* literal) : text(literal), bit(KeyBit(literal)) {}
+    std::string Text() const { return std::string(text); }
+    std::string_view text;
+    uint64_t bit;
+};
+
+// Which keys a table may hold, as bits of one word. SetParams asks for some
+// forty keys; a table usually holds a few (an animated property holds one,
+// every frame), and a key whose bit is clear is surely absent, so its lookup
+// (a string built and compared down the tree) is skipped. A set bit may be
+// another key's: then the lookup runs as before.
+class KeyFilter {
+  public:
+    explicit KeyFilter(const qV_DataTable& t) {
+        for (const auto& entry : t)
+            bits |= KeyBit(entry.first);
+    }
+    bool MayHave(const Key& key) const { return (bits & key.bit) != 0; }
+    bool MayHave(std::string_view key) const { return (bits & KeyBit(key)) != 0; }
+
+  private:
+    uint64_t bits = 0;
+};
+
 // Handler keys and the slot each fills, in reading order.
-const std::array<std::pair<const char*, int>, Event_SlotCount> kHandlerKeys = {{
+struct HandlerKey {
+    Key key;
+    int slot;
+};
+constexpr std::array<HandlerKey, Event_SlotCount> kHandlerKeys = {{
     {"event_mdown", Event_MDown},
     {"event_mup", Event_MUp},
     {"event_menter", Event_MEnter},
@@ -18,12 +57,13 @@ const std::array<std::pair<const char*, int>, Event_SlotCount> kHandlerKeys = {{
     {"event_startdrag", Event_StartDrag},
 }};
 
-void ReadRect(const qV_DataTable& t, const char* prefix, qV_Rect& r) {
+void ReadRect(const qV_DataTable& t, const KeyFilter& filter, const char* prefix, qV_Rect& r) {
     const std::string p = prefix;
-    t.ReadFloat(p + "_x", r.x);
-    t.ReadFloat(p + "_y", r.y);
-    t.ReadFloat(p + "_w", r.w);
-    t.ReadFloat(p + "_h", r.h);
+    const std::pair<const char*, float*> fields[] = {{"_x", &r.x}, {"_y", &r.y}, {"_w", &r.w}, {"_h", &r.h}};
+    for (const auto& [suffix, field] : fields) {
+        const std::string key = p + suffix;
+        if (filter.MayHave(key)) t.ReadFloat(key, *field);
+    }
 }
 
 void WriteRect(qV_DataTable& t, const char* prefix, const qV_Rect& r) {
@@ -61,46 +101,58 @@ template <class Visitor> void VisitPlainFields(qV_Object& o, Visitor&& v) {
 
 struct TableReader {
     const qV_DataTable& t;
-    void operator()(const char* key, float& v) const { t.ReadFloat(key, v); }
-    void operator()(const char* key, int32_t& v) const { t.ReadInt(key, v); }
-    void operator()(const char* key, bool& v) const { t.ReadBool(key, v); }
-    void operator()(const char* key, std::string& v) const { t.ReadString(key, v); }
-    void operator()(const char* key, qV_OrderKey& v) const {
+    const KeyFilter& filter;
+    void operator()(const Key& key, float& v) const {
+        if (filter.MayHave(key)) t.ReadFloat(key.Text(), v);
+    }
+    void operator()(const Key& key, int32_t& v) const {
+        if (filter.MayHave(key)) t.ReadInt(key.Text(), v);
+    }
+    void operator()(const Key& key, bool& v) const {
+        if (filter.MayHave(key)) t.ReadBool(key.Text(), v);
+    }
+    void operator()(const Key& key, std::string& v) const {
+        if (filter.MayHave(key)) t.ReadString(key.Text(), v);
+    }
+    void operator()(const Key& key, qV_OrderKey& v) const {
         float f = v;
-        if (t.ReadFloat(key, f)) v = f;
+        if (filter.MayHave(key) && t.ReadFloat(key.Text(), f)) v = f;
     }
 };
 
 struct TableWriter {
     qV_DataTable& t;
-    void operator()(const char* key, float v) const { t.SetFloat(key, v); }
-    void operator()(const char* key, int32_t v) const { t.SetInt(key, v); }
-    void operator()(const char* key, bool v) const { t.SetBool(key, v); }
-    void operator()(const char* key, const std::string& v) const { t.SetString(key, v); }
-    void operator()(const char* key, const qV_OrderKey& v) const { t.SetFloat(key, v); }
+    void operator()(const Key& key, float v) const { t.SetFloat(key.Text(), v); }
+    void operator()(const Key& key, int32_t v) const { t.SetInt(key.Text(), v); }
+    void operator()(const Key& key, bool v) const { t.SetBool(key.Text(), v); }
+    void operator()(const Key& key, const std::string& v) const { t.SetString(key.Text(), v); }
+    void operator()(const Key& key, const qV_OrderKey& v) const { t.SetFloat(key.Text(), v); }
 };
 
 } // namespace
 
 void qV_Object::SetParams(const qV_DataTable& t) {
+    const KeyFilter filter(t);
+    const TableReader read{t, filter};
     std::string text;
-    if (t.ReadString("name", text)) SetName(text);
-    VisitPlainFields(*this, TableReader{t});
-    t.ReadBool("inputrect_init", inputRectSet);
+    if (filter.MayHave(Key("name")) && t.ReadString("name", text)) SetName(text);
+    VisitPlainFields(*this, read);
+    read("inputrect_init", inputRectSet);
     if (inputRectSet)
-        ReadRect(t, "inputrect", inputRect);
+        ReadRect(t, filter, "inputrect", inputRect);
     else
         inputRect = GetDrawRect();
-    t.ReadBool("croprect_init", cropRectSet);
-    if (cropRectSet) ReadRect(t, "croprect", cropRect);
-    t.ReadFloat("drawoff_x", localParams.drawoff_x);
-    t.ReadFloat("drawoff_y", localParams.drawoff_y);
+    read("croprect_init", cropRectSet);
+    if (cropRectSet) ReadRect(t, filter, "croprect", cropRect);
+    read("drawoff_x", localParams.drawoff_x);
+    read("drawoff_y", localParams.drawoff_y);
     for (const auto& [key, slot] : kHandlerKeys) {
         qV_DataScriptFunction fn;
-        if (t.ReadScriptFunction(key, fn)) eventHandlers[slot] = fn.GetHandle();
+        if (filter.MayHave(key) && t.ReadScriptFunction(key.Text(), fn)) eventHandlers[slot] = fn.GetHandle();
     }
-    if (const qV_Data* data = t.Get("user_data")) userData = data->Clone();
-    if (t.ReadString("res", text)) {
+    if (const qV_Data* data = filter.MayHave(Key("user_data")) ? t.Get("user_data") : nullptr)
+        userData = data->Clone();
+    if (filter.MayHave(Key("res")) && t.ReadString("res", text)) {
         std::replace(text.begin(), text.end(), '\\', '/');
         SetResName(text);
     }
@@ -117,7 +169,7 @@ void qV_Object::GetParams(qV_DataTable& t, bool full) {
     t.SetFloat("drawoff_x", localParams.drawoff_x);
     t.SetFloat("drawoff_y", localParams.drawoff_y);
     for (const auto& [key, slot] : kHandlerKeys)
-        t.Set(key, std::make_unique<qV_DataScriptFunction>(eventHandlers[slot]));
+        t.Set(key.Text(), std::make_unique<qV_DataScriptFunction>(eventHandlers[slot]));
     if (full) {
         if (userData) t.SetData("user_data", *userData);
         const qV_Rect rect = GetDrawRect();
