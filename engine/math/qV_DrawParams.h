@@ -4,15 +4,20 @@
 
 #include <cstdint>
 
-// The draw state passed down the object tree while drawing and hit testing,
-// and handed to the renderer.
-struct qV_DrawParams {
+// An object's own draw state ("localParams"): what it hands on besides the
+// blur, grayscale flag and matrix, which the tree composes.
+struct qV_DrawState {
     int frame = 0;     // frame selector for atlas textures (index or alias)
     int blendmode = 0; // 2 additive, 3 darken, 4 multiply, others normal
     float alpha = 1.0f;
-    int32_t grayscale = 0;
-    float blur = 0.0f;
     float color_r = 1.0f, color_g = 1.0f, color_b = 1.0f;
     float drawoff_x = 0.0f, drawoff_y = 0.0f;
+};
+
+// The draw state passed down the object tree while drawing and hit testing,
+// and handed to the renderer.
+struct qV_DrawParams : qV_DrawState {
+    int32_t grayscale = 0;
+    float blur = 0.0f;
     qV_Matrix matrix;
 };

@@ -74,27 +74,59 @@ size_t qV_KeyTrack::FindKey(float at) const {
     return k;
 }
 
+void qV_KeyTrack::LoadSegment(size_t k) {
+    const qV_Key& from = keys[k];
+    const qV_Key& to = keys[k + 1];
+    segment.fromTime = from.time;
+    segment.toTime = to.time;
+    for (int c = 0; c < kMaxComponents; ++c) {
+        segment.from[c] = from.value[c];
+        segment.delta[c] = to.value[c] - from.value[c];
+    }
+    segment.ease = static_cast<int8_t>(to.ease);
+    segment.valid = true;
+}
+
+void qV_KeyTrack::Interpolate(float at, float out[kMaxComponents]) const {
+    const float span = segment.toTime - segment.fromTime;
+    // Two keys at the same time: jump straight to the later one.
+    const float t = span > 0 ? (at - segment.fromTime) / span : 1.0f;
+    const float e = ApplyEase(segment.ease, t);
+    for (int c = 0; c < components; ++c)
+        out[c] = segment.from[c] + e * segment.delta[c];
+}
+
 bool qV_KeyTrack::Evaluate(float dt, float out[kMaxComponents]) {
-    if (keys.empty() || finished) return false;
+    if (finished) return false;
+    if (segment.valid) {
+        // Still between the same two keys: what FindKey would find (it
+        // resumes at searchKey and the next key lies ahead), without
+        // reading the keys.
+        const float at = elapsed + dt;
+        if (at >= searchTime && at < segment.toTime) {
+            elapsed = at;
+            searchTime = at;
+            Interpolate(at, out);
+            return true;
+        }
+    } else if (keys.empty()) {
+        return false;
+    }
     elapsed += dt;
     const size_t k = FindKey(elapsed);
-    const qV_Key& from = keys[k];
     if (k + 1 == keys.size()) {
+        const qV_Key& last = keys[k];
         for (int c = 0; c < components; ++c)
-            out[c] = from.value[c];
+            out[c] = last.value[c];
         if (loop)
             elapsed = 0;
         else
             finished = true;
         fired = true;
+        segment.valid = false;
         return true;
     }
-    const qV_Key& to = keys[k + 1];
-    const float span = to.time - from.time;
-    // Two keys at the same time: jump straight to the later one.
-    const float t = span > 0 ? (elapsed - from.time) / span : 1.0f;
-    const float e = ApplyEase(to.ease, t);
-    for (int c = 0; c < components; ++c)
-        out[c] = from.value[c] + e * (to.value[c] - from.value[c]);
+    LoadSegment(k);
+    Interpolate(elapsed, out);
     return true;
 }

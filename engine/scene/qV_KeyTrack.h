@@ -46,8 +46,8 @@ class qV_KeyList {
 
   private:
     uint32_t count = 0;
-    qV_Key inlineKeys[kInlineKeys];
     std::unique_ptr<qV_Key[]> heap; // only beyond kInlineKeys
+    qV_Key inlineKeys[kInlineKeys];
 };
 
 // One keyframe track with one to three components.
@@ -70,7 +70,9 @@ class qV_KeyTrack {
     // first key whose successor lies ahead).
     size_t FindKey(float at) const;
 
-    // What every evaluation reads comes first, the keys right after it.
+    // What every evaluation reads comes first and fills, with the kind of
+    // the animation holding the track, one cache line: the flags, the clock
+    // and the span between the key found last and the next one.
     bool loop = false;
     bool finished = false;
     bool fired = false;
@@ -79,12 +81,24 @@ class qV_KeyTrack {
     float elapsed = 0;
 
   private:
-    // Where the last search ended and for which time: while time only moves
-    // forwards the scan can resume there, since every key it passed then
-    // lies behind it still.
+    // Where the last search ended (searchKey, below) and for which time:
+    // while time only moves forwards the scan can resume there, since every
+    // key it passed then lies behind it still.
+    mutable float searchTime = 0;
+    // The keys searchKey and searchKey + 1 as an evaluation reads them: a
+    // frame that stays between them needs nothing else.
+    struct Segment {
+        float fromTime = 0, toTime = 0;
+        float from[kMaxComponents] = {0, 0, 0};
+        float delta[kMaxComponents] = {0, 0, 0}; // later key's values minus the earlier's
+        int8_t ease = Ease_Linear;
+        bool valid = false;
+    } segment;
     // (32 bits: the track stays within the allocation size it had.)
     mutable uint32_t searchKey = 0;
-    mutable float searchTime = 0;
+
+    void LoadSegment(size_t k);
+    void Interpolate(float at, float out[kMaxComponents]) const;
 
   public:
     qV_KeyList keys;

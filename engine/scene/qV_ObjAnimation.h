@@ -33,9 +33,10 @@ int ComponentsOfKind(int32_t kind);
 int32_t AnimKindFromName(const std::string& name);
 
 // One running property animation of an object.
-// What every frame reads comes first and the track is held in place: one
-// cache line and one pointer fewer per animation per frame.
-struct qV_ObjAnimation {
+// What every frame reads comes first and the track (keys included) is held
+// in place: aligned to a cache line, an animation of up to four keys is read
+// from two lines per frame; the rest lies in a third.
+struct alignas(64) qV_ObjAnimation {
     int32_t kind = Anim_PosX;
     bool relative = false;
     qV_KeyTrack track{false, 0, {}};

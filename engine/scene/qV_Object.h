@@ -64,7 +64,7 @@ class qV_OrderKey {
 // therefore does the whole logical destruction at once (handlers, registry,
 // children, detaching) but frees the memory only when no walk is running; the
 // walks check IsDestroyed() after every call that may run a script.
-class qV_Object {
+class alignas(64) qV_Object {
   public:
     explicit qV_Object(const std::string& name = {});
     virtual ~qV_Object();
@@ -151,27 +151,24 @@ class qV_Object {
     void MarkLocalDirty() { localDirty = true; }
 
     // Fields. What the per-frame walks (process, animate, draw) read comes
-    // first and side by side, so 10,000 objects cost a few cache lines each
-    // rather than one for every field; the rest follows.
+    // first, packed into the object's first three cache lines (the object is
+    // aligned to one), then the matrices, one line each: 10,000 objects cost
+    // a few lines each per frame rather than one for every field touched.
+    // The rest follows.
     std::vector<qV_Object*> children;
     qV_Object* parent = nullptr;
     qV_AnimationList animations;
+
     float pos_x = 0, pos_y = 0;
     qV_OrderKey pos_z{this};
     float ang = 0;
     float scale_x = 1, scale_y = 1;
-    float blur_radius = 0;
     struct {
         float dx = 0, dy = 0, dang = 0;
     } animOffset;
     struct {
         float sx = 1, sy = 1;
     } animScale;
-    // Alpha and colour factors of the current frame: the part of a draw
-    // state that relative animations write.
-    struct {
-        float alpha = 1, color_r = 1, color_g = 1, color_b = 1;
-    } animParams;
     bool active = true;
     bool visible = true;
     bool processChildren = true;
@@ -180,13 +177,21 @@ class qV_Object {
     bool grayscale = false;
     bool localDirty = true;
 
+    // Alpha and colour factors of the current frame: the part of a draw
+    // state that relative animations write.
+    struct {
+        float alpha = 1, color_r = 1, color_g = 1, color_b = 1;
+    } animParams;
+    qV_DrawState localParams;
+    int32_t attachtype = Attach_Full;
+    float blur_radius = 0;
+
   private:
     bool drawCacheValid = false;
     bool destroyed = false;
     bool childOrderDirty = false;
 
   public:
-    int32_t attachtype = Attach_Full;
     qV_Matrix worldMatrix;
 
   private:
@@ -195,7 +200,6 @@ class qV_Object {
 
   public:
     qV_Matrix localMatrix;
-    qV_DrawParams localParams;
 
     std::string name;
     bool resPrepared = false;

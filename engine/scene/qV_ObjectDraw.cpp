@@ -213,12 +213,20 @@ namespace {
 constexpr size_t kObjectsAhead = 8;
 
 // The fields the walks read lead the object (see qV_Object): its first
-// lines up to the draw state, whose matrix nobody reads.
+// three lines; drawing also reads or writes a matrix or two.
 void PrefetchObject(const qV_Object* o) {
     const char* at = reinterpret_cast<const char*>(o);
-    const char* end = reinterpret_cast<const char*>(&o->localParams.matrix);
-    for (; at < end; at += 64)
-        __builtin_prefetch(at);
+    __builtin_prefetch(at);
+    __builtin_prefetch(at + 64);
+    __builtin_prefetch(at + 128);
+}
+
+// Drawing also writes the world matrix and, while the object moves, the
+// local one.
+void PrefetchForDraw(const qV_Object* o) {
+    PrefetchObject(o);
+    __builtin_prefetch(&o->worldMatrix);
+    __builtin_prefetch(&o->localMatrix);
 }
 
 // Once the object itself is near, what its animations will read: they lie
@@ -240,7 +248,7 @@ void qV_Object::DrawChildren(qV_Render& render, const qV_DrawParams& params) {
     // Drawing runs no scripts, so the list cannot change under us.
     const size_t count = children.size();
     for (size_t i = 0; i < count; ++i) {
-        if (i + kObjectsAhead < count) PrefetchObject(children[i + kObjectsAhead]);
+        if (i + kObjectsAhead < count) PrefetchForDraw(children[i + kObjectsAhead]);
         children[i]->Draw(render, params);
     }
 }

@@ -167,6 +167,65 @@ TEST(KeyTrack, LoopingEvaluationMatchesAFreshTrackEveryFrame) {
     }
 }
 
+// Same value, or both not a number.
+bool SameFloat(float a, float b) {
+    return a == b || (std::isnan(a) && std::isnan(b));
+}
+
+TEST(KeyTrack, FramesBetweenTheSameKeysMatchAFreshEvaluation) {
+    // A running track reuses the span it found last while time stays inside
+    // it; a fresh track at the same clock searches from the first key. They
+    // must agree on every output and flag, whatever the clock does.
+    struct Case {
+        const char* what;
+        int components;
+        std::vector<float> keys;
+        bool loop;
+    };
+    const Case cases[] = {
+        {"three components, eased", 3, {0, 0, 1, 2, 3, 0.5f, 1, 4, 5, 6, 1, 3, -1, 0, 9}, true},
+        {"keys out of time order", 1, {0, 0, 0, 2, 2, 1, 1, 0, 2, 3, 1, 3, 0.5f, 0, 4}, true},
+        {"two keys at one time", 1, {0, 0, 5, 1, 0, 7, 1, 0, 9, 2, 3, 1}, false},
+        {"one key", 2, {0.5f, 0, 3, 4}, true},
+        {"six keys (stored apart)",
+         1,
+         {0, 0, 0, 0.2f, 1, 1, 0.4f, 2, 2, 0.6f, 3, 3, 0.8f, 0, 4, 1, 0, 5},
+         true},
+    };
+    // Steps, with rewinds and jumps made by setting the clock by hand.
+    struct Step {
+        float dt;
+        float setElapsed; // applied before the step unless NaN
+    };
+    const float keep = std::nanf("");
+    const Step steps[] = {{0.1f, keep}, {0.1f, keep},  {0.25f, keep}, {0.01f, keep}, {0.3f, keep},
+                          {0.0f, keep}, {-0.2f, keep}, {0.05f, keep}, {0.1f, 0.9f},  {0.02f, keep},
+                          {0.1f, 0.1f}, {0.6f, keep},  {0.6f, keep},  {keep, keep},  {0.1f, 0.3f},
+                          {0.1f, keep}, {0.1f, keep},  {0.1f, keep},  {0.1f, keep},  {0.1f, keep}};
+    for (const Case& c : cases) {
+        qV_KeyTrack running(c.loop, c.components, c.keys);
+        int index = 0;
+        for (const Step& step : steps) {
+            if (!std::isnan(step.setElapsed)) running.elapsed = step.setElapsed;
+            qV_KeyTrack fresh(c.loop, c.components, c.keys);
+            fresh.elapsed = running.elapsed;
+            float got[3] = {}, want[3] = {};
+            const bool gotOutput = running.Evaluate(step.dt, got);
+            const bool wantOutput = fresh.Evaluate(step.dt, want);
+            ASSERT_EQ(gotOutput, wantOutput) << c.what << ", step " << index;
+            for (int k = 0; k < 3; ++k)
+                EXPECT_TRUE(SameFloat(got[k], want[k])) << c.what << ", step " << index << ", component " << k
+                                                        << ": " << got[k] << " vs " << want[k];
+            EXPECT_TRUE(SameFloat(running.elapsed, fresh.elapsed)) << c.what << ", step " << index;
+            EXPECT_EQ(running.fired, fresh.fired) << c.what << ", step " << index;
+            EXPECT_EQ(running.finished, fresh.finished) << c.what << ", step " << index;
+            running.fired = false;
+            if (running.finished) break;
+            ++index;
+        }
+    }
+}
+
 TEST(Matrix, RotationSenseAndRowVectorOrder) {
     // Rows (cos a, -sin a) and (sin a, cos a).
     const qV_Matrix r = qV_Matrix::RotationZ(1.5707964f);
