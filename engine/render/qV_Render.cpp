@@ -105,9 +105,12 @@ void qV_Render::PopClipRect() {
 }
 
 void qV_Render::SetBatchState(const std::shared_ptr<qV_Texture>& texture, const qV_DrawParams& state) {
+    // The same texture and frame as the batch's name the same device texture:
+    // the common case (sprites of one picture) asks the texture nothing.
     const bool continues =
         batchTexture && texture &&
-        texture->GetDeviceTexture(state.frame) == batchTexture->GetDeviceTexture(batchFrame) &&
+        ((texture == batchTexture && state.frame == batchFrame) ||
+         texture->GetDeviceTexture(state.frame) == batchTexture->GetDeviceTexture(batchFrame)) &&
         state.blur == batchBlur && state.blendmode == batchBlend && state.grayscale == batchGrayscale &&
         indices.indices.empty();
     if (continues) return;

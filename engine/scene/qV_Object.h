@@ -140,9 +140,6 @@ class alignas(64) qV_Object {
     // clears the mark before it destroys the object itself.
     void MarkSceneRoot(bool root = true) { sceneRoot = root; }
     bool IsSceneRoot() const { return sceneRoot; }
-    // Set on objects made by the type registry; the scene frees those left
-    // unattached when it shuts down.
-    bool madeByRegistry = false;
 
     const std::vector<qV_Object*>& Children() const { return children; }
     // Stable-sorts the children by pos_z when an order key changed or a
@@ -190,9 +187,11 @@ class alignas(64) qV_Object {
     bool drawCacheValid = false;
     bool destroyed = false;
     bool childOrderDirty = false;
+    // localMatrix holds the local matrix as last built (see GetDrawParams).
+    bool localCached = false;
 
   public:
-    qV_Matrix worldMatrix;
+    alignas(64) qV_Matrix worldMatrix;
 
   private:
     // The Draw walk's matrix cache (see GetDrawParamsForDraw).
@@ -219,6 +218,9 @@ class alignas(64) qV_Object {
     } dragPos;
     std::string anim_tag;
     qV_DataPtr userData;
+    // Set on objects made by the type registry; the scene frees those left
+    // unattached when it shuts down.
+    bool madeByRegistry = false;
 
   protected:
     // Draw params composed from the topmost parent below stop (all parents

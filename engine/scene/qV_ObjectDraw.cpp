@@ -77,11 +77,22 @@ void qV_Object::GetDrawParams(qV_DrawParams& out, const qV_DrawParams& parentPar
     ComposeState(out, parentParams);
     qV_Matrix local;
     if (mode == 0) {
+        // localDirty says the transform changed since the last build. An
+        // object that changed again is likely to change next frame too (an
+        // animation): its matrix is built but not stored, which spares a
+        // cache line per moving object per frame. Once it holds still for a
+        // frame the matrix is stored and reused.
         if (localDirty) {
-            localMatrix = BuildLocalMatrix(0);
+            local = BuildLocalMatrix(0);
             localDirty = false;
+            localCached = false;
+        } else if (!localCached) {
+            localMatrix = BuildLocalMatrix(0);
+            localCached = true;
+            local = localMatrix;
+        } else {
+            local = localMatrix;
         }
-        local = localMatrix;
     } else {
         local = BuildLocalMatrix(mode);
     }
@@ -221,12 +232,13 @@ void PrefetchObject(const qV_Object* o) {
     __builtin_prefetch(at + 128);
 }
 
-// Drawing also writes the world matrix and, while the object moves, the
-// local one.
+// Drawing also writes the world matrix or, for an object that stands
+// still, reads it and the parent matrix kept right behind it.
 void PrefetchForDraw(const qV_Object* o) {
     PrefetchObject(o);
-    __builtin_prefetch(&o->worldMatrix);
-    __builtin_prefetch(&o->localMatrix);
+    const char* world = reinterpret_cast<const char*>(&o->worldMatrix);
+    __builtin_prefetch(world);
+    __builtin_prefetch(world + sizeof(qV_Matrix));
 }
 
 // Once the object itself is near, what its animations will read: they lie
