@@ -232,24 +232,20 @@ void PrefetchObject(const qV_Object* o) {
     __builtin_prefetch(at + 128);
 }
 
-// Drawing also writes the world matrix or, for an object that stands
-// still, reads it and the parent matrix kept right behind it.
+// Drawing also writes the world matrix (or reads it, for an object that
+// stands still).
 void PrefetchForDraw(const qV_Object* o) {
     PrefetchObject(o);
-    const char* world = reinterpret_cast<const char*>(&o->worldMatrix);
-    __builtin_prefetch(world);
-    __builtin_prefetch(world + sizeof(qV_Matrix));
+    __builtin_prefetch(&o->worldMatrix);
 }
 
-// Once the object itself is near, what its animations will read: they lie
-// side by side in one block. The walk's guard keeps even a destroyed
-// object's memory alive.
+// Once the object itself is near, what its animations will read: the first
+// line of each (see qV_ObjAnimation). The walk's guard keeps even a
+// destroyed object's memory alive.
 void PrefetchAnimations(const qV_Object* o) {
-    if (o->IsDestroyed() || o->animations.empty()) return;
-    const char* at = reinterpret_cast<const char*>(o->animations[0]);
-    const char* end = reinterpret_cast<const char*>(o->animations[o->animations.size() - 1] + 1);
-    for (; at < end; at += 64)
-        __builtin_prefetch(at);
+    if (o->IsDestroyed()) return;
+    for (const qV_ObjAnimation& a : o->animations)
+        __builtin_prefetch(&a);
 }
 
 } // namespace
