@@ -12,55 +12,39 @@ void qV_FrameRecord::Grow(size_t needed) {
     capacity = grown;
 }
 
-size_t qV_FrameRecord::CommittedVertices() const {
-    return records.empty() ? 0 : records.back().firstVertex + records.back().vertexCount;
-}
-
-size_t qV_FrameRecord::CommittedRuns() const {
-    return records.empty() ? 0 : records.back().firstRun + records.back().runCount;
-}
-
-void qV_FrameRecord::AddRun(size_t first, size_t count, bool quads) {
-    if (runs.size() > CommittedRuns()) {
-        qV_VertexRun& last = runs.back();
-        if (last.quads == quads && last.first + last.count == first) {
-            last.count += count;
-            return;
-        }
-    }
-    runs.push_back({first, count, quads});
-}
-
 bool qV_FrameRecord::CommitBatch(const qV_DrawState& state, const qV_DeviceTexture* texture) {
-    const size_t firstRun = CommittedRuns(), firstVertex = CommittedVertices();
-    if (runs.size() == firstRun) {
+    if (runs.size() == committedRuns) {
         DropOpenBatch();
         return false;
     }
-    records.push_back({state, texture, firstRun, runs.size() - firstRun, firstVertex, size - firstVertex});
+    records.push_back({state, texture, committedRuns, runs.size() - committedRuns, committedVertices,
+                       size - committedVertices});
+    committedRuns = runs.size();
+    committedVertices = size;
     return true;
 }
 
 void qV_FrameRecord::DropOpenBatch() {
-    runs.resize(CommittedRuns());
-    size = CommittedVertices();
+    runs.resize(committedRuns);
+    size = committedVertices;
 }
 
 void qV_FrameRecord::ClearRecords() {
-    const size_t keptFrom = CommittedVertices(), runsFrom = CommittedRuns();
-    if (keptFrom > 0 && size > keptFrom)
-        std::memmove(vertices.get(), vertices.get() + keptFrom, (size - keptFrom) * sizeof(qV_DeviceVertex));
-    size -= keptFrom;
-    runs.erase(runs.begin(), runs.begin() + static_cast<std::ptrdiff_t>(runsFrom));
+    if (committedVertices > 0 && size > committedVertices)
+        std::memmove(vertices.get(), vertices.get() + committedVertices,
+                     (size - committedVertices) * sizeof(qV_DeviceVertex));
+    size -= committedVertices;
+    runs.erase(runs.begin(), runs.begin() + static_cast<std::ptrdiff_t>(committedRuns));
     for (qV_VertexRun& run : runs)
-        run.first -= keptFrom;
+        run.first -= committedVertices;
     records.clear();
+    committedVertices = committedRuns = 0;
 }
 
 void qV_FrameRecord::Clear() {
     runs.clear();
     records.clear();
-    size = 0;
+    size = committedVertices = committedRuns = 0;
 }
 
 bool qV_FrameRecord::SameRecord(size_t i, const qV_FrameRecord& other) const {

@@ -70,8 +70,17 @@ class qV_FrameRecord {
     size_t VertexCount() const { return size; }
 
     // Appends count vertices starting at first to the runs of the open batch,
-    // joining the last run when it continues it.
-    void AddRun(size_t first, size_t count, bool quads);
+    // joining the last run when it continues it (once per sprite: inline).
+    void AddRun(size_t first, size_t count, bool quads) {
+        if (runs.size() > committedRuns) {
+            qV_VertexRun& last = runs.back();
+            if (last.quads == quads && last.first + last.count == first) {
+                last.count += count;
+                return;
+            }
+        }
+        runs.push_back({first, count, quads});
+    }
     // Closes the open batch (the runs and vertices since the last record).
     // False when it has no vertices: nothing is recorded.
     bool CommitBatch(const qV_DrawState& state, const qV_DeviceTexture* texture);
@@ -91,10 +100,11 @@ class qV_FrameRecord {
 
   private:
     void Grow(size_t needed);
-    size_t CommittedVertices() const;
-    size_t CommittedRuns() const;
 
     std::unique_ptr<qV_DeviceVertex[]> vertices;
     size_t size = 0;
     size_t capacity = 0;
+    // Where the open batch starts: the end of the last record.
+    size_t committedVertices = 0;
+    size_t committedRuns = 0;
 };

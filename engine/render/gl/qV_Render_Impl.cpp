@@ -19,10 +19,11 @@ uint32_t qV_PackColour(float r, float g, float b, float a) {
 }
 
 namespace {
-// Every live renderer hears of texture changes.
+// Every live renderer hears of texture changes. Never destroyed: a texture
+// may still go during the program's exit.
 std::vector<qV_Render_Impl*>& LiveRenderers() {
-    static std::vector<qV_Render_Impl*> live;
-    return live;
+    static auto* live = new std::vector<qV_Render_Impl*>;
+    return *live;
 }
 } // namespace
 
