@@ -94,7 +94,7 @@ class RenderFrameSkipTest : public testing::Test {
         return px;
     }
 
-    // The picture a fresh renderer draws for the scene in one full frame.
+    // The picture of the scene drawn in one full frame.
     std::vector<uint8_t> FullRedraw(const Scene& s) {
         render.ForceRedraw();
         DrawFrame(s);
@@ -120,10 +120,9 @@ class RenderFrameSkipTest : public testing::Test {
         // Drawn: nothing of the scribble is left. Not drawn: nothing touched it.
         const Bgra corner = ReadBackBufferPixel(60, 2, kSize);
         EXPECT_EQ(corner.r == 255 && corner.b == 255 && corner.g == 0, !drawn);
+        // The full redraw then stays the presented frame.
         const auto shown = Screen();
         EXPECT_EQ(shown, FullRedraw(s));
-        // The full redraw became the presented frame; keep the state as if
-        // the scene had simply been drawn.
     }
 
     GlTestContext gl{kSize, kSize};
