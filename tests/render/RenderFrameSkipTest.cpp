@@ -351,3 +351,23 @@ TEST_F(RenderFrameSkipTest, ReadingAfterSkippedFramesDrawsThePresentedFrameAgain
         ExpectFrame(moved, true);
     }
 }
+
+// Reading the picture in the middle of a frame that so far repeats the
+// presented one gives what the frame has drawn so far; the frame is then
+// drawn and presented even though it ends equal.
+TEST_F(RenderFrameSkipTest, ReadingInTheMiddleOfARepeatedFrameShowsItSoFar) {
+    DrawFrame(scene);
+    render.BeginFrame();
+    render.BeginDraw();
+    render.DrawTexture(scene.background, At(0, 0, kSize));
+    render.EndDraw();
+    const auto soFar = Screen();
+    EXPECT_TRUE(Near(PixelOf(soFar, 10, 10), kGrey, 0)) << "the sprite is not drawn yet";
+    render.BeginDraw();
+    qV_DrawParams p = At(scene.spriteX, 8);
+    render.DrawTexture(scene.sprite, p);
+    render.EndDraw();
+    render.EndFrame();
+    EXPECT_FALSE(render.FrameUnchanged());
+    EXPECT_TRUE(Near(PixelOf(Screen(), 10, 10), kRed, 0));
+}
