@@ -89,6 +89,13 @@ class qV_Render {
     // Blur and grayscale only separate batches; they have no visible effect.
     virtual void SetShaderMode(int) {}
 
+    // Whether the frame EndFrame just ended repeats the presented picture
+    // exactly and was not drawn: presenting it again is not needed.
+    virtual bool FrameUnchanged() const { return false; }
+    // The next frame is drawn and presented in full even when it repeats the
+    // last one (the window was exposed, shown or resized).
+    virtual void ForceRedraw() {}
+
     void SetBatchState(const std::shared_ptr<qV_Texture>& texture, const qV_DrawParams& state);
     void Flush();
 

@@ -7,6 +7,7 @@
 #include "engine/core/Quovix.h"
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -93,6 +94,10 @@ class Quovix_Impl : public Quovix {
     // window has gone.
     void FollowHostWindow();
 
+    // Frames the loop presented; a frame that repeated the presented picture
+    // counts as a frame but is not presented.
+    uint64_t PresentedFrames() const { return presentedFrames_; }
+
     // Asks the running loop to quit at its next pass. Safe to call from a
     // signal handler (it only sets an atomic flag).
     static void RequestQuitFromSignal() noexcept;
@@ -155,6 +160,7 @@ class Quovix_Impl : public Quovix {
     Clock clock_;
     std::unique_ptr<Window> window_;
     bool quitRequested_ = false;
+    uint64_t presentedFrames_ = 0;
     unsigned long foreignWindowId_ = 0;
     std::unique_ptr<qV_Cursor> cursor_;
 };

@@ -1,4 +1,5 @@
 #include "engine/core/Log.h"
+#include "engine/render/qV_Render.h"
 #include "platform/sdl/Quovix_Impl.h"
 
 #include <algorithm>
@@ -90,7 +91,12 @@ qV_LoopStep Quovix_Impl::RunLoopPass() {
                 Draw();
             }
             qV_ProfileScope presentScope(frameProfile_, qV_FrameProfile::Present);
-            Present();
+            // A frame that repeats the presented one was not drawn: the
+            // window shows it already, and swapping would show an old buffer.
+            if (!render->FrameUnchanged()) {
+                Present();
+                ++presentedFrames_;
+            }
         }
     }
     FinishFirstFrame();

@@ -230,6 +230,9 @@ qV_PumpResult Quovix_Impl::PumpOneEvent() {
     if (event.type == SDL_QUIT) return qV_PumpResult::Quit;
     if (!window_) window_ = std::make_unique<Window>();
     if (event.type == SDL_WINDOWEVENT) {
+        // The window system may have lost what the window showed; a frame
+        // that repeats the last one must still be drawn and presented.
+        if (render && qV_WindowEventNeedsRedraw(event.window.event)) render->ForceRedraw();
         switch (event.window.event) {
         case SDL_WINDOWEVENT_MINIMIZED:
             window_->minimised = true;

@@ -179,3 +179,17 @@ void qV_SdlEventTranslator::HandleWindow(Quovix_Impl& engine, const SDL_WindowEv
         break;
     }
 }
+
+bool qV_WindowEventNeedsRedraw(uint8_t windowEvent) {
+    switch (windowEvent) {
+    case SDL_WINDOWEVENT_SHOWN:
+    case SDL_WINDOWEVENT_EXPOSED:
+    case SDL_WINDOWEVENT_RESIZED:
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+    case SDL_WINDOWEVENT_RESTORED:
+    case SDL_WINDOWEVENT_MAXIMIZED:
+        return true;
+    default:
+        return false;
+    }
+}

@@ -30,3 +30,8 @@ class qV_SdlEventTranslator {
 // positive away from the user) in the high word, button and modifier flags
 // in the low word.
 int qV_WheelParam(int notches, uint32_t mouseButtons, uint16_t modifiers);
+
+// Whether a window event (SDL_WINDOWEVENT_*) may have cost the window its
+// picture, so the next frame must be drawn and presented even if unchanged:
+// shown, exposed, resized, restored or maximised.
+bool qV_WindowEventNeedsRedraw(uint8_t windowEvent);

@@ -18,6 +18,13 @@ unsigned NextPowerOfTwo(unsigned n) {
     return p;
 }
 
+qV_DeviceTexture::qV_DeviceTexture() : serial_(nextSerial++) {}
+
+void qV_DeviceTexture::NoteContentChange() {
+    if (changeObserver) changeObserver(*this);
+    ++version_;
+}
+
 std::unique_ptr<qV_DeviceTexture> qV_DeviceTexture::Allocate(int w, int h, bool renderTarget,
                                                              const uint8_t* pixels, GLenum& error) {
     error = GL_NO_ERROR;
@@ -67,6 +74,7 @@ std::unique_ptr<qV_DeviceTexture> qV_DeviceTexture::Allocate(int w, int h, bool 
 }
 
 qV_DeviceTexture::~qV_DeviceTexture() {
+    if (changeObserver) changeObserver(*this);
     // Names of a context that is gone died with it.
     if (!qV_GlDeviceAvailable() || generation_ != qV_GlDeviceGeneration()) return;
     if (fbo_) glDeleteFramebuffers(1, &fbo_);
@@ -75,6 +83,7 @@ qV_DeviceTexture::~qV_DeviceTexture() {
 
 void qV_DeviceTexture::Upload(int x, int y, int w, int h, const uint8_t* pixels) {
     if (!pixels || w <= 0 || h <= 0) return;
+    NoteContentChange();
     glBindTexture(GL_TEXTURE_2D, id_);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);

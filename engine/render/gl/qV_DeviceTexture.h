@@ -2,6 +2,7 @@
 
 #include "engine/render/gl/qV_Gl.h"
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -28,8 +29,22 @@ class qV_DeviceTexture {
     // targets, whose pixels the device writes.
     bool IsOpaque() const { return opaque_; }
 
+    // Never reused, unlike the object's address or its GL name: a picture
+    // made of this texture compares by serial and version.
+    uint64_t Serial() const { return serial_; }
+    // Bumped whenever the pixels change (uploads, drawing into the target).
+    uint64_t Version() const { return version_; }
+    // The pixels are about to change by other means than Upload (the device
+    // draws into the target): the observer hears of it first.
+    void NoteContentChange();
+
+    // Called before any texture's pixels change or the texture goes, while
+    // its old content is still there (the renderer draws what it deferred).
+    using ChangeObserver = void (*)(const qV_DeviceTexture& texture);
+    static void SetChangeObserver(ChangeObserver observer) { changeObserver = observer; }
+
   private:
-    qV_DeviceTexture() = default;
+    qV_DeviceTexture();
 
     GLuint id_ = 0;
     GLuint fbo_ = 0;
@@ -37,6 +52,11 @@ class qV_DeviceTexture {
     int height_ = 0;
     unsigned generation_ = 0;
     bool opaque_ = false;
+    uint64_t serial_ = 0;
+    uint64_t version_ = 0;
+
+    inline static uint64_t nextSerial = 1;
+    inline static ChangeObserver changeObserver = nullptr;
 };
 
 unsigned NextPowerOfTwo(unsigned n);

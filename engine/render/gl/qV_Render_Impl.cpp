@@ -18,10 +18,29 @@ uint32_t qV_PackColour(float r, float g, float b, float a) {
     return (channel(a) << 24) | (channel(r) << 16) | (channel(g) << 8) | channel(b);
 }
 
-qV_Render_Impl::qV_Render_Impl() = default;
+namespace {
+// Every live renderer hears of texture changes. Never destroyed: a texture
+// may still go during the program's exit.
+std::vector<qV_Render_Impl*>& LiveRenderers() {
+    static auto* live = new std::vector<qV_Render_Impl*>;
+    return *live;
+}
+} // namespace
+
+qV_Render_Impl::qV_Render_Impl() {
+    LiveRenderers().push_back(this);
+    qV_DeviceTexture::SetChangeObserver(&qV_Render_Impl::TextureChanged);
+}
 
 qV_Render_Impl::~qV_Render_Impl() {
+    auto& live = LiveRenderers();
+    live.erase(std::remove(live.begin(), live.end(), this), live.end());
     if (initialised) ReleaseDeviceObjects();
+}
+
+void qV_Render_Impl::TextureChanged(const qV_DeviceTexture& texture) {
+    for (qV_Render_Impl* render : LiveRenderers())
+        render->OnTextureChange(texture);
 }
 
 void qV_Render_Impl::BindVertexLayout() {
@@ -101,6 +120,7 @@ bool qV_Render_Impl::CreateBuffers() {
 void qV_Render_Impl::Init(float width, float height) {
     qV_Render::Init(width, height);
     if (initialised) ReleaseDeviceObjects();
+    ResetFrames();
     if (!qV_GlDeviceAvailable()) return;
     if (!CreateBuffers()) return;
     if (!shader.Create()) return;
@@ -141,7 +161,7 @@ void qV_Render_Impl::ReleaseDeviceObjects() {
     }
     stream.Release();
     streamBegin = streamOut = streamEnd = nullptr;
-    runs.clear();
+    ResetFrames();
     quadIndexBuffer = listIndexBuffer = vertexArray = 0;
     quadIndexCapacity = 0;
     samplerClamp = samplerWrap = samplerPoint = 0;
@@ -161,13 +181,13 @@ void qV_Render_Impl::BindTarget() {
     glBindFramebuffer(GL_FRAMEBUFFER, target ? target->Framebuffer() : 0);
 }
 
-void qV_Render_Impl::ApplyClip() {
-    const float X = std::floor(clip.x), Y = std::floor(clip.y);
-    const float W = std::floor(clip.w), H = std::floor(clip.h);
+void qV_Render_Impl::ApplyClip(const qV_Rect& rect, bool intoTarget) {
+    const float X = std::floor(rect.x), Y = std::floor(rect.y);
+    const float W = std::floor(rect.w), H = std::floor(rect.h);
     // GL counts window rows from the bottom. Render targets are drawn upside
     // down instead, so their row 0 is the top of the picture like any texture.
     float m[16] = {2 / W, 0, 0, 0, 0, -2 / H, 0, 0, 0, 0, 1, 0, -(2 * X + W) / W, (2 * Y + H) / H, 0, 1};
-    if (toTexture) {
+    if (intoTarget) {
         m[5] = -m[5];
         m[13] = -m[13];
         glViewport(static_cast<GLint>(X), static_cast<GLint>(Y), static_cast<GLsizei>(W),
@@ -209,7 +229,6 @@ void qV_Render_Impl::ApplyBlend(int mode, bool premultiplied, bool opaque) {
 }
 
 bool qV_Render_Impl::OpenStream(size_t count) {
-    if (stream.IsMapped()) SubmitRuns();
     const size_t bytes = count * sizeof(DeviceVertex);
     size_t available = 0;
     uint8_t* memory = stream.Map(bytes, available);
@@ -234,32 +253,27 @@ size_t qV_Render_Impl::CloseStream() {
     return stream.Unmap(written * sizeof(DeviceVertex));
 }
 
-void qV_Render_Impl::WriteVertices(const qV_Vertex* list, size_t count, size_t group, bool asQuads) {
+qV_DeviceVertex qV_Render_Impl::ToDevice(const qV_Vertex& v, bool premultiplied) {
     // A premultiplied texture needs the vertex colour premultiplied too, so
     // the draw alpha fades colour and coverage alike.
-    const bool premultiplied = batchTexture && batchTexture->premultipliedAlpha;
-    count -= count % group;
-    while (count > 0) {
-        if (static_cast<size_t>(streamEnd - streamOut) < group && !OpenStream(group)) return;
-        const size_t room = static_cast<size_t>(streamEnd - streamOut);
-        const size_t n = std::min(count, room - room % group);
-        if (runs.empty() || runs.back().quads != asQuads ||
-            runs.back().first + runs.back().count != static_cast<size_t>(streamOut - streamBegin))
-            runs.push_back({asQuads, static_cast<size_t>(streamOut - streamBegin), 0});
-        for (size_t i = 0; i < n; ++i) {
-            const qV_Vertex& v = list[i];
-            const float k = premultiplied ? v.a : 1.0f;
-            const uint32_t colour = qV_PackColour(v.r * k, v.g * k, v.b * k, v.a);
-            if (colour < 0xFF000000u) batchOpaqueAlpha = false;
-            *streamOut++ = {v.x, v.y, 0.0f, colour, v.u, v.v};
-        }
-        runs.back().count += n;
-        list += n;
-        count -= n;
-    }
+    const float k = premultiplied ? v.a : 1.0f;
+    const uint32_t colour = qV_PackColour(v.r * k, v.g * k, v.b * k, v.a);
+    if (colour < 0xFF000000u) batchOpaqueAlpha = false;
+    return {v.x, v.y, 0.0f, colour, v.u, v.v};
 }
 
-void qV_Render_Impl::StreamPendingTriangles() {
+void qV_Render_Impl::WriteVertices(const qV_Vertex* list, size_t count, size_t group, bool asQuads) {
+    const bool premultiplied = batchTexture && batchTexture->premultipliedAlpha;
+    count -= count % group;
+    if (count == 0) return;
+    const size_t at = frame.VertexCount();
+    DeviceVertex* out = frame.Extend(count);
+    for (size_t i = 0; i < count; ++i)
+        out[i] = ToDevice(list[i], premultiplied);
+    frame.AddRun(at, count, asQuads);
+}
+
+void qV_Render_Impl::StagePendingTriangles() {
     auto& list = vertices.vertices;
     if (list.empty()) return;
     WriteVertices(list.data(), list.size(), 3, false);
@@ -268,28 +282,22 @@ void qV_Render_Impl::StreamPendingTriangles() {
 
 void qV_Render_Impl::AppendQuad(const qV_Vertex (&corners)[4]) {
     if (!initialised) return qV_Render::AppendQuad(corners);
-    StreamPendingTriangles();
-    if (streamEnd - streamOut < 4 && !OpenStream(4)) return;
+    StagePendingTriangles();
     // All four corners share one colour: packed once, written once.
     const qV_Vertex& c0 = corners[0];
     const float k = (batchTexture && batchTexture->premultipliedAlpha) ? c0.a : 1.0f;
     const uint32_t colour = qV_PackColour(c0.r * k, c0.g * k, c0.b * k, c0.a);
     if (colour < 0xFF000000u) batchOpaqueAlpha = false;
-    const size_t at = static_cast<size_t>(streamOut - streamBegin);
-    if (runs.empty() || !runs.back().quads || runs.back().first + runs.back().count != at)
-        runs.push_back({true, at, 0});
-    runs.back().count += 4;
+    const size_t at = frame.VertexCount();
+    DeviceVertex* out = frame.Extend(4);
     for (const qV_Vertex& v : corners)
-        *streamOut++ = {v.x, v.y, 0.0f, colour, v.u, v.v};
+        *out++ = {v.x, v.y, 0.0f, colour, v.u, v.v};
+    frame.AddRun(at, 4, true);
 }
 
 void qV_Render_Impl::ClearBatch() {
-    // Whatever the batch wrote and did not draw is simply written over later.
-    if (stream.IsMapped()) {
-        streamOut = streamBegin;
-        CloseStream();
-    }
-    runs.clear();
+    // Vertices of a batch that was not recorded (nothing drawable) go.
+    frame.DropOpenBatch();
     batchOpaqueAlpha = true;
     qV_Render::ClearBatch();
 }
@@ -299,37 +307,30 @@ bool qV_Render_Impl::BatchDrawable() const {
            batchTexture->GetDeviceTexture(batchFrame) && std::floor(clip.w) > 0 && std::floor(clip.h) > 0;
 }
 
-void qV_Render_Impl::ApplyBatchState(qV_DeviceTexture* texture) {
-    glBindVertexArray(vertexArray);
-    shader.Use();
-    BindTarget();
-    ApplyClip();
-    glActiveTexture(GL_TEXTURE0);
-    glBindSampler(0, vertices.wrap ? samplerWrap : samplerClamp);
-    glBindTexture(GL_TEXTURE_2D, texture->Id());
-    ApplyBlend(batchBlend, batchTexture->premultipliedAlpha, batchOpaqueAlpha && texture->IsOpaque());
+qV_DrawState qV_Render_Impl::BatchState(const qV_DeviceTexture& texture) const {
+    qV_DrawState state;
+    state.textureSerial = texture.Serial();
+    state.textureVersion = texture.Version();
+    state.clip = clip;
+    const qV_DeviceTexture* target =
+        (toTexture && targetTexture) ? targetTexture->GetDeviceTexture(0) : nullptr;
+    state.framebuffer = target ? target->Framebuffer() : 0;
+    state.blend = batchBlend;
+    state.premultiplied = batchTexture->premultipliedAlpha;
+    state.opaque = batchOpaqueAlpha && texture.IsOpaque();
+    state.wrap = vertices.wrap;
+    return state;
 }
 
-void qV_Render_Impl::SubmitRuns() {
-    if (!stream.IsMapped()) return;
-    const size_t base = CloseStream();
-    if (runs.empty() || !BatchDrawable()) {
-        runs.clear();
-        return;
-    }
-    ApplyBatchState(batchTexture->GetDeviceTexture(batchFrame));
-    for (const Run& run : runs) {
-        const GLint first = static_cast<GLint>(base + run.first);
-        if (!run.quads) {
-            glDrawArrays(GL_TRIANGLES, first, static_cast<GLsizei>(run.count));
-        } else if (EnsureQuadIndices(run.count / 4)) {
-            glDrawElementsBaseVertex(GL_TRIANGLES, static_cast<GLsizei>(run.count / 4 * 6), quadIndexType,
-                                     nullptr, first);
-        }
-        ++deviceDrawCalls;
-    }
-    runs.clear();
-    glBindTexture(GL_TEXTURE_2D, 0);
+void qV_Render_Impl::ApplyState(const qV_DrawState& state, const qV_DeviceTexture& texture) {
+    glBindVertexArray(vertexArray);
+    shader.Use();
+    glBindFramebuffer(GL_FRAMEBUFFER, state.framebuffer);
+    ApplyClip(state.clip, state.framebuffer != 0);
+    glActiveTexture(GL_TEXTURE0);
+    glBindSampler(0, state.wrap ? samplerWrap : samplerClamp);
+    glBindTexture(GL_TEXTURE_2D, texture.Id());
+    ApplyBlend(state.blend, state.premultiplied, state.opaque);
 }
 
 void qV_Render_Impl::DrawIndexedBatch(qV_DeviceTexture* texture) {
@@ -343,12 +344,14 @@ void qV_Render_Impl::DrawIndexedBatch(qV_DeviceTexture* texture) {
         warnedBadIndices = true;
         return;
     }
+    PrepareImmediateWork(false, !toTexture);
     // The whole list must sit in one piece of the stream.
     if (!OpenStream(list.size())) return;
-    WriteVertices(list.data(), list.size(), 1, false);
-    runs.clear();
+    const bool premultiplied = batchTexture->premultipliedAlpha;
+    for (const qV_Vertex& v : list)
+        *streamOut++ = ToDevice(v, premultiplied);
     const size_t base = CloseStream();
-    ApplyBatchState(texture);
+    ApplyState(BatchState(*texture), *texture);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, listIndexBuffer);
     const auto bytes = static_cast<GLsizeiptr>(idx.size() * sizeof(uint16_t));
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, bytes, idx.data(), GL_STREAM_DRAW);
@@ -361,22 +364,13 @@ void qV_Render_Impl::DrawIndexedBatch(qV_DeviceTexture* texture) {
 
 void qV_Render_Impl::DrawBatch() {
     if (!BatchDrawable()) return;
+    qV_DeviceTexture* texture = batchTexture->GetDeviceTexture(batchFrame);
     if (!indices.indices.empty()) {
-        DrawIndexedBatch(batchTexture->GetDeviceTexture(batchFrame));
+        DrawIndexedBatch(texture);
         return;
     }
-    StreamPendingTriangles();
-    SubmitRuns();
-}
-
-void qV_Render_Impl::BeginFrame() {
-    qV_Render::BeginFrame();
-    deviceDrawCalls = 0;
-    if (!initialised) return;
-    BindTarget();
-    glViewport(0, 0, static_cast<GLsizei>(screenWidth), static_cast<GLsizei>(screenHeight));
-    glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT);
+    StagePendingTriangles();
+    RecordBatch(*texture);
 }
 
 void qV_Render_Impl::DrawFullScreen(const std::shared_ptr<qV_Texture>& texture, int blendmode, float alpha) {
@@ -407,6 +401,7 @@ void qV_Render_Impl::EndFrame() {
         if (cursorDrawer) cursorDrawer(*this);
     }
     qV_Render::EndFrame();
+    FinishFrame();
     // Hand the frame to the driver now: a swap of an offscreen surface does
     // not, and a software driver would then pile up frames of drawing and
     // rasterise them all at once, one frame in a hundred taking a second.
@@ -418,6 +413,7 @@ bool qV_Render_Impl::BeginRenderTarget(int w, int h) {
     // The batch collected so far belongs to the current target, under its
     // projection; once toTexture is set it would land in the new one.
     Flush();
+    PrepareImmediateWork(false, false);
     // The screen's clip rectangles do not apply inside the target; they come
     // back when the target ends.
     if (!toTexture) {
@@ -458,6 +454,7 @@ void qV_Render_Impl::DrawLine(float x1, float y1, float x2, float y2, qV_Color c
                               const qV_DrawParams& params) {
     Flush();
     if (!initialised || !(drawing || toTexture) || std::floor(clip.w) <= 0 || std::floor(clip.h) <= 0) return;
+    PrepareImmediateWork(false, !toTexture);
     qV_Vertex line[2];
     params.matrix.TransformPoint(x1, y1, line[0].x, line[0].y);
     params.matrix.TransformPoint(x2, y2, line[1].x, line[1].y);
@@ -474,7 +471,7 @@ void qV_Render_Impl::DrawLine(float x1, float y1, float x2, float y2, qV_Color c
     glBindVertexArray(vertexArray);
     shader.Use();
     BindTarget();
-    ApplyClip();
+    ApplyClip(clip, toTexture);
     glActiveTexture(GL_TEXTURE0);
     glBindSampler(0, samplerPoint);
     glBindTexture(GL_TEXTURE_2D, whiteTexture->GetDeviceTexture(0)->Id());
@@ -542,6 +539,9 @@ bool qV_Render_Impl::ReadBackBuffer(std::vector<uint8_t>& pixels, int& width, in
     height = static_cast<int>(screenHeight);
     pixels.clear();
     if (!qV_GlDeviceAvailable() || width <= 0 || height <= 0) return false;
+    // Reading may first have to finish the picture (pending records, or a
+    // frame that was not drawn); what the renderer shows does not change.
+    const_cast<qV_Render_Impl*>(this)->PrepareImmediateWork(true, true);
     std::vector<uint8_t> bottomUp(static_cast<size_t>(width) * height * 4);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/render/gl/qV_FrameRecord.h"
 #include "engine/render/gl/qV_GlShader.h"
 #include "engine/render/gl/qV_GlStreamBuffer.h"
 #include "engine/render/qV_Render.h"
@@ -12,9 +13,17 @@
 class qV_GeneratedTexture_Impl;
 
 // The batching renderer on an OpenGL 3.3 core context: one streaming vertex
-// buffer every batch appends to in device format, one static index buffer of
-// quads, one shader pair, the blend-mode table, viewport and projection from
-// the clip, framebuffer objects for render targets.
+// buffer, one static index buffer of quads, one shader pair, the blend-mode
+// table, viewport and projection from the clip, framebuffer objects for
+// render targets.
+//
+// Batches for the screen are recorded during a frame (vertices in device
+// format, one record of state per batch) and drawn from the record. While a
+// frame repeats the last presented one record by record, nothing reaches the
+// device; if it ends equal, it is not drawn at all and FrameUnchanged tells
+// the caller not to present it. Anything else (render targets, lines, index
+// lists, reading pixels, texture changes under a pending record) first draws
+// what is pending, in order, and the frame is then drawn as usual.
 class qV_Render_Impl : public qV_Render {
   public:
     using StreamMode = qV_GlStreamBuffer::Mode;
@@ -39,7 +48,12 @@ class qV_Render_Impl : public qV_Render {
     // Renders the scene into a screen-sized target and writes path + ".jpg".
     void Screenshot(const std::string& path) override;
 
+    // Reads what the last frame shows, also when that frame was not drawn
+    // again (it then draws it into the back buffer first).
     bool ReadBackBuffer(std::vector<uint8_t>& pixels, int& width, int& height) const override;
+
+    bool FrameUnchanged() const override { return frameUnchanged; }
+    void ForceRedraw() override;
 
     bool IsInitialised() const { return initialised; }
     // How the vertex stream is kept, and its size, from the next Init on.
@@ -62,21 +76,15 @@ class qV_Render_Impl : public qV_Render {
     void ClearBatch() override;
 
   private:
-    // 24 bytes: position, ARGB colour, texture coordinate.
-    struct DeviceVertex {
-        float x, y, z;
-        uint32_t colour;
-        float u, v;
-    };
-    static_assert(sizeof(DeviceVertex) == 24);
+    using DeviceVertex = qV_DeviceVertex;
 
-    // A stretch of the mapped stream drawn by one GL call: quads through the
-    // shared index buffer, or a plain triangle list. first counts from the
-    // start of the current mapping.
-    struct Run {
-        bool quads;
+    // A piece of a record's run copied into the mapped stream; first counts
+    // from the start of the mapping.
+    struct PieceDraw {
+        size_t record;
         size_t first;
         size_t count;
+        bool quads;
     };
 
     bool CreateBuffers();
@@ -84,27 +92,54 @@ class qV_Render_Impl : public qV_Render {
     void ReleaseDeviceObjects();
     // Grows the shared quad index buffer to cover quads (uploaded only then).
     bool EnsureQuadIndices(size_t quads);
-    void ApplyClip();
+    void ApplyClip(const qV_Rect& rect, bool intoTarget);
     void ApplyBlend(int mode, bool premultiplied = false, bool opaque = false);
+    void ApplyState(const qV_DrawState& state, const qV_DeviceTexture& texture);
     void BindVertexLayout();
-    // Maps room for at least count vertices, first submitting what the
-    // current mapping holds; false when no room can be had.
+    // Maps room for at least count vertices; false when no room can be had.
     bool OpenStream(size_t count);
     // Ends the mapping; returns the stream index of its first vertex.
     size_t CloseStream();
-    // Appends a vertex list in device format; count is cut to whole groups.
+    // A vertex in device format; clears batchOpaqueAlpha for a translucent one.
+    DeviceVertex ToDevice(const qV_Vertex& v, bool premultiplied);
+    // Appends a vertex list to the frame record; count is cut to whole groups.
     void WriteVertices(const qV_Vertex* list, size_t count, size_t group, bool asQuads);
-    // Moves triangles collected by DrawVertices into the stream, so quads
+    // Moves triangles collected by DrawVertices into the record, so quads
     // appended after them draw after them.
-    void StreamPendingTriangles();
-    // Draws the runs written so far with the batch's state; the batch goes on.
-    void SubmitRuns();
+    void StagePendingTriangles();
     bool BatchDrawable() const;
-    void ApplyBatchState(qV_DeviceTexture* texture);
+    // The state the open batch draws with.
+    qV_DrawState BatchState(const qV_DeviceTexture& texture) const;
     void DrawIndexedBatch(qV_DeviceTexture* texture);
     void BindTarget();
+    void ClearScreen();
     void DrawBrightnessOverlay();
     void DrawFullScreen(const std::shared_ptr<qV_Texture>& texture, int blendmode, float alpha);
+
+    // Frames (qV_Render_ImplFrames.cpp).
+    // Records the flushed batch; draws it now unless the frame still repeats
+    // the presented one.
+    void RecordBatch(const qV_DeviceTexture& texture);
+    // Stops deferring: clears the screen the frame began with and draws every
+    // pending record.
+    void DrawPending();
+    // Before device work outside the record: what is pending is drawn first,
+    // and a back buffer left old by a skipped frame is drawn again when the
+    // work is for the screen. recordable: the work leaves the frame's
+    // picture what its record says (reading pixels).
+    void PrepareImmediateWork(bool recordable, bool onScreen);
+    // Draws records [from, to) of a frame record through the stream.
+    void Replay(const qV_FrameRecord& frame, size_t from, size_t to);
+    void SubmitPiece(const qV_FrameRecord& frame);
+    // Ends the frame: nothing drawn when it repeats the presented one.
+    void FinishFrame();
+    // Draws the presented frame into the back buffer again (after a frame
+    // that was not drawn, the back buffer may hold anything).
+    void RestoreBackBuffer();
+    void ResetFrames();
+    // A texture is about to change or go.
+    void OnTextureChange(const qV_DeviceTexture& texture);
+    static void TextureChanged(const qV_DeviceTexture& texture);
 
     GLuint vertexArray = 0;
     qV_GlStreamBuffer stream;
@@ -125,13 +160,29 @@ class qV_Render_Impl : public qV_Render {
     std::shared_ptr<qV_GeneratedTexture_Impl> blackTexture;
     bool initialised = false;
     bool warnedBadIndices = false;
-    // The mapped piece of the stream the batch writes into.
+    // The mapped piece of the stream being written.
     DeviceVertex* streamBegin = nullptr;
     DeviceVertex* streamOut = nullptr;
     DeviceVertex* streamEnd = nullptr;
-    std::vector<Run> runs;        // reused: no allocation per batch once warm
     bool batchOpaqueAlpha = true; // every vertex of the batch has alpha 1
     int deviceDrawCalls = 0;
+
+    // The frame being drawn and the last one presented (swapped, so both
+    // keep their storage); reused: no allocation per frame once warm.
+    qV_FrameRecord frame;
+    qV_FrameRecord shown;
+    std::vector<PieceDraw> pieceDraws;
+    size_t replayed = 0;         // records of frame already drawn
+    bool inFrame = false;        // between BeginFrame and EndFrame
+    bool deferring = false;      // frame repeats shown so far; nothing drawn yet
+    bool frameRecordable = true; // the frame's picture is its record alone
+    bool frameTexturesChanged = false;
+    bool shownValid = false;      // shown describes the presented picture
+    bool shownReplayable = false; // and its textures are still as they were
+    bool forceRedraw = true;
+    bool frameUnchanged = false;
+    bool backBufferStale = false; // a frame was skipped: the back buffer may be old
+    bool warnedStaleRead = false;
 
     // Clip state of the screen while a render target is active.
     std::vector<qV_Rect> savedClipStack;
