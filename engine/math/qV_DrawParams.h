@@ -6,7 +6,7 @@
 
 // An object's own draw state ("localParams"): what it hands on besides the
 // blur, grayscale flag and matrix, which the tree composes.
-struct qV_DrawState {
+struct qV_LocalDrawParams {
     int frame = 0;     // frame selector for atlas textures (index or alias)
     int blendmode = 0; // 2 additive, 3 darken, 4 multiply, others normal
     float alpha = 1.0f;
@@ -16,7 +16,7 @@ struct qV_DrawState {
 
 // The draw state passed down the object tree while drawing and hit testing,
 // and handed to the renderer.
-struct qV_DrawParams : qV_DrawState {
+struct qV_DrawParams : qV_LocalDrawParams {
     int32_t grayscale = 0;
     float blur = 0.0f;
     qV_Matrix matrix;

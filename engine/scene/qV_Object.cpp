@@ -101,7 +101,7 @@ void qV_Object::ResetDefaults() {
     scale_x = scale_y = 1;
     blur_radius = 0;
     grayscale = false;
-    localParams = qV_DrawState{};
+    localParams = qV_LocalDrawParams{};
     animParams = {};
     animOffset = {};
     animScale = {};

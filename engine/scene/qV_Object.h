@@ -179,7 +179,7 @@ class alignas(64) qV_Object {
     struct {
         float alpha = 1, color_r = 1, color_g = 1, color_b = 1;
     } animParams;
-    qV_DrawState localParams;
+    qV_LocalDrawParams localParams;
     int32_t attachtype = Attach_Full;
     float blur_radius = 0;
 
