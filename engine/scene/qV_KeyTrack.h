@@ -20,12 +20,12 @@ struct qV_Key {
     int32_t ease = Ease_Linear;
 };
 
-// The keys of a track. Scripts give most tracks a handful of keys: those
-// live inside the track itself, so the per-frame evaluation reads them from
-// memory it touches anyway instead of following a pointer per animation.
+// The keys of a track. The per-frame evaluation reads them only when it
+// passes a key (see qV_KeyTrack); two keys, the most common track, live
+// inside the track itself, more in one allocation of their own.
 class qV_KeyList {
   public:
-    static constexpr size_t kInlineKeys = 4;
+    static constexpr size_t kInlineKeys = 2;
 
     qV_KeyList() = default;
     // count default keys.

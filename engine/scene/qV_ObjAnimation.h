@@ -32,10 +32,9 @@ int ComponentsOfKind(int32_t kind);
 // Script property name to kind; any name not listed is a parameter animation.
 int32_t AnimKindFromName(const std::string& name);
 
-// One running property animation of an object.
-// What every frame reads comes first and the track (keys included) is held
-// in place: aligned to a cache line, an animation of up to four keys is read
-// from two lines per frame; the rest lies in a third.
+// One running property animation of an object. Aligned to a cache line,
+// with what every frame reads in its first line (the kind, the track's
+// flags, clock and current span); the rest fills two more.
 struct alignas(64) qV_ObjAnimation {
     int32_t kind = Anim_PosX;
     bool relative = false;
@@ -54,6 +53,8 @@ struct alignas(64) qV_ObjAnimation {
 // (list[i]->kind), valid until the list next changes.
 class qV_AnimationList {
   public:
+    static constexpr size_t kFirstCapacity = 3;
+
     size_t size() const { return items.size(); }
     bool empty() const { return items.empty(); }
     qV_ObjAnimation* operator[](size_t i) { return &items[i]; }
@@ -63,7 +64,13 @@ class qV_AnimationList {
     auto begin() const { return items.begin(); }
     auto end() const { return items.end(); }
 
-    qV_ObjAnimation& Append() { return items.emplace_back(); }
+    qV_ObjAnimation& Append() {
+        // Objects run one to three animations (position, angle, alpha):
+        // room for three at once keeps an object's animations in one
+        // block of the size they need.
+        if (items.capacity() == 0) items.reserve(kFirstCapacity);
+        return items.emplace_back();
+    }
     void EraseAt(size_t i) { items.erase(items.begin() + static_cast<std::ptrdiff_t>(i)); }
     // Removes the finished animations; how many went.
     size_t EraseFinished();
