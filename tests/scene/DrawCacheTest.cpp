@@ -209,6 +209,38 @@ TEST_F(DrawCache, HitTestingBetweenFramesDoesNotLeaveAStaleMatrix) {
         EXPECT_TRUE(Same(drawn[name], params)) << name;
 }
 
+// A moving object's local matrix is built each frame but kept only once it
+// holds still; whenever the motion stops, and whatever asks for the matrix
+// in between (hit testing), the kept state must draw what a fresh walk does.
+TEST_F(DrawCache, ObjectsThatMoveThenStopDrawLikeAFreshWalk) {
+    for (int moving = 1; moving <= 3; ++moving)
+        for (int still = 0; still <= 3; ++still)
+            for (bool hitTest : {false, true}) {
+                SCOPED_TRACE(testing::Message()
+                             << moving << " moving, " << still << " still, hit test " << hitTest);
+                scene->GetRoot()->DeleteChildren();
+                Build();
+                Run(R"(qv.obj.Animate("dc_parent", "ang", 1, 1, nil, {0, 0, 0, 1, 0, 6}))");
+                Run(R"(qv.obj.Animate("dc_child", "pos_x", 1, 0, nil, {0, 0, 0, 1, 0, 60}))");
+                for (int f = 0; f < moving; ++f) {
+                    Frame(1.0f / 60);
+                    Draw();
+                    if (hitTest) (void)grandchild->GetWorldMatrix();
+                }
+                Run(R"(qv.obj.StopAnimate("dc_parent", "ang"); qv.obj.StopAnimate("dc_child", "pos_x"))");
+                for (int f = 0; f < still; ++f) {
+                    Frame(1.0f / 60);
+                    Draw();
+                    if (hitTest) (void)child->GetWorldMatrix();
+                }
+                Records drawn, fresh;
+                FrameAndFresh(drawn, fresh);
+                for (const auto& [name, params] : fresh)
+                    EXPECT_TRUE(Same(drawn[name], params))
+                        << name << "\n drawn " << Show(drawn[name]) << "\n fresh " << Show(params);
+            }
+}
+
 // After a key is written, the next frames must show the children in the
 // order a stable sort by pos_z of the order before gives, however the key
 // was written.
