@@ -87,31 +87,8 @@ void qV_KeyTrack::LoadSegment(size_t k) {
     segment.valid = true;
 }
 
-void qV_KeyTrack::Interpolate(float at, float out[kMaxComponents]) const {
-    const float span = segment.toTime - segment.fromTime;
-    // Two keys at the same time: jump straight to the later one.
-    const float t = span > 0 ? (at - segment.fromTime) / span : 1.0f;
-    const float e = ApplyEase(segment.ease, t);
-    for (int c = 0; c < components; ++c)
-        out[c] = segment.from[c] + e * segment.delta[c];
-}
-
-bool qV_KeyTrack::Evaluate(float dt, float out[kMaxComponents]) {
-    if (finished) return false;
-    if (segment.valid) {
-        // Still between the same two keys: what FindKey would find (it
-        // resumes at searchKey and the next key lies ahead), without
-        // reading the keys.
-        const float at = elapsed + dt;
-        if (at >= searchTime && at < segment.toTime) {
-            elapsed = at;
-            searchTime = at;
-            Interpolate(at, out);
-            return true;
-        }
-    } else if (keys.empty()) {
-        return false;
-    }
+bool qV_KeyTrack::EvaluateSearching(float dt, float out[kMaxComponents]) {
+    if (keys.empty()) return false;
     elapsed += dt;
     const size_t k = FindKey(elapsed);
     if (k + 1 == keys.size()) {

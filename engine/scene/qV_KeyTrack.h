@@ -60,8 +60,22 @@ class qV_KeyTrack {
     qV_KeyTrack(bool loop, int components, const std::vector<float>& flatKeys);
 
     // Advances by dt and writes the current values into out; false when the
-    // track has no output (empty or finished).
-    bool Evaluate(float dt, float out[kMaxComponents]);
+    // track has no output (empty or finished). A frame that stays between
+    // the same two keys as the last one (what FindKey would find: it resumes
+    // there and the next key lies ahead) reads nothing but the span.
+    bool Evaluate(float dt, float out[kMaxComponents]) {
+        if (finished) return false;
+        if (segment.valid) {
+            const float at = elapsed + dt;
+            if (at >= searchTime && at < segment.toTime) {
+                elapsed = at;
+                searchTime = at;
+                Interpolate(at, out);
+                return true;
+            }
+        }
+        return EvaluateSearching(dt, out);
+    }
 
     bool IsEmpty() const { return keys.empty(); }
 
@@ -98,7 +112,16 @@ class qV_KeyTrack {
     mutable uint32_t searchKey = 0;
 
     void LoadSegment(size_t k);
-    void Interpolate(float at, float out[kMaxComponents]) const;
+    // Evaluate when the key has to be searched for.
+    bool EvaluateSearching(float dt, float out[kMaxComponents]);
+    void Interpolate(float at, float out[kMaxComponents]) const {
+        const float span = segment.toTime - segment.fromTime;
+        // Two keys at the same time: jump straight to the later one.
+        const float t = span > 0 ? (at - segment.fromTime) / span : 1.0f;
+        const float e = segment.ease == Ease_Linear ? t : ApplyEase(segment.ease, t);
+        for (int c = 0; c < components; ++c)
+            out[c] = segment.from[c] + e * segment.delta[c];
+    }
 
   public:
     qV_KeyList keys;
