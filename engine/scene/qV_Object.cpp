@@ -84,6 +84,7 @@ void qV_Object::Retire() {
     for (qV_Object* child : children)
         if (child->parent == this) child->parent = nullptr;
     children.clear();
+    ++childListVersion;
     DetachFromParent();
     userData.reset();
     // The mleave handler ran while we were still in the tree; it may have
@@ -106,6 +107,7 @@ void qV_Object::ResetDefaults() {
     animOffset = {};
     animScale = {};
     attachtype = Attach_Full;
+    relativeState = false;
     localDirty = true;
     worldMatrix = qV_Matrix{};
     userData.reset();
@@ -156,6 +158,7 @@ void qV_Object::AttachChild(qV_Object* child) {
     // Appending behind an equal or lower key keeps a sorted list sorted.
     if (!children.empty() && child->pos_z < children.back()->pos_z) childOrderDirty = true;
     children.push_back(child);
+    ++childListVersion;
     ObjectRegistry()[child->name] = child;
     SortChildren();
     if (graphicsLoaded)
@@ -174,6 +177,7 @@ qV_Object* qV_Object::DetachChild(qV_Object* child, bool recursive) {
     auto it = std::find(children.begin(), children.end(), child);
     if (it != children.end()) {
         children.erase(it);
+        ++childListVersion;
         child->parent = nullptr;
         return child;
     }

@@ -151,11 +151,24 @@ class alignas(64) qV_Object {
     // first, packed into the object's first three cache lines (the object is
     // aligned to one), then the matrices, one line each: 10,000 objects cost
     // a few lines each per frame rather than one for every field touched.
-    // The rest follows.
+    // The process walk reads only the first line of an object that runs no
+    // animation. The rest follows.
     std::vector<qV_Object*> children;
-    qV_Object* parent = nullptr;
     qV_AnimationList animations;
+    bool active = true;
+    bool processChildren = true;
+    bool visible = true;
+    bool drawChildren = true;
+    bool localDirty = true;
 
+  private:
+    bool destroyed = false;
+    bool childOrderDirty = false;
+    // animOffset, animScale or animParams hold a relative animation's
+    // values of this frame (they are written by the animation step only).
+    bool relativeState = false;
+
+  public:
     float pos_x = 0, pos_y = 0;
     qV_OrderKey pos_z{this};
     float ang = 0;
@@ -166,13 +179,7 @@ class alignas(64) qV_Object {
     struct {
         float sx = 1, sy = 1;
     } animScale;
-    bool active = true;
-    bool visible = true;
-    bool processChildren = true;
-    bool drawChildren = true;
-    bool cropRectSet = false;
-    bool grayscale = false;
-    bool localDirty = true;
+    qV_Object* parent = nullptr;
 
     // Alpha and colour factors of the current frame: the part of a draw
     // state that relative animations write.
@@ -182,11 +189,11 @@ class alignas(64) qV_Object {
     qV_LocalDrawParams localParams;
     int32_t attachtype = Attach_Full;
     float blur_radius = 0;
+    bool cropRectSet = false;
+    bool grayscale = false;
 
   private:
     bool drawCacheValid = false;
-    bool destroyed = false;
-    bool childOrderDirty = false;
     // localMatrix holds the local matrix as last built (see GetDrawParams).
     bool localCached = false;
 
@@ -242,6 +249,9 @@ class alignas(64) qV_Object {
     void ComposeState(qV_DrawParams& out, const qV_DrawParams& parentParams) const;
 
     bool sceneRoot = false;
+    // Counts changes to the membership of children: a walk whose snapshot
+    // is unchanged need not ask each child whether it is still ours.
+    uint32_t childListVersion = 0;
     friend class qV_OrderKey;
 };
 

@@ -53,6 +53,7 @@ void qV_Object::ApplyAnimation(const qV_ObjAnimation& a, const float* v) {
         return;
     }
     if (a.relative) {
+        relativeState = true;
         switch (a.kind) {
         case Anim_PosX:
             animOffset.dx += v[0];
@@ -148,13 +149,17 @@ void qV_Object::ApplyAnimation(const qV_ObjAnimation& a, const float* v) {
 }
 
 void qV_Object::Update(float dt) {
-    // Relative offsets describe this frame only; dirty when they were in use.
-    if (animOffset.dx != 0 || animOffset.dy != 0 || animOffset.dang != 0 || animScale.sx != 1 ||
-        animScale.sy != 1)
-        localDirty = true;
-    animParams = {};
-    animOffset = {};
-    animScale = {};
+    // Relative values describe this frame only; the local matrix is dirty
+    // when offsets or scale were in use. Untouched, they are still at rest.
+    if (relativeState) {
+        if (animOffset.dx != 0 || animOffset.dy != 0 || animOffset.dang != 0 || animScale.sx != 1 ||
+            animScale.sy != 1)
+            localDirty = true;
+        animParams = {};
+        animOffset = {};
+        animScale = {};
+        relativeState = false;
+    }
     if (animations.empty()) return;
 
     // Index walk, and nothing of an animation is read after it was applied:

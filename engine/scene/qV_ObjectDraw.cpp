@@ -232,6 +232,12 @@ void PrefetchObject(const qV_Object* o) {
     __builtin_prefetch(at + 128);
 }
 
+// The process walk reads the first line of every object, the next two of
+// those that animate.
+void PrefetchForProcess(const qV_Object* o) {
+    __builtin_prefetch(o);
+}
+
 // Drawing also writes the world matrix (or reads it, for an object that
 // stands still).
 void PrefetchForDraw(const qV_Object* o) {
@@ -239,11 +245,15 @@ void PrefetchForDraw(const qV_Object* o) {
     __builtin_prefetch(&o->worldMatrix);
 }
 
-// Once the object itself is near, what its animations will read: the first
-// line of each (see qV_ObjAnimation). The walk's guard keeps even a
-// destroyed object's memory alive.
+// Once the object's first line is near, what its animations will read: the
+// first line of each (see qV_ObjAnimation), and the object's next two lines
+// that the animation step writes. The walk's guard keeps even a destroyed
+// object's memory alive.
 void PrefetchAnimations(const qV_Object* o) {
-    if (o->IsDestroyed()) return;
+    if (o->IsDestroyed() || o->animations.empty()) return;
+    const char* at = reinterpret_cast<const char*>(o);
+    __builtin_prefetch(at + 64);
+    __builtin_prefetch(at + 128);
     for (const qV_ObjAnimation& a : o->animations)
         __builtin_prefetch(&a);
 }
@@ -282,11 +292,15 @@ void qV_Object::Process(const qV_FrameTime& frameTime) {
     const size_t begin = scratch.size();
     scratch.insert(scratch.end(), children.begin(), children.end());
     const size_t end = scratch.size();
+    const uint32_t version = childListVersion;
     for (size_t i = begin; i < end && !IsDestroyed(); ++i) {
-        if (i + 2 * kObjectsAhead < end) PrefetchObject(scratch[i + 2 * kObjectsAhead]);
+        if (i + 2 * kObjectsAhead < end) PrefetchForProcess(scratch[i + 2 * kObjectsAhead]);
         if (i + kObjectsAhead < end) PrefetchAnimations(scratch[i + kObjectsAhead]);
         qV_Object* child = scratch[i];
-        if (!child->IsDestroyed() && child->parent == this) child->Process(frameTime);
+        // Destroying, detaching or moving a child changes our list; while
+        // it stands, every child of the snapshot is still ours and alive.
+        if (childListVersion != version && (child->IsDestroyed() || child->parent != this)) continue;
+        child->Process(frameTime);
     }
     scratch.resize(begin);
 }

@@ -112,6 +112,36 @@ TEST_F(SceneDeletion, ProcessCallbacksDeletingParentsAndUnvisitedSiblings) {
     EXPECT_EQ(scene->GetRoot()->GetChildCount(true), 0);
 }
 
+TEST_F(SceneDeletion, ProcessCallbacksMovingUnvisitedSiblingsElsewhere) {
+    // del_mp > del_ma, del_mb, del_mc, and del_mq after del_mp. Each child
+    // reports when its animation ends (all in the first frame). del_ma moves
+    // del_mb under del_mq, which is processed later in the same frame, and
+    // takes del_mc out and puts it back under del_mp.
+    qV_Object* p = Make("del_mp");
+    qV_Object* q = Make("del_mq");
+    q->pos_z = 1;
+    qV_Object* a = Make("del_ma", "obj", p);
+    qV_Object* b = Make("del_mb", "obj", p);
+    qV_Object* c = Make("del_mc", "obj", p);
+    b->pos_z = 1;
+    c->pos_z = 2;
+    a->Animate(Anim_PosX, false, false, Fake([this, p, q, b, c](const std::string& sender) {
+                   journal.push_back("anim:" + sender);
+                   q->AttachChild(b);
+                   scene->GetStorage()->AttachChild(c);
+                   p->AttachChild(c);
+               }),
+               {0, 0, 1});
+    b->Animate(Anim_PosX, false, false, Record("anim"), {0, 0, 1});
+    c->Animate(Anim_PosX, false, false, Record("anim"), {0, 0, 1});
+    Frame(0.1f);
+    // del_mb left del_mp's walk but is processed once under del_mq;
+    // del_mc is still del_mp's child and is processed where it stood.
+    EXPECT_EQ(journal, (T{"anim:del_ma", "anim:del_mc", "anim:del_mb"}));
+    EXPECT_EQ(b->GetParent(), q);
+    EXPECT_EQ(c->GetParent(), p);
+}
+
 TEST_F(SceneDeletion, DeletingDuringDestructionHandlersIsIgnored) {
     qV_Object* a = MakeBox("del_ra", 0, 0, 10, 10);
     Make("del_rb", "obj", a);
