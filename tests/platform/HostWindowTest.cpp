@@ -8,6 +8,9 @@
 #include <csignal>
 #include <filesystem>
 #include <thread>
+#include <vector>
+
+#include "engine/render/qV_ImageHelper.h"
 
 // Last: it brings Xlib, whose macros break the headers above.
 #include "support/PrivateXServer.h"
@@ -145,6 +148,80 @@ TEST(HostWindowTest, TwoMonitorsBothHalvesDraw) {
             EXPECT_NE(screen.At(column, row), 0u) << column << "," << row;
     EXPECT_EQ(first.Stop(SIGTERM), 0);
     EXPECT_EQ(second.Stop(SIGTERM), 0);
+}
+
+// A game whose one sprite, grey and larger than any window, never moves:
+// after the first frame the saver presents nothing new.
+void WriteStillGame(const SaverSandbox& sandbox) {
+    sandbox.Game().Write("assets/config.json", R"({ "Quovix": { "publisherName": "Tests" } })"
+                                               "\n");
+    const std::filesystem::path gfx = sandbox.Game().Path() / "assets/gfx";
+    std::filesystem::create_directories(gfx);
+    std::vector<uint8_t> grey(16 * 16 * 4, 0xC8);
+    for (size_t alpha = 3; alpha < grey.size(); alpha += 4)
+        grey[alpha] = 0xFF;
+    ASSERT_TRUE(qV_ImageHelper::WritePNG(grey.data(), 16, 16, (gfx / "grey.png").string()));
+    sandbox.Game().Write(
+        "assets/scr/mod_scr.xml",
+        "<module name=\"scr\"><objs><obj name=\"scr_module\"><obj name=\"scr_root\"/></obj></objs>"
+        "</module>\n");
+    sandbox.Game().Write("assets/scr/mod_scr.lua",
+                         "-- name=scr\n"
+                         "function public.Start()\n"
+                         "  qv.obj.Create('still', 'spr')\n"
+                         "  qv.obj.Set('still', { res = 'assets/gfx/grey', pos_x = 512, pos_y = 384,\n"
+                         "                        scale_x = 200, scale_y = 200 })\n"
+                         "  qv.obj.Attach('still', 'scr_root')\n"
+                         "  qv.dbg.Trace('still scene up')\n"
+                         "end\n");
+}
+
+// How many pixels of the window do not show the still game's grey.
+int NotGrey(Display* display, Window window) {
+    XPicture picture;
+    if (!ReadWindowPicture(display, window, picture)) return -1;
+    int count = 0;
+    for (uint32_t pixel : picture.pixels)
+        if (pixel != 0xC8C8C8u) ++count;
+    return count;
+}
+
+int WaitUntilGrey(Display* display, Window window) {
+    const auto end = Clock::now() + std::chrono::milliseconds(kPictureWaitMs);
+    int left = NotGrey(display, window);
+    while (left != 0 && Clock::now() < end) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        left = NotGrey(display, window);
+    }
+    return left;
+}
+
+// A scene that does not change is not drawn again, so the window system
+// must say when it lost the saver's pixels: another window (an unlock
+// dialog, a notification) shown over it and gone leaves nothing behind.
+TEST(HostWindowTest, StillSceneComesBackWhereACoveringWindowWas) {
+    PrivateXServer x(640, 480);
+    REQUIRE_X_SERVER(x);
+    const SaverSandbox sandbox;
+    WriteStillGame(sandbox);
+    const Window host = x.MakeWindow(320, 240);
+    BackgroundSaver saver(
+        sandbox, "--game-dir '" + sandbox.GamePath() + "' --window-id " + HexWindowId(host) + " --log-stderr",
+        XEnvironment(x));
+    ASSERT_TRUE(saver.WaitFor("still scene up")) << saver.Output();
+    ASSERT_EQ(WaitUntilGrey(x.display(), host), 0) << saver.Output();
+    for (int round = 0; round < 3; ++round) {
+        const Window cover =
+            XCreateSimpleWindow(x.display(), DefaultRootWindow(x.display()), 40, 30, 200, 120, 0, 0,
+                                WhitePixel(x.display(), DefaultScreen(x.display())));
+        XMapRaised(x.display(), cover);
+        XSync(x.display(), False);
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        XDestroyWindow(x.display(), cover);
+        XSync(x.display(), False);
+        EXPECT_EQ(WaitUntilGrey(x.display(), host), 0) << "round " << round;
+    }
+    EXPECT_EQ(saver.Stop(SIGTERM), 0) << saver.Output();
 }
 
 // Saver hosts send SIGTERM and destroy their window in the same moment. The
