@@ -65,7 +65,9 @@ class RenderFrameSkipTest : public testing::Test {
         render.BeginFrame();
         render.BeginDraw();
         render.DrawTexture(s.background, At(0, 0, kSize));
-        if (s.clipped) ASSERT_TRUE(render.PushClipRect(0, 0, 16, 64));
+        if (s.clipped) {
+            ASSERT_TRUE(render.PushClipRect(0, 0, 16, 64));
+        }
         qV_DrawParams p = At(s.spriteX, 8);
         p.alpha = s.alpha;
         p.blendmode = s.blend;

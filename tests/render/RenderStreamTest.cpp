@@ -256,7 +256,9 @@ TEST_P(RenderStreamTest, OpaqueBatchesGiveTheBlendedPicture) {
                 qV_Matrix::RotationZ(0.3f) * qV_Matrix::Scale(2.5f, 2.5f) * qV_Matrix::Translation(30, 34);
             render.DrawTexture(pass == 0 ? opaque : blended, p);
             render.EndDraw();
-            if (pass == 0) EXPECT_EQ(glIsEnabled(GL_BLEND) == GL_FALSE, c.blendingSkipped);
+            if (pass == 0) {
+                EXPECT_EQ(glIsEnabled(GL_BLEND) == GL_FALSE, c.blendingSkipped);
+            }
             pictures[pass] = Screen();
         }
         int differ = 0;
