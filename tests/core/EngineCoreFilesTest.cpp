@@ -101,7 +101,9 @@ TEST(EngineCoreFilesTest, LimitsComeFromTheConfiguration) {
         ASSERT_TRUE(CreateEngineCore());
         EXPECT_DOUBLE_EQ(qV_Engine().scriptHub->GetTimeLimit(), c.seconds);
         EXPECT_EQ(qV_ContentBudget::Limit(), c.budget);
-        if (c.warning) EXPECT_TRUE(log.Contains(c.warning)) << testing::PrintToString(log.Lines());
+        if (c.warning) {
+            EXPECT_TRUE(log.Contains(c.warning)) << testing::PrintToString(log.Lines());
+        }
         DestroyEngineCore();
     }
     qV_ContentBudget::SetLimit(qV_ContentBudget::kDefaultLimit);

@@ -152,7 +152,9 @@ TEST(PlatformSdlDisplay, OnlyTheEngineThreadKeepsToOneProcessor) {
         EXPECT_GT(started, 0);
         // Mesa's software driver starts a rasteriser per processor it may
         // use (up to its own limit); counting one processor it starts none.
-        if (GlRendererName().find("llvmpipe") != std::string::npos) EXPECT_GE(rasterisers, 2);
+        if (GlRendererName().find("llvmpipe") != std::string::npos) {
+            EXPECT_GE(rasterisers, 2);
+        }
         engine.Shutdown();
         engine.DetachApplication(&app);
     }
