@@ -283,15 +283,15 @@ void qV_Render_Impl::StagePendingTriangles() {
 void qV_Render_Impl::AppendQuad(const qV_Vertex (&corners)[4]) {
     if (!initialised) return qV_Render::AppendQuad(corners);
     StagePendingTriangles();
-    // All four corners share one colour: packed once, written once.
-    const qV_Vertex& c0 = corners[0];
-    const float k = (batchTexture && batchTexture->premultipliedAlpha) ? c0.a : 1.0f;
-    const uint32_t colour = qV_PackColour(c0.r * k, c0.g * k, c0.b * k, c0.a);
-    if (colour < 0xFF000000u) batchOpaqueAlpha = false;
+    // All four corners share one colour: packed once, with the first corner.
+    const DeviceVertex first = ToDevice(corners[0], batchTexture && batchTexture->premultipliedAlpha);
     const size_t at = frame.VertexCount();
     DeviceVertex* out = frame.Extend(4);
-    for (const qV_Vertex& v : corners)
-        *out++ = {v.x, v.y, 0.0f, colour, v.u, v.v};
+    *out++ = first;
+    for (int i = 1; i < 4; ++i) {
+        const qV_Vertex& v = corners[i];
+        *out++ = {v.x, v.y, 0.0f, first.colour, v.u, v.v};
+    }
     frame.AddRun(at, 4, true);
 }
 
