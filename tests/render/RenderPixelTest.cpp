@@ -102,6 +102,31 @@ TEST_F(RenderPixelTest, ColourAndAlphaOfTheParamsTintTheTexture) {
     EXPECT_PIXEL(10, 10, (Bgra{255, 127, 0, 255}), 2);
 }
 
+// Opaque-white batches take a program without the colour; one tinted quad
+// anywhere in a batch must keep the whole batch on the tinting one.
+TEST_F(RenderPixelTest, WhiteAndTintedQuadsOfOneBatchKeepTheirOwnColours) {
+    const auto white = Solid(kWhite);
+    const Bgra tinted{255, 127, 0, 255};
+    for (const bool tintedFirst : {false, true}) {
+        SCOPED_TRACE(tintedFirst);
+        render.BeginFrame();
+        render.BeginDraw();
+        FillScreen(Solid(kBlack));
+        auto quad = [&](float x, bool tint) {
+            qV_DrawParams p;
+            if (tint) p.color_r = 0, p.color_g = 0.5f;
+            p.matrix = qV_Matrix::Scale(8, 8) * qV_Matrix::Translation(x, 32);
+            render.DrawTexture(white, p);
+        };
+        quad(16, tintedFirst);
+        quad(48, !tintedFirst);
+        render.EndDraw();
+        EXPECT_PIXEL(16, 32, tintedFirst ? tinted : kWhite, 2);
+        EXPECT_PIXEL(48, 32, tintedFirst ? kWhite : tinted, 2);
+        EXPECT_PIXEL(32, 10, kBlack, 1);
+    }
+}
+
 TEST_F(RenderPixelTest, BlendModesOverAKnownBackground) {
     const Bgra background{200, 100, 50, 255};
     const Bgra source{255, 128, 0, 255};

@@ -52,7 +52,11 @@ std::unique_ptr<qV_DeviceTexture> qV_DeviceTexture::Allocate(int w, int h, bool 
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_BGRA, GL_UNSIGNED_BYTE, pixels);
+    // Unsized, so the driver may keep our B,G,R,A bytes as they are: the
+    // layout of the window's pixels, which software drivers fill through
+    // much cheaper paths than a swizzled RGBA texture (and uploads skip the
+    // conversion).
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_BGRA, GL_UNSIGNED_BYTE, pixels);
     glBindTexture(GL_TEXTURE_2D, 0);
     error = qV_GlTakeError();
     if (error != GL_NO_ERROR) return nullptr;

@@ -28,6 +28,7 @@ struct qV_DrawState {
     bool premultiplied = false;
     bool opaque = false; // normal blending of opaque pixels: blending off
     bool wrap = false;
+    bool tinted = true; // false: every vertex opaque white, the plain program
     bool operator==(const qV_DrawState&) const = default;
 };
 

@@ -18,13 +18,24 @@ void main() {
 }
 )";
 
-const char* kFragmentSource = R"(#version 330 core
+const char* kTintedFragmentSource = R"(#version 330 core
 in vec4 vColour;
 in vec2 vTexCoord;
 uniform sampler2D image;
 out vec4 fragColour;
 void main() {
     fragColour = texture(image, vTexCoord) * vColour;
+}
+)";
+
+// The same picture for vertices that are all opaque white. Software drivers
+// copy such texels through a much cheaper path than they multiply them.
+const char* kPlainFragmentSource = R"(#version 330 core
+in vec2 vTexCoord;
+uniform sampler2D image;
+out vec4 fragColour;
+void main() {
+    fragColour = texture(image, vTexCoord);
 }
 )";
 
@@ -50,10 +61,10 @@ qV_GlShader::~qV_GlShader() {
     Release();
 }
 
-bool qV_GlShader::Create() {
+bool qV_GlShader::Create(bool tinted) {
     Release();
     GLuint vs = Compile(GL_VERTEX_SHADER, kVertexSource);
-    GLuint fs = Compile(GL_FRAGMENT_SHADER, kFragmentSource);
+    GLuint fs = Compile(GL_FRAGMENT_SHADER, tinted ? kTintedFragmentSource : kPlainFragmentSource);
     if (!vs || !fs) {
         if (vs) glDeleteShader(vs);
         if (fs) glDeleteShader(fs);

@@ -2,8 +2,8 @@
 
 #include "engine/render/gl/qV_Gl.h"
 
-// The renderer's one program: texture x vertex colour, positions through an
-// orthographic projection.
+// A renderer program: texture x vertex colour (tinted) or the texture alone,
+// positions through an orthographic projection.
 class qV_GlShader {
   public:
     qV_GlShader() = default;
@@ -11,7 +11,7 @@ class qV_GlShader {
     qV_GlShader(const qV_GlShader&) = delete;
     qV_GlShader& operator=(const qV_GlShader&) = delete;
 
-    [[nodiscard]] bool Create();
+    [[nodiscard]] bool Create(bool tinted = true);
     void Release();
     void Use() const;
     // Row-major 4x4 for row vectors (translation in the fourth row).

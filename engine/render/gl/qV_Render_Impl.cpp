@@ -123,7 +123,8 @@ void qV_Render_Impl::Init(float width, float height) {
     ResetFrames();
     if (!qV_GlDeviceAvailable()) return;
     if (!CreateBuffers()) return;
-    if (!shader.Create()) return;
+    if (!shader.Create(true) || !plainShader.Create(false)) return;
+    activeShader = &shader;
     glGenSamplers(1, &samplerClamp);
     glGenSamplers(1, &samplerWrap);
     glGenSamplers(1, &samplerPoint);
@@ -166,6 +167,8 @@ void qV_Render_Impl::ReleaseDeviceObjects() {
     quadIndexCapacity = 0;
     samplerClamp = samplerWrap = samplerPoint = 0;
     shader.Release();
+    plainShader.Release();
+    activeShader = &shader;
     initialised = false;
 }
 
@@ -197,7 +200,12 @@ void qV_Render_Impl::ApplyClip(const qV_Rect& rect, bool intoTarget) {
         glViewport(static_cast<GLint>(X), static_cast<GLint>(bottom), static_cast<GLsizei>(W),
                    static_cast<GLsizei>(H));
     }
-    shader.SetProjection(m);
+    activeShader->SetProjection(m);
+}
+
+void qV_Render_Impl::UseShader(const qV_GlShader& program) {
+    activeShader = &program;
+    program.Use();
 }
 
 void qV_Render_Impl::ApplyBlend(int mode, bool premultiplied, bool opaque) {
@@ -259,6 +267,7 @@ qV_DeviceVertex qV_Render_Impl::ToDevice(const qV_Vertex& v, bool premultiplied)
     const float k = premultiplied ? v.a : 1.0f;
     const uint32_t colour = qV_PackColour(v.r * k, v.g * k, v.b * k, v.a);
     if (colour < 0xFF000000u) batchOpaqueAlpha = false;
+    if (colour != 0xFFFFFFFFu) batchTinted = true;
     return {v.x, v.y, 0.0f, colour, v.u, v.v};
 }
 
@@ -299,6 +308,7 @@ void qV_Render_Impl::ClearBatch() {
     // Vertices of a batch that was not recorded (nothing drawable) go.
     frame.DropOpenBatch();
     batchOpaqueAlpha = true;
+    batchTinted = false;
     qV_Render::ClearBatch();
 }
 
@@ -319,12 +329,13 @@ qV_DrawState qV_Render_Impl::BatchState(const qV_DeviceTexture& texture) const {
     state.premultiplied = batchTexture->premultipliedAlpha;
     state.opaque = batchOpaqueAlpha && texture.IsOpaque();
     state.wrap = vertices.wrap;
+    state.tinted = batchTinted;
     return state;
 }
 
 void qV_Render_Impl::ApplyState(const qV_DrawState& state, const qV_DeviceTexture& texture) {
     glBindVertexArray(vertexArray);
-    shader.Use();
+    UseShader(state.tinted ? shader : plainShader);
     glBindFramebuffer(GL_FRAMEBUFFER, state.framebuffer);
     ApplyClip(state.clip, state.framebuffer != 0);
     glActiveTexture(GL_TEXTURE0);
@@ -469,7 +480,7 @@ void qV_Render_Impl::DrawLine(float x1, float y1, float x2, float y2, qV_Color c
         *streamOut++ = {v.x, v.y, 0.0f, qV_PackColour(v.r, v.g, v.b, v.a), v.u, v.v};
     const GLint first = static_cast<GLint>(CloseStream());
     glBindVertexArray(vertexArray);
-    shader.Use();
+    UseShader(shader);
     BindTarget();
     ApplyClip(clip, toTexture);
     glActiveTexture(GL_TEXTURE0);

@@ -13,7 +13,8 @@
 class qV_GeneratedTexture_Impl;
 
 // The batching renderer on an OpenGL 3.3 core context: one streaming vertex
-// buffer, one static index buffer of quads, one shader pair, the blend-mode
+// buffer, one static index buffer of quads, two programs (tinted and plain
+// for opaque-white vertices), the blend-mode
 // table, viewport and projection from the clip, framebuffer objects for
 // render targets.
 //
@@ -92,6 +93,7 @@ class qV_Render_Impl : public qV_Render {
     void ReleaseDeviceObjects();
     // Grows the shared quad index buffer to cover quads (uploaded only then).
     bool EnsureQuadIndices(size_t quads);
+    void UseShader(const qV_GlShader& program);
     void ApplyClip(const qV_Rect& rect, bool intoTarget);
     void ApplyBlend(int mode, bool premultiplied = false, bool opaque = false);
     void ApplyState(const qV_DrawState& state, const qV_DeviceTexture& texture);
@@ -100,7 +102,8 @@ class qV_Render_Impl : public qV_Render {
     bool OpenStream(size_t count);
     // Ends the mapping; returns the stream index of its first vertex.
     size_t CloseStream();
-    // A vertex in device format; clears batchOpaqueAlpha for a translucent one.
+    // A vertex in device format; clears batchOpaqueAlpha for a translucent one
+    // and sets batchTinted for any colour but opaque white.
     DeviceVertex ToDevice(const qV_Vertex& v, bool premultiplied);
     // Appends a vertex list to the frame record; count is cut to whole groups.
     void WriteVertices(const qV_Vertex* list, size_t count, size_t group, bool asQuads);
@@ -155,7 +158,9 @@ class qV_Render_Impl : public qV_Render {
     GLenum quadIndexType = GL_UNSIGNED_SHORT;
     GLuint listIndexBuffer = 0; // explicit index lists, streamed per draw
     GLuint samplerClamp = 0, samplerWrap = 0, samplerPoint = 0;
-    qV_GlShader shader;
+    qV_GlShader shader;      // texture x vertex colour
+    qV_GlShader plainShader; // texture alone, for opaque-white vertices
+    const qV_GlShader* activeShader = &shader;
     std::shared_ptr<qV_GeneratedTexture_Impl> whiteTexture;
     std::shared_ptr<qV_GeneratedTexture_Impl> blackTexture;
     bool initialised = false;
@@ -165,6 +170,7 @@ class qV_Render_Impl : public qV_Render {
     DeviceVertex* streamOut = nullptr;
     DeviceVertex* streamEnd = nullptr;
     bool batchOpaqueAlpha = true; // every vertex of the batch has alpha 1
+    bool batchTinted = false;     // some vertex of the batch is not opaque white
     int deviceDrawCalls = 0;
 
     // The frame being drawn and the last one presented (swapped, so both
