@@ -41,7 +41,8 @@ void FillFrames(benchmark::State& state, float tint, float alpha) {
         qV_DrawParams fill;
         fill.color_r = tint;
         fill.alpha = alpha;
-        fill.matrix = qV_Matrix::Scale(2, 2) * qV_Matrix::Translation(kBenchWidth / 2.0f, kBenchHeight / 2.0f);
+        fill.matrix =
+            qV_Matrix::Scale(2, 2) * qV_Matrix::Translation(kBenchWidth / 2.0f, kBenchHeight / 2.0f);
         for (auto _ : state) {
             render.ForceRedraw();
             render.BeginFrame();
