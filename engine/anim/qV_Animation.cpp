@@ -166,6 +166,10 @@ void qV_Animation::PlayFunction(const std::string& function, const qV_ScriptHand
     RebuildLinkedChildren();
 }
 
+void qV_Animation::StartCursorSequence(qV_Object& object, const std::string& sequence) {
+    if (auto* animation = dynamic_cast<qV_Animation*>(&object)) animation->PlayFunction(sequence, nullptr);
+}
+
 void qV_Animation::DrawSelf(qV_Render& render, const qV_DrawParams& params) {
     lastDrawParams_ = params;
     if (impl_) impl_->Render(render, params);

@@ -40,6 +40,9 @@ class qV_Animation : public qV_Object, public qV_ListenerBase {
     // function, then the linked children are refreshed.
     void PlayFunction(const std::string& function, const qV_ScriptHandle& endTrigger);
     void RebuildLinkedChildren();
+    // The cursor manager's starter: an animation cursor plays the named
+    // sequence, without an end trigger; other objects are left alone.
+    static void StartCursorSequence(qV_Object& object, const std::string& sequence);
 
     qV_AnimImpl* GetImpl() const { return impl_.get(); }
     const qV_DrawParams& LastDrawParams() const { return lastDrawParams_; }

@@ -1,5 +1,6 @@
 #include "engine/core/qV_EngineCore.h"
 
+#include "engine/anim/qV_Animation.h"
 #include "engine/core/Log.h"
 #include "engine/core/qV_Config.h"
 #include "engine/core/qV_ContentBudget.h"
@@ -9,6 +10,7 @@
 #include "engine/media/openal/qV_SoundHub_Impl.h"
 #include "engine/render/gl/qV_GlBackend.h"
 #include "engine/render/qV_ResHub.h"
+#include "engine/scene/qV_Cursor.h"
 #include "engine/scene/qV_Registries.h"
 #include "engine/scene/qV_Scene.h"
 #include "engine/script/api/qV_ScriptApi.h"
@@ -117,6 +119,8 @@ bool CreateEngineServices(unsigned services, const std::string& gameFolder) {
         TypeRegistry();
         RegisterObjectType("text",
                            []() -> std::unique_ptr<qV_Object> { return std::make_unique<qV_Text>(); });
+        // Cursors described by an animation play its "DoAnim" sequence.
+        qV_Cursor::SetAnimationStarter(&qV_Animation::StartCursorSequence);
     }
     // 11. String files named by the configuration's "Quovix.strings" array, in order.
     if (engine.strings && engine.config && wanted(Service_Strings))

@@ -32,6 +32,10 @@ void qV_Cursor::SetAnimationStarter(AnimationStarter starter) {
     g_animationStarter = starter;
 }
 
+qV_Cursor::AnimationStarter qV_Cursor::GetAnimationStarter() {
+    return g_animationStarter;
+}
+
 qV_Cursor::qV_Cursor() = default;
 qV_Cursor::~qV_Cursor() = default;
 

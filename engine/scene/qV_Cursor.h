@@ -25,6 +25,7 @@ class qV_Cursor {
     // animation subsystem, so a cursor described by ".xml" or ".anm" plays.
     using AnimationStarter = void (*)(qV_Object& animation, const std::string& sequence);
     static void SetAnimationStarter(AnimationStarter starter);
+    static AnimationStarter GetAnimationStarter();
 
     qV_Cursor();
     virtual ~qV_Cursor();

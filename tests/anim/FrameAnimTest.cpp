@@ -3,6 +3,7 @@
 #include "tests/support/LogCapture.h"
 
 #include "engine/anim/qV_AnimImpl_Frame.h"
+#include "engine/scene/qV_Cursor.h"
 
 #include <tinyxml2.h>
 
@@ -57,6 +58,33 @@ TEST_F(FrameAnim, FunctionsSwitchAdvanceOneFrameAtATimeAndLoop) {
     EXPECT_EQ(FrameOf("fly"), 1) << "paused";
     Run(R"lua(qv.obj.anim.Stop("fly"))lua");
     EXPECT_EQ(FrameOf("fly"), 0);
+}
+
+// A cursor described by an animation plays its "DoAnim" sequence (through
+// the starter the engine core installs) and moves on as the cursor is
+// processed.
+TEST_F(FrameAnim, ACursorDescribedByAnAnimationPlaysDoAnim) {
+    Write("assets/gfx/cur.xml", R"(<animation type="frame" frame_texture="strip">
+        <function name="other" frametime="40" loop="1"><frame idx="0"/></function>
+        <function name="DoAnim" frametime="40" loop="1"><frame idx="1"/><frame idx="2"/></function>
+        </animation>)");
+    const qV_Cursor::AnimationStarter before = qV_Cursor::GetAnimationStarter();
+    qV_Cursor::SetAnimationStarter(&qV_Animation::StartCursorSequence);
+    qV_Cursor cursor;
+    cursor.Load("assets/gfx/cur", 0);
+    qV_Cursor::SetAnimationStarter(before);
+    ASSERT_TRUE(cursor.GetEntry(0).isAnimation);
+
+    cursor.Select(0);
+    cursor.SetPos(40, 40);
+    render.SetCursorDrawer([&](qV_Render& r) { cursor.Draw(r); });
+    DrawFrame();
+    EXPECT_TRUE(Near(Pixel(43, 43), kAnimGreen)) << "DoAnim's first frame at the pointer";
+    const qV_FrameTime step{0.05f, 0.05f, 0.0f};
+    cursor.Process(step);
+    DrawFrame();
+    EXPECT_TRUE(Near(Pixel(43, 43), kAnimBlue)) << "its second frame";
+    render.SetCursorDrawer(nullptr);
 }
 
 TEST_F(FrameAnim, ANonLoopingFunctionEndsOnItsLastFrameAndCallsTheEndTriggerOnce) {

@@ -1,5 +1,7 @@
+#include "engine/anim/qV_Animation.h"
 #include "engine/core/qV_Engine.h"
 #include "engine/core/qV_EngineCore.h"
+#include "engine/scene/qV_Cursor.h"
 #include "engine/script/qV_ScriptHub.h"
 #include "platform/sdl/Quovix_Impl.h"
 #include "support/LogCapture.h"
@@ -15,6 +17,8 @@ TEST(EngineCoreTest, CreatesTheFacadeOnceAndDestroysEverything) {
     EXPECT_EQ(facade->GetGameName(), "Game");
     EXPECT_FALSE(facade->HasWindow()); // the display comes with Init
     EXPECT_NE(qV_Engine().resHub, nullptr);
+    // Cursors described by an animation start it.
+    EXPECT_EQ(qV_Cursor::GetAnimationStarter(), &qV_Animation::StartCursorSequence);
 
     {
         LogCapture log;
