@@ -103,6 +103,7 @@ int RunSaver(const qG_Options& options, const std::string& gameFolder) {
                      options.windowId);
         return 1;
     }
+    if (options.windowId != 0) qV_FollowHostWindowScreen(options.windowId);
     if (options.headless) SelectHeadlessDrivers();
     InstallTerminationHandlers();
     if (options.windowId != 0) qV_KeepRunningOnXErrors();

@@ -6,6 +6,9 @@
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
 
+#include <cstdlib>
+#include <string>
+
 namespace {
 
 // Xlib ends the process on an error by default; a host window may vanish at
@@ -99,6 +102,38 @@ bool qV_QueryHostWindowSize(unsigned long hostWindow, int& width, int& height) {
     const bool ok = WindowSize(display, static_cast<Window>(hostWindow), width, height);
     XCloseDisplay(display);
     return ok;
+}
+
+std::string qV_DisplayNameForScreen(const std::string& displayName, int screen) {
+    // "host:display.screen": the screen is what follows the last dot after
+    // the last colon (a host name may hold dots and, for IPv6, colons).
+    const size_t colon = displayName.rfind(':');
+    if (colon == std::string::npos) return displayName;
+    const size_t dot = displayName.find('.', colon);
+    return displayName.substr(0, dot) + "." + std::to_string(screen);
+}
+
+void qV_FollowHostWindowScreen(unsigned long hostWindow) {
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) return;
+    int screen = -1;
+    if (ScreenCount(display) > 1) {
+        XErrorTrap trap(display);
+        XWindowAttributes attributes;
+        if (XGetWindowAttributes(display, static_cast<Window>(hostWindow), &attributes) && !trap.Failed())
+            screen = XScreenNumberOfScreen(attributes.screen);
+    }
+    if (screen >= 0) {
+        // SDL lists the screens' monitors through XRandR with screen 0's
+        // first whatever the display name says, and makes its windows on
+        // the first one listed; without XRandR it has just the named screen.
+        const std::string name = qV_DisplayNameForScreen(DisplayString(display), screen);
+        setenv("DISPLAY", name.c_str(), 1);
+        SDL_SetHint(SDL_HINT_VIDEO_X11_XRANDR, "0");
+        Log("Quovix: the window 0x%lx is on X screen %d; using display %s.", hostWindow, screen,
+            name.c_str());
+    }
+    XCloseDisplay(display);
 }
 
 void qV_KeepRunningOnXErrors() {

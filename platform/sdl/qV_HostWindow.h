@@ -6,12 +6,22 @@
 // context, so nothing depends on how the host made its window) and keeps it
 // at the host window's origin and size.
 
+#include <string>
+
 // SDL types stay out of this header: the program includes it.
 struct SDL_Window;
 
 // Size of an X11 window, through a connection of its own (before SDL runs).
 // False when there is no X display or no such window.
 bool qV_QueryHostWindowSize(unsigned long hostWindow, int& width, int& height);
+
+// With several X screens (one per monitor, as XScreenSaver and XSecureLock
+// see them), the saver's window must be made on the host window's screen to
+// go inside it: points DISPLAY at that screen and has SDL list only it.
+// Nothing changes with one screen. Call before the video system starts.
+void qV_FollowHostWindowScreen(unsigned long hostWindow);
+// "host:7.1" for ("host:7", 1) or ("host:7.0", 1).
+std::string qV_DisplayNameForScreen(const std::string& displayName, int screen);
 
 // Hosts destroy their windows whenever they like, so requests naming them
 // (or our child inside them) fail at any moment. From this call on such

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/render/qV_ImageHelper.h"
+#include "platform/sdl/qV_HostWindow.h"
 
 // Last: it brings Xlib, whose macros break the headers above.
 #include "support/PrivateXServer.h"
@@ -148,6 +149,42 @@ TEST(HostWindowTest, TwoMonitorsBothHalvesDraw) {
             EXPECT_NE(screen.At(column, row), 0u) << column << "," << row;
     EXPECT_EQ(first.Stop(SIGTERM), 0);
     EXPECT_EQ(second.Stop(SIGTERM), 0);
+}
+
+TEST(HostWindowTest, DisplayNamesGetTheHostWindowsScreen) {
+    const struct {
+        const char* name;
+        int screen;
+        const char* expected;
+    } cases[] = {
+        {":7", 1, ":7.1"},       {":7.0", 1, ":7.1"},
+        {":7.1", 0, ":7.0"},     {"host.example.org:12.0", 2, "host.example.org:12.2"},
+        {"::1:3", 1, "::1:3.1"}, {"unix:0.0", 1, "unix:0.1"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(qV_DisplayNameForScreen(c.name, c.screen), c.expected) << c.name;
+}
+
+// One X screen per monitor: the host's window is on screen 1, with the
+// display named without a screen or with that screen (as XScreenSaver names
+// it for the savers it starts there).
+TEST(HostWindowTest, WindowOnASecondXScreenShowsTheScene) {
+    const auto x = PrivateXServer::TwoScreens(640, 360);
+    REQUIRE_X_SERVER(*x);
+    const SaverSandbox sandbox;
+    for (const std::string suffix : {"", ".1"}) {
+        SCOPED_TRACE("DISPLAY=" + x->Name() + suffix);
+        const Window host = x->MakeWindow(640, 360, 0, 0, 1);
+        BackgroundSaver saver(sandbox, "--window-id " + HexWindowId(host) + " --log-stderr",
+                              "DISPLAY=" + x->Name() + suffix + " SDL_VIDEODRIVER=x11");
+        ASSERT_TRUE(saver.WaitFor("RunEventLoop")) << saver.Output();
+        EXPECT_EQ(WaitUntilCovered(x->display(), host), "") << ChildGeometry(x->display(), host);
+        EXPECT_EQ(ChildGeometry(x->display(), host), "640x360+0+0");
+        EXPECT_TRUE(Animates(x->display(), host));
+        EXPECT_EQ(saver.Stop(SIGTERM), 0) << saver.Output();
+        XDestroyWindow(x->display(), host);
+        XSync(x->display(), False);
+    }
 }
 
 // A game whose one sprite, grey and larger than any window, never moves:

@@ -35,6 +35,14 @@ PrivateXServer::PrivateXServer(int width, int height) {
     Start(kXvfb, "-screen 0 " + std::to_string(width) + "x" + std::to_string(height) + "x24");
 }
 
+std::unique_ptr<PrivateXServer> PrivateXServer::TwoScreens(int width, int height) {
+    std::unique_ptr<PrivateXServer> server(new PrivateXServer(Nested{}));
+    if (!Installed()) return server;
+    const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+    server->Start(kXvfb, "-screen 0 " + screen + " -screen 1 " + screen);
+    return server;
+}
+
 std::unique_ptr<PrivateXServer> PrivateXServer::TwoHeads(int headWidth, int headHeight) {
     std::unique_ptr<PrivateXServer> nested(new PrivateXServer(Nested{}));
     if (!Installed() || !NestedInstalled()) return nested;
@@ -84,9 +92,9 @@ PrivateXServer::~PrivateXServer() {
     server_.reset();
 }
 
-Window PrivateXServer::MakeWindow(int width, int height, int x, int y) {
+Window PrivateXServer::MakeWindow(int width, int height, int x, int y, int screen) {
     const Window window =
-        XCreateSimpleWindow(display_, DefaultRootWindow(display_), x, y, static_cast<unsigned>(width),
+        XCreateSimpleWindow(display_, RootWindow(display_, screen), x, y, static_cast<unsigned>(width),
                             static_cast<unsigned>(height), 0, 0, 0);
     // Placed where asked even without a window manager.
     XSetWindowAttributes attributes;
@@ -103,9 +111,9 @@ bool ReadWindowPicture(Display* display, Window window, XPicture& picture) {
     int rootX = 0, rootY = 0;
     Window child = 0;
     XTranslateCoordinates(display, window, attributes.root, 0, 0, &rootX, &rootY, &child);
-    // Only what is on the screen can be read back.
-    const int screenWidth = DisplayWidth(display, DefaultScreen(display));
-    const int screenHeight = DisplayHeight(display, DefaultScreen(display));
+    // Only what is on the window's screen can be read back.
+    const int screenWidth = WidthOfScreen(attributes.screen);
+    const int screenHeight = HeightOfScreen(attributes.screen);
     const int left = std::max(0, -rootX), top = std::max(0, -rootY);
     const int right = std::min(attributes.width, screenWidth - rootX);
     const int bottom = std::min(attributes.height, screenHeight - rootY);

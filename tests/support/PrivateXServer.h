@@ -23,6 +23,9 @@ class PrivateXServer {
     static bool NestedInstalled();
 
     PrivateXServer(int width = 1280, int height = 800);
+    // One X screen per monitor (no Xinerama), as some multi-monitor desktops
+    // run: two screens of width x height, 0 and 1.
+    static std::unique_ptr<PrivateXServer> TwoScreens(int width, int height);
     // Two monitors side by side as screen-saver daemons see them: one X
     // screen of 2 x `headWidth` by `headHeight` with two Xinerama heads.
     // Xvfb has a single output whatever it is told, so this is a nested
@@ -38,7 +41,7 @@ class PrivateXServer {
     std::string Output() const;
 
     // A mapped top-level window, like the one a saver host makes.
-    Window MakeWindow(int width, int height, int x = 0, int y = 0);
+    Window MakeWindow(int width, int height, int x = 0, int y = 0, int screen = 0);
 
   private:
     struct Nested {};
