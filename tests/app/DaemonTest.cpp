@@ -226,6 +226,16 @@ TEST(DaemonTest, XScreenSaverOnTwoMonitorsRunsASaverOnEach) {
     ActivateAndDeactivate(*x, 2, kTwoMonitorRounds);
 }
 
+// One X screen per monitor (no Xinerama): XScreenSaver runs a saver on each
+// screen, naming that screen in its DISPLAY.
+TEST(DaemonTest, XScreenSaverOnTwoXScreensRunsASaverOnEach) {
+    if (!Installed("/usr/bin/xscreensaver")) GTEST_SKIP() << "XScreenSaver is not installed";
+    const std::unique_ptr<PrivateXServer> x = PrivateXServer::TwoScreens(640, 360);
+    REQUIRE_X_SERVER(*x);
+    constexpr int kTwoScreenRounds = 3;
+    ActivateAndDeactivate(*x, 2, kTwoScreenRounds);
+}
+
 // XSecureLock needs no password prompt until a key is pressed, so it can
 // run here: it starts the saver in its window and, when the lock ends,
 // stops it with SIGTERM and takes the window.
