@@ -105,8 +105,8 @@ bool qV_QueryHostWindowSize(unsigned long hostWindow, int& width, int& height) {
 }
 
 std::string qV_DisplayNameForScreen(const std::string& displayName, int screen) {
-    // "host:display.screen": the screen is what follows the last dot after
-    // the last colon (a host name may hold dots and, for IPv6, colons).
+    // "host:display.screen": the screen follows the dot after the last colon
+    // (a host name may hold dots and, for IPv6, colons).
     const size_t colon = displayName.rfind(':');
     if (colon == std::string::npos) return displayName;
     const size_t dot = displayName.find('.', colon);

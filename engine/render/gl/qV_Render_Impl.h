@@ -13,10 +13,9 @@
 class qV_GeneratedTexture_Impl;
 
 // The batching renderer on an OpenGL 3.3 core context: one streaming vertex
-// buffer, one static index buffer of quads, two programs (tinted and plain
-// for opaque-white vertices), the blend-mode
-// table, viewport and projection from the clip, framebuffer objects for
-// render targets.
+// buffer, one static index buffer of quads, two programs (tinted, and plain
+// for opaque-white vertices), the blend-mode table, viewport and projection
+// from the clip, framebuffer objects for render targets.
 //
 // Batches for the screen are recorded during a frame (vertices in device
 // format, one record of state per batch) and drawn from the record. While a
