@@ -213,7 +213,7 @@ TEST_F(RenderFrameSkipTest, ChangedFramesAreDrawn) {
 
 // Work outside plain batches is drawn at once, and a frame holding it is
 // drawn even when it repeats the last one.
-TEST_F(RenderFrameSkipTest, FramesWithTargetsLinesOrIndexListsAreAlwaysDrawn) {
+TEST_F(RenderFrameSkipTest, FramesWithTargetsOrLinesAreAlwaysDrawn) {
     struct Case {
         const char* what;
         std::function<void(qV_Render_Impl&)> extra;
@@ -227,16 +227,6 @@ TEST_F(RenderFrameSkipTest, FramesWithTargetsLinesOrIndexListsAreAlwaysDrawn) {
              r.DrawLine(0, 50.5f, 64, 50.5f, {1, 1, 1}, qV_DrawParams{});
          },
          30, 50, kWhite},
-        {"index list",
-         [&](qV_Render_Impl& r) {
-             qV_VertexList quad;
-             for (int i = 0; i < 4; ++i)
-                 quad.Add({48.0f + float(i % 2) * 8, 48.0f + float(i / 2) * 8, 0, 0, 1, 1, 1, 1});
-             qV_IndexList idx;
-             idx.indices = {0, 1, 2, 3, 2, 1};
-             r.DrawIndexed(green, quad, idx, qV_DrawParams{});
-         },
-         50, 50, kGreen},
         {"render target",
          [&](qV_Render_Impl& r) {
              ASSERT_TRUE(r.BeginRenderTarget(8, 8));
@@ -264,6 +254,44 @@ TEST_F(RenderFrameSkipTest, FramesWithTargetsLinesOrIndexListsAreAlwaysDrawn) {
         DrawFrame(scene);
         ExpectFrame(scene, false);
     }
+}
+
+// Explicit index lists (grids, particles) are recorded like other batches:
+// a frame that repeats one is not drawn, and any change to its vertices or
+// indices is.
+TEST_F(RenderFrameSkipTest, IndexListsAreRecordedLikeOtherBatches) {
+    const auto green = Solid(kGreen);
+    // A square at (x, 48), 8 pixels wide, through two indexed triangles;
+    // `triangles` of them are drawn.
+    auto withList = [&](float x, size_t triangles) {
+        Scene s = scene;
+        s.extra = [=](qV_Render_Impl& r) {
+            qV_VertexList quad;
+            for (int i = 0; i < 4; ++i)
+                quad.Add({x + float(i % 2) * 8, 48.0f + float(i / 2) * 8, 0, 0, 1, 1, 1, 1});
+            qV_IndexList idx;
+            idx.indices = {0, 1, 2, 3, 2, 1};
+            idx.indices.resize(triangles * 3);
+            r.DrawIndexed(green, quad, idx, qV_DrawParams{});
+        };
+        return s;
+    };
+    const Scene still = withList(48, 2);
+    DrawFrame(still);
+    EXPECT_TRUE(Near(PixelOf(Screen(), 54, 54), kGreen, 0));
+    ExpectFrame(still, false);
+
+    const Scene moved = withList(40, 2);
+    ExpectFrame(moved, true);
+    EXPECT_TRUE(Near(PixelOf(Screen(), 41, 50), kGreen, 0));
+    EXPECT_TRUE(Near(PixelOf(Screen(), 50, 50), kGrey, 0)) << "where it was";
+    ExpectFrame(moved, false);
+
+    const Scene halved = withList(40, 1); // the upper left triangle only
+    ExpectFrame(halved, true);
+    EXPECT_TRUE(Near(PixelOf(Screen(), 41, 49), kGreen, 0));
+    EXPECT_TRUE(Near(PixelOf(Screen(), 46, 54), kGrey, 0));
+    ExpectFrame(halved, false);
 }
 
 TEST_F(RenderFrameSkipTest, ForcedRedrawsAndResetsDrawTheNextFrame) {

@@ -109,8 +109,7 @@ bool qV_Render_Impl::CreateBuffers() {
         Log("Error. Could not create CreateVertexBuffer.");
         return false;
     }
-    glGenBuffers(1, &listIndexBuffer);
-    if (!EnsureQuadIndices(kInitialQuadIndices) || !listIndexBuffer) {
+    if (!EnsureQuadIndices(kInitialQuadIndices)) {
         Log("Error. Could not create CreateIndexBuffer.");
         return false;
     }
@@ -155,7 +154,6 @@ void qV_Render_Impl::ReleaseDeviceObjects() {
         glBindVertexArray(0);
         glBindBuffer(GL_ARRAY_BUFFER, 0);
         if (quadIndexBuffer) glDeleteBuffers(1, &quadIndexBuffer);
-        if (listIndexBuffer) glDeleteBuffers(1, &listIndexBuffer);
         if (vertexArray) glDeleteVertexArrays(1, &vertexArray);
         for (GLuint* s : {&samplerClamp, &samplerWrap, &samplerPoint})
             if (*s) glDeleteSamplers(1, s);
@@ -163,7 +161,7 @@ void qV_Render_Impl::ReleaseDeviceObjects() {
     stream.Release();
     streamBegin = streamOut = streamEnd = nullptr;
     ResetFrames();
-    quadIndexBuffer = listIndexBuffer = vertexArray = 0;
+    quadIndexBuffer = vertexArray = 0;
     quadIndexCapacity = 0;
     samplerClamp = samplerWrap = samplerPoint = 0;
     shader.Release();
@@ -344,40 +342,39 @@ void qV_Render_Impl::ApplyState(const qV_DrawState& state, const qV_DeviceTextur
     ApplyBlend(state.blend, state.premultiplied, state.opaque);
 }
 
-void qV_Render_Impl::DrawIndexedBatch(qV_DeviceTexture* texture) {
+void qV_Render_Impl::RecordIndexedBatch(const qV_DeviceTexture& texture) {
     const auto& list = vertices.vertices;
     const auto& idx = indices.indices;
     // Indices come from resource files; one naming a vertex that is not
-    // there would make the device read past the buffer.
+    // there would read past the list.
     const bool valid = std::all_of(idx.begin(), idx.end(), [&](uint16_t i) { return i < list.size(); });
     if (!valid) {
         if (!warnedBadIndices) Log("Error. Indexed draw refers to missing vertices; skipped.");
         warnedBadIndices = true;
         return;
     }
-    PrepareImmediateWork(false, !toTexture);
-    // The whole list must sit in one piece of the stream.
-    if (!OpenStream(list.size())) return;
+    // Laid out triangle by triangle, the list becomes a plain triangle run,
+    // recorded and compared like any other batch: a frame of still grids or
+    // particles is not drawn again. Each vertex is converted once.
     const bool premultiplied = batchTexture->premultipliedAlpha;
-    for (const qV_Vertex& v : list)
-        *streamOut++ = ToDevice(v, premultiplied);
-    const size_t base = CloseStream();
-    ApplyState(BatchState(*texture), *texture);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, listIndexBuffer);
-    const auto bytes = static_cast<GLsizeiptr>(idx.size() * sizeof(uint16_t));
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, bytes, idx.data(), GL_STREAM_DRAW);
-    glDrawElementsBaseVertex(GL_TRIANGLES, static_cast<GLsizei>(idx.size() / 3 * 3), GL_UNSIGNED_SHORT,
-                             nullptr, static_cast<GLint>(base));
-    ++deviceDrawCalls;
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, quadIndexBuffer);
-    glBindTexture(GL_TEXTURE_2D, 0);
+    indexedVertices.resize(list.size());
+    for (size_t i = 0; i < list.size(); ++i)
+        indexedVertices[i] = ToDevice(list[i], premultiplied);
+    const size_t count = idx.size() / 3 * 3;
+    if (count == 0) return;
+    const size_t at = frame.VertexCount();
+    DeviceVertex* out = frame.Extend(count);
+    for (size_t k = 0; k < count; ++k)
+        out[k] = indexedVertices[idx[k]];
+    frame.AddRun(at, count, false);
+    RecordBatch(texture);
 }
 
 void qV_Render_Impl::DrawBatch() {
     if (!BatchDrawable()) return;
     qV_DeviceTexture* texture = batchTexture->GetDeviceTexture(batchFrame);
     if (!indices.indices.empty()) {
-        DrawIndexedBatch(texture);
+        RecordIndexedBatch(*texture);
         return;
     }
     StagePendingTriangles();

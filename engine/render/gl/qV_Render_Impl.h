@@ -21,9 +21,10 @@ class qV_GeneratedTexture_Impl;
 // format, one record of state per batch) and drawn from the record. While a
 // frame repeats the last presented one record by record, nothing reaches the
 // device; if it ends equal, it is not drawn at all and FrameUnchanged tells
-// the caller not to present it. Anything else (render targets, lines, index
-// lists, reading pixels, texture changes under a pending record) first draws
-// what is pending, in order, and the frame is then drawn as usual.
+// the caller not to present it. Anything else (render targets, lines,
+// reading pixels, texture changes under a pending record) first draws what is
+// pending, in order, and the frame is then drawn as usual. Explicit index
+// lists are recorded as triangle runs, like the rest.
 class qV_Render_Impl : public qV_Render {
   public:
     using StreamMode = qV_GlStreamBuffer::Mode;
@@ -112,7 +113,8 @@ class qV_Render_Impl : public qV_Render {
     bool BatchDrawable() const;
     // The state the open batch draws with.
     qV_DrawState BatchState(const qV_DeviceTexture& texture) const;
-    void DrawIndexedBatch(qV_DeviceTexture* texture);
+    // An explicit index list: its triangles into the frame record as a run.
+    void RecordIndexedBatch(const qV_DeviceTexture& texture);
     void BindTarget();
     void ClearScreen();
     void DrawBrightnessOverlay();
@@ -155,7 +157,6 @@ class qV_Render_Impl : public qV_Render {
     GLuint quadIndexBuffer = 0;
     size_t quadIndexCapacity = 0;
     GLenum quadIndexType = GL_UNSIGNED_SHORT;
-    GLuint listIndexBuffer = 0; // explicit index lists, streamed per draw
     GLuint samplerClamp = 0, samplerWrap = 0, samplerPoint = 0;
     qV_GlShader shader;      // texture x vertex colour
     qV_GlShader plainShader; // texture alone, for opaque-white vertices
@@ -177,10 +178,11 @@ class qV_Render_Impl : public qV_Render {
     qV_FrameRecord frame;
     qV_FrameRecord shown;
     std::vector<PieceDraw> pieceDraws;
-    size_t replayed = 0;         // records of frame already drawn
-    bool inFrame = false;        // between BeginFrame and EndFrame
-    bool deferring = false;      // frame repeats shown so far; nothing drawn yet
-    bool frameRecordable = true; // the frame's picture is its record alone
+    std::vector<DeviceVertex> indexedVertices; // an index list's vertices, converted
+    size_t replayed = 0;                       // records of frame already drawn
+    bool inFrame = false;                      // between BeginFrame and EndFrame
+    bool deferring = false;                    // frame repeats shown so far; nothing drawn yet
+    bool frameRecordable = true;               // the frame's picture is its record alone
     bool frameTexturesChanged = false;
     bool shownValid = false;      // shown describes the presented picture
     bool shownReplayable = false; // and its textures are still as they were
