@@ -209,6 +209,29 @@ TEST_F(RenderPixelTest, IndexedTrianglesDraw) {
     EXPECT_PIXEL(18, 8, kBlack, 0);
 }
 
+// Index lists come from resource files: one naming a vertex the list does
+// not have is skipped whole with one log line, and the rest of the frame
+// draws as usual.
+TEST_F(RenderPixelTest, AnIndexListNamingMissingVerticesIsSkipped) {
+    LogCapture log;
+    qV_VertexList list;
+    list.Add({0, 0, 0, 0, 1, 1, 1, 1});
+    list.Add({16, 0, 1, 0, 1, 1, 1, 1});
+    list.Add({0, 16, 0, 1, 1, 1, 1, 1});
+    qV_IndexList idx;
+    idx.indices = {0, 1, 2, 0, 2, 7};
+    for (int i = 0; i < 2; ++i)
+        render.DrawIndexed(Solid(kGreen), list, idx, qV_DrawParams{});
+    qV_DrawParams p;
+    p.matrix = qV_Matrix::Scale(4, 4) * qV_Matrix::Translation(40, 40);
+    render.DrawTexture(Solid(kBlue), p);
+    render.EndDraw();
+    EXPECT_PIXEL(2, 2, kBlack, 0);
+    EXPECT_PIXEL(40, 40, kBlue, 0);
+    EXPECT_EQ(log.Lines(),
+              std::vector<std::string>{"Error. Indexed draw refers to missing vertices; skipped."});
+}
+
 TEST_F(RenderPixelTest, RenderTargetContentReadsBackTopRowFirst) {
     render.EndDraw();
     ASSERT_TRUE(render.BeginRenderTarget(16, 8));
