@@ -237,13 +237,9 @@ void qV_Render_Impl::ApplyBlend(int mode, bool premultiplied, bool opaque) {
 bool qV_Render_Impl::OpenStream(size_t count) {
     const size_t bytes = count * sizeof(DeviceVertex);
     size_t available = 0;
+    // Callers ask for at most one piece of the stream (a frame's record is
+    // replayed piece by piece).
     uint8_t* memory = stream.Map(bytes, available);
-    if (!memory && bytes > stream.LargestPiece()) {
-        // One indexed list larger than a piece of the stream: grow it once.
-        const size_t pieces = stream.Capacity() / std::max<size_t>(stream.LargestPiece(), 1);
-        if (CreateStream(std::max(stream.Capacity() * 2, bytes * std::max<size_t>(pieces, 1))))
-            memory = stream.Map(bytes, available);
-    }
     if (!memory) {
         streamBegin = streamOut = streamEnd = nullptr;
         return false;
