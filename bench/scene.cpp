@@ -38,6 +38,18 @@ void TimeFrames(benchmark::State& state, qV_Scene& scene, float width, float hei
         benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
+// A sprite with the texture under parent, at (x, y).
+qV_Sprite* AddSprite(qV_Object* parent, const std::shared_ptr<qV_Texture>& texture, const std::string& name,
+                     float x, float y) {
+    auto* sprite = static_cast<qV_Sprite*>(CreateObjectOfType("spr"));
+    sprite->SetName(name);
+    sprite->pos_x = x;
+    sprite->pos_y = y;
+    parent->AttachChild(sprite);
+    sprite->SetTexture(texture); // after attaching, which loads graphics from the (absent) hub
+    return sprite;
+}
+
 void BM_ProcessAndDraw10kSprites(benchmark::State& state) {
     qV_Scene scene;
     auto texture = std::make_shared<PlainTexture>();
@@ -49,13 +61,10 @@ void BM_ProcessAndDraw10kSprites(benchmark::State& state) {
         group->ang = 0.1f * g;
         scene.GetRoot()->AttachChild(group);
         for (int i = 0; i < 100; ++i, ++n) {
-            auto* sprite = static_cast<qV_Sprite*>(CreateObjectOfType("spr"));
-            sprite->SetName("bench_s" + std::to_string(n));
-            sprite->pos_x = static_cast<float>(i);
+            qV_Sprite* sprite =
+                AddSprite(group, texture, "bench_s" + std::to_string(n), static_cast<float>(i), 0);
             sprite->pos_z = static_cast<float>(i % 7);
             sprite->Animate(Anim_Angle, true, true, nullptr, {0, 0, 0, 1, 0, 6.28f});
-            group->AttachChild(sprite);
-            sprite->SetTexture(texture); // after attaching, which loads graphics from the (absent) hub
         }
     }
     TimeFrames(state, scene, 1024, 768);
@@ -68,17 +77,13 @@ void BM_Animated10kSprites(benchmark::State& state) {
     qV_Scene scene;
     auto texture = std::make_shared<PlainTexture>();
     for (int n = 0; n < 10000; ++n) {
-        auto* sprite = static_cast<qV_Sprite*>(CreateObjectOfType("spr"));
-        sprite->SetName("bench_a" + std::to_string(n));
-        sprite->pos_x = static_cast<float>(n % 1000);
-        sprite->pos_y = static_cast<float>(n / 1000 * 70);
+        qV_Sprite* sprite = AddSprite(scene.GetRoot(), texture, "bench_a" + std::to_string(n),
+                                      static_cast<float>(n % 1000), static_cast<float>(n / 1000 * 70));
         const float period = 1.0f + 0.001f * static_cast<float>(n % 500);
         sprite->Animate(Anim_PosXY, true, true, nullptr,
                         {0, 0, 0, 0, period, 0, 40, 30, 2 * period, 0, 0, 0});
         sprite->Animate(Anim_Angle, true, true, nullptr, {0, 0, 0, period, 0, 6.28f});
         sprite->Animate(Anim_Alpha, true, false, nullptr, {0, 0, 1, period, 0, 0.2f, 2 * period, 0, 1});
-        scene.GetRoot()->AttachChild(sprite);
-        sprite->SetTexture(texture);
     }
     TimeFrames(state, scene, 1280, 720);
 }
@@ -89,14 +94,9 @@ BENCHMARK(BM_Animated10kSprites)->Unit(benchmark::kMillisecond);
 void BM_Static10kSprites(benchmark::State& state) {
     qV_Scene scene;
     auto texture = std::make_shared<PlainTexture>();
-    for (int n = 0; n < 10000; ++n) {
-        auto* sprite = static_cast<qV_Sprite*>(CreateObjectOfType("spr"));
-        sprite->SetName("bench_t" + std::to_string(n));
-        sprite->pos_x = static_cast<float>(n % 100 * 12);
-        sprite->pos_y = static_cast<float>(n / 100 * 7);
-        scene.GetRoot()->AttachChild(sprite);
-        sprite->SetTexture(texture);
-    }
+    for (int n = 0; n < 10000; ++n)
+        AddSprite(scene.GetRoot(), texture, "bench_t" + std::to_string(n), static_cast<float>(n % 100 * 12),
+                  static_cast<float>(n / 100 * 7));
     TimeFrames(state, scene, 1280, 720);
 }
 BENCHMARK(BM_Static10kSprites)->Unit(benchmark::kMillisecond);
@@ -108,15 +108,12 @@ void BM_Hidden10kSprites(benchmark::State& state) {
     qV_Scene scene;
     auto texture = std::make_shared<PlainTexture>();
     for (int n = 0; n < 10000; ++n) {
-        auto* sprite = static_cast<qV_Sprite*>(CreateObjectOfType("spr"));
-        sprite->SetName("bench_h" + std::to_string(n));
         const bool offScreen = n % 4 < 2, transparent = n % 4 == 2;
-        sprite->pos_x = static_cast<float>(n % 100 * 12) + (offScreen ? 1400.0f : 0.0f);
-        sprite->pos_y = static_cast<float>(n / 100 * 7);
+        qV_Sprite* sprite = AddSprite(scene.GetRoot(), texture, "bench_h" + std::to_string(n),
+                                      static_cast<float>(n % 100 * 12) + (offScreen ? 1400.0f : 0.0f),
+                                      static_cast<float>(n / 100 * 7));
         if (offScreen && n % 8 == 1) sprite->ang = 0.5f;
         if (transparent) sprite->localParams.alpha = 0;
-        scene.GetRoot()->AttachChild(sprite);
-        sprite->SetTexture(texture);
     }
     TimeFrames(state, scene, 1280, 720);
 }
@@ -128,14 +125,10 @@ void BM_NamedPropertyAnimations1k(benchmark::State& state) {
     qV_Scene scene;
     auto texture = std::make_shared<PlainTexture>();
     for (int n = 0; n < 1000; ++n) {
-        auto* sprite = static_cast<qV_Sprite*>(CreateObjectOfType("spr"));
-        sprite->SetName("bench_p" + std::to_string(n));
-        sprite->pos_x = static_cast<float>(n % 100 * 12);
-        sprite->pos_y = static_cast<float>(n / 100 * 70);
+        qV_Sprite* sprite = AddSprite(scene.GetRoot(), texture, "bench_p" + std::to_string(n),
+                                      static_cast<float>(n % 100 * 12), static_cast<float>(n / 100 * 70));
         sprite->Animate("drawoff_x", true, nullptr, {0, 0, 0, 1, 0, 8});
         sprite->Animate("blur_radius", true, nullptr, {0, 0, 0, 1, 0, 2, 2, 0, 0});
-        scene.GetRoot()->AttachChild(sprite);
-        sprite->SetTexture(texture);
     }
     TimeFrames(state, scene, 1280, 720);
 }
