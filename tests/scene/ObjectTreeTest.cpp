@@ -122,7 +122,7 @@ TEST_F(ObjectTree, TypeRegistryKnowsAllEightKindsAndStandsInForLaterOnes) {
     }
     const std::vector<std::pair<std::string, std::string>> kinds = {
         {"obj", "obj"}, {"spr", "spr"},   {"timer", "timer"}, {"partsys", "obj"},
-        {"text", text}, {"video", "obj"}, {"grid", "obj"},    {"anim", "anim"}};
+        {"text", text}, {"video", "obj"}, {"grid", "grid"},   {"anim", "anim"}};
     for (const auto& [type, typeName] : kinds) {
         LogCapture log;
         std::unique_ptr<qV_Object> o(CreateObjectOfType(type));
