@@ -55,6 +55,28 @@ TEST_F(Grid, PlaysOnceAtItsFpsStopsOnTheLastFrameAndCallsTheEndTriggerOnce) {
     EXPECT_EQ(grid->GetCurrentFrame(), 2);
 }
 
+// The end trigger runs inside the scene's walk: it may delete its grid or
+// give it another resource, and the update after it must cope.
+TEST_F(Grid, AnEndTriggerMayDeleteTheGridOrChangeItsResource) {
+    qV_Grid* doomed = Wave("grid_doomed", 0);
+    doomed->Play(Fake([](const std::string& sender) { qV_Object::Destroy(FindObject(sender)); }));
+    qV_Grid* changed = Wave("grid_changed", 0);
+    changed->Play(Fake([](const std::string& sender) {
+        qV_DataTable t;
+        t.SetString("res", "assets/g/nothing_here");
+        FindObject(sender)->SetParams(t);
+    }));
+    LogCapture log;
+    for (int step = 0; step < 4; ++step)
+        Frame(0.1f);
+    EXPECT_EQ(FindObject("grid_doomed"), nullptr);
+    ASSERT_EQ(FindObject("grid_changed"), changed);
+    EXPECT_FALSE(changed->HasMesh());
+    EXPECT_TRUE(changed->GetCurrentVertices().empty());
+    EXPECT_TRUE(DrawOnce().empty());
+    EXPECT_EQ(log.Lines().size(), 1u) << "the missing file";
+}
+
 TEST_F(Grid, LoopingWrapsToTheFirstFrameAndEasesFromTheLastIntoIt) {
     qV_Grid* grid = Wave("grid_loop", 1);
     grid->Play(Record("end"));
