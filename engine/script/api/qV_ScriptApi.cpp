@@ -11,6 +11,7 @@ void RegisterScriptApi(qV_ScriptHub& hub) {
     RegisterModApi(hub);
     RegisterSndApi(hub);
     RegisterAnimApi(hub);
+    RegisterPartSysApi(hub);
     RegisterCursorApi(hub);
     RegisterStringsApi(hub);
     RegisterFileApi(hub);
