@@ -17,6 +17,7 @@ qV_PartSysImpl_Rnd::qV_PartSysImpl_Rnd(qV_ParticleSystem* ownerObject, bool star
 
 bool qV_PartSysImpl_Rnd::LoadBinary(qV_ByteReader& reader) {
     const bool ok = reader.ReadObject(this);
+    outerGroup_ = nullptr;
     for (auto& emitter : emitters) {
         emitter->group = nullptr;
         emitter->mask.group = nullptr;
@@ -29,7 +30,7 @@ bool qV_PartSysImpl_Rnd::LoadBinary(qV_ByteReader& reader) {
 void qV_PartSysImpl_Rnd::OnElementBegin(uint8_t fieldId, qV_SerializableObject* element) {
     // The resource table comes first in every file: emitters resolve their
     // texture ids through it when they finish reading.
-    if (fieldId == 6) static_cast<SEmitter*>(element)->group = resources.get();
+    if (fieldId == 6) static_cast<SEmitter*>(element)->group = resources ? resources.get() : outerGroup_;
 }
 
 void qV_PartSysImpl_Rnd::OnLoadEnd() {
@@ -79,6 +80,6 @@ void qV_PartSysImpl_Rnd::LinkEmitters() {
 
 void qV_PartSysImpl_Rnd::FinishLoad() {
     LinkEmitters();
-    // The warm-up runs here once the emitter simulation exists.
+    // The warm-up at load (preprocess times) arrives with its snapshots.
     if (startOnLoad_) Start();
 }

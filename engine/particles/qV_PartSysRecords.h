@@ -195,6 +195,44 @@ struct SEmitterData {
     const qV_SerializableResObjectGroup* group = nullptr;
 };
 
+// One live particle of the emitter simulation.
+struct qV_Particle {
+    float age = 0, life = 0;
+    float direction = 0; // angle of its velocity
+    float gravitySpeed = 0;
+    float x = 0, y = 0;
+    float scaleX = 1, scaleY = 1;
+    float angle = 0, rotation = 0;
+    float speedAccX = 0, speedAccY = 0; // integrated acceleration
+    float alpha = 1, red = 1, green = 1, blue = 1;
+    // Random offsets fixed at birth.
+    struct {
+        float speedX = 0, speedY = 0, accX = 0, accY = 0, gravity = 0, torsion = 0;
+        float scaleX = 0, scaleY = 0, angle = 0, rotateSpeed = 0;
+        float alpha = 0, red = 0, green = 0, blue = 0;
+    } offset;
+    // The system's particle scale factors at birth.
+    float factorX = 1, factorY = 1;
+};
+
+// What an emitter's simulation keeps between updates; 0 after a start.
+struct SEmitterRun {
+    float age = 0, prevAge = 0;
+    float delayAcc = 0, emissionAcc = 0, loopTimer = 0;
+    float offsetX = 0, offsetY = 0;
+    float speedX = 0, speedY = 0;
+    float dirAngle = 0;
+    bool active = false;
+    // In birth order; deaths keep the order of the others.
+    std::vector<qV_Particle> particles;
+    // Per emit link: particles owed to the link so far.
+    struct LinkCount {
+        float accumulated = 0;
+        int started = 0, pending = 0;
+    };
+    std::vector<LinkCount> linkCounts;
+};
+
 class SEmitter : public SEmitterData, public qV_SerializableObjectImpl<SEmitter> {
   public:
     static constexpr const char* kTypeName = "SEmitter";
@@ -223,6 +261,8 @@ class SEmitter : public SEmitterData, public qV_SerializableObjectImpl<SEmitter>
     SParam* Curve(uint8_t fieldId);
 
     std::vector<std::unique_ptr<SEmitterLink>> links;
+    // Not copied: a copy starts without particles.
+    SEmitterRun run;
 };
 
 // A bool stored as an unsigned byte (kind 1); any non-zero byte is true.

@@ -1,6 +1,8 @@
 // The XML form of emitter particle systems: root "ps" with "emit" elements.
 #include "engine/particles/qV_PartSysImpl_Rnd.h"
 
+#include "engine/core/Log.h"
+
 #include <tinyxml2.h>
 
 #include <climits>
@@ -154,8 +156,17 @@ void qV_PartSysImpl_Rnd::LoadXml(const XMLElement& root) {
     versionText = AttrText(root, "ver");
     ParseVersion();
     if (AttrPresent(root, "free")) free = AttrFlag(root, "free");
+    Stop(true);
     emitters.clear();
-    for (const XMLElement* e = root.FirstChildElement("emit"); e; e = e->NextSiblingElement("emit"))
+    for (const XMLElement* e = root.FirstChildElement("emit"); e; e = e->NextSiblingElement("emit")) {
+        // An emitter record is large next to its shortest XML; the binary
+        // form's 8-bit count is the bound for both.
+        if (emitters.size() == kMaxEmitters) {
+            Log("Warning: particle system '%s': only the first %zu emitters are read", name.c_str(),
+                kMaxEmitters);
+            break;
+        }
         emitters.push_back(ReadEmitter(*e, oldFormat));
+    }
     FinishLoad();
 }

@@ -1,5 +1,7 @@
 #include "particles/PrstBytes.h"
 
+#include "tests/support/LogCapture.h"
+
 #include "engine/particles/qV_PartSysImpl_Rnd.h"
 #include "engine/serial/qV_ByteReader.h"
 
@@ -248,6 +250,22 @@ TEST(PartSysFormat, BinaryHooksFillHandlesAndDefaults) {
     EXPECT_EQ(Evaluate(e.pos_x, 0.5f), 0.0f);
 }
 
+TEST(PartSysFormat, AnEmbeddedSystemResolvesTexturesThroughTheOuterTable) {
+    qV_SerializableResObjectGroup outer;
+    outer.entries.push_back(std::make_unique<qV_SerializableResObject>());
+    outer.entries.back()->resId = 3;
+    outer.entries.back()->resName = "gfx/outer";
+    PrstBytes b;
+    b.U8(1).FieldStr(3, "1.0").U8(6).U8(1).FieldU16(4, 3).End().End();
+    qV_ByteBuffer buffer(b.bytes);
+    qV_ByteReader reader(buffer);
+    qV_PartSysImpl_Rnd system(nullptr, false);
+    system.UseResourceGroup(&outer);
+    ASSERT_TRUE(system.LoadBinary(reader));
+    EXPECT_EQ(system.emitters[0]->textureName, "gfx/outer");
+    EXPECT_FALSE(system.IsPlaying()) << "embedded systems wait for their animation to start them";
+}
+
 // Every malformed file fails as a whole: the caller then keeps no engine.
 TEST(PartSysFormat, MalformedBinaryInputsFail) {
     struct Case {
@@ -310,6 +328,19 @@ TEST(PartSysFormat, LinksNeverMakeAnEmitterItsOwnAncestor) {
     EXPECT_EQ(e[1]->parent, e[0].get()) << "a links b";
     EXPECT_EQ(e[0]->parent, nullptr) << "neither a's link to itself nor b's link back makes a loop";
     EXPECT_EQ(e[2]->parent, nullptr) << "nothing links c";
+}
+
+TEST(PartSysFormat, XmlFilesHoldAtMostAsManyEmittersAsTheBinaryForm) {
+    std::string text = R"(<ps type="rnd" name="many" ver="1.3">)";
+    for (int i = 0; i < 300; ++i)
+        text += "<emit/>";
+    text += "</ps>";
+    LogCapture log;
+    auto system = FromXml(text.c_str());
+    ASSERT_TRUE(system);
+    EXPECT_EQ(system->emitters.size(), 255u);
+    ASSERT_EQ(log.Lines().size(), 1u);
+    EXPECT_EQ(log.Lines()[0], "Warning: particle system 'many': only the first 255 emitters are read");
 }
 
 TEST(PartSysFormat, CopiedEmittersOwnTheirCurvesAndLinks) {
