@@ -112,16 +112,18 @@ TEST_F(ObjectTree, DestroyRunsMleaveOnHoverAndFreesTheSubtree) {
 }
 
 TEST_F(ObjectTree, TypeRegistryKnowsAllEightKindsAndStandsInForLaterOnes) {
-    // Text objects register themselves once a text service exists, which
-    // another test in this process may have made; until then one stands in.
-    std::string text;
-    {
+    // Text and particle system objects are registered by the engine core
+    // (its object kinds step), which another test in this process may have
+    // run; until then a plain object stands in.
+    auto registeredOrStandIn = [](const std::string& type) {
         LogCapture quiet;
-        std::unique_ptr<qV_Object> probe(CreateObjectOfType("text"));
-        text = probe && probe->GetTypeName() == "text" ? "text" : "obj";
-    }
+        std::unique_ptr<qV_Object> probe(CreateObjectOfType(type));
+        return probe && probe->GetTypeName() == type ? type : std::string("obj");
+    };
+    const std::string text = registeredOrStandIn("text");
+    const std::string partsys = registeredOrStandIn("partsys");
     const std::vector<std::pair<std::string, std::string>> kinds = {
-        {"obj", "obj"}, {"spr", "spr"},   {"timer", "timer"}, {"partsys", "obj"},
+        {"obj", "obj"}, {"spr", "spr"},   {"timer", "timer"}, {"partsys", partsys},
         {"text", text}, {"video", "obj"}, {"grid", "grid"},   {"anim", "anim"}};
     for (const auto& [type, typeName] : kinds) {
         LogCapture log;

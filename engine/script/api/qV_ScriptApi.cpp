@@ -12,6 +12,7 @@ void RegisterScriptApi(qV_ScriptHub& hub) {
     RegisterSndApi(hub);
     RegisterAnimApi(hub);
     RegisterGridApi(hub);
+    RegisterPartSysApi(hub);
     RegisterCursorApi(hub);
     RegisterStringsApi(hub);
     RegisterFileApi(hub);

@@ -20,6 +20,8 @@ void RegisterSndApi(qV_ScriptHub& hub);
 void RegisterAnimApi(qV_ScriptHub& hub);
 // qv.obj.grid.
 void RegisterGridApi(qV_ScriptHub& hub);
+// qv.obj.ps.
+void RegisterPartSysApi(qV_ScriptHub& hub);
 void RegisterCursorApi(qV_ScriptHub& hub);
 void RegisterStringsApi(qV_ScriptHub& hub);
 void RegisterDbgApi(qV_ScriptHub& hub);
