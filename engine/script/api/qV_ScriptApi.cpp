@@ -11,6 +11,7 @@ void RegisterScriptApi(qV_ScriptHub& hub) {
     RegisterModApi(hub);
     RegisterSndApi(hub);
     RegisterAnimApi(hub);
+    RegisterVideoApi(hub);
     RegisterCursorApi(hub);
     RegisterStringsApi(hub);
     RegisterFileApi(hub);
