@@ -135,6 +135,7 @@ void qV_Video::Pause(bool pause) {
 }
 
 void qV_Video::SetFrame(int frame) {
+    if (frame < 0) frame = 0; // no frame lies before the first
     if (frame == currentFrame) return;
     playing = false;
     currentFrame = frame;

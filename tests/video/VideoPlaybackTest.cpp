@@ -117,6 +117,26 @@ TEST_F(VideoPlayback, FrameSetToTheCurrentFrameDoesNothingAnotherStopsAndShowsIt
     Run("qv.obj.vid.Pause('v', 0)");
     Frame(0.125f);
     EXPECT_EQ(ShownFrame(*video), 3) << "resuming plays on from the frame set, without a pause";
+
+    Run("qv.obj.Set('v', {frame = -3})");
+    EXPECT_EQ(ShownFrame(*video), 0);
+    EXPECT_EQ(Number("qv.obj.Get('v').frame"), 0) << "no frame lies before the first";
+}
+
+TEST_F(VideoPlayback, RestoredDeviceGetsItsFrameBackAndPlaysOn) {
+    WriteVideo("assets/vid/clip", Clip(20, 8));
+    qV_Video* video = MakeVideo("v", "assets/vid/clip");
+    ASSERT_TRUE(video);
+    Run("qv.obj.vid.Play('v')");
+    Frame(0.5f);
+    ASSERT_EQ(video->GetCurrentFrame(), 4);
+    video->OnDeviceRestored(true);
+    ASSERT_TRUE(video->GetTexture());
+    EXPECT_EQ(ShownFrame(*video), 4);
+    EXPECT_EQ(video->GetCurrentFrame(), 5);
+    EXPECT_FLOAT_EQ(video->GetPlayTime(), 0.625f);
+    Frame(0.125f);
+    EXPECT_EQ(ShownFrame(*video), 5);
 }
 
 TEST_F(VideoPlayback, FrameSetBeforeLoadingIsWhereTheVideoStarts) {
