@@ -13,6 +13,7 @@ void RegisterScriptApi(qV_ScriptHub& hub) {
     RegisterAnimApi(hub);
     RegisterGridApi(hub);
     RegisterPartSysApi(hub);
+    RegisterVideoApi(hub);
     RegisterCursorApi(hub);
     RegisterStringsApi(hub);
     RegisterFileApi(hub);

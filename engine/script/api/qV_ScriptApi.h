@@ -22,6 +22,8 @@ void RegisterAnimApi(qV_ScriptHub& hub);
 void RegisterGridApi(qV_ScriptHub& hub);
 // qv.obj.ps.
 void RegisterPartSysApi(qV_ScriptHub& hub);
+// qv.obj.vid.
+void RegisterVideoApi(qV_ScriptHub& hub);
 void RegisterCursorApi(qV_ScriptHub& hub);
 void RegisterStringsApi(qV_ScriptHub& hub);
 void RegisterDbgApi(qV_ScriptHub& hub);
