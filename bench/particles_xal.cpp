@@ -1,8 +1,9 @@
 // A busy legacy particle system: four emitters firing 20 particles every
 // frame with lives of two seconds (about 9,600 live particles), stepped at
 // 60 frames per second and drawn into a renderer whose batches go nowhere.
+#include "bench/BenchScene.h"
+
 #include "engine/particles/qV_PartSysImpl_Xal.h"
-#include "engine/render/qV_Render.h"
 
 #include <benchmark/benchmark.h>
 #include <tinyxml2.h>
@@ -12,28 +13,10 @@
 
 namespace {
 
-class ImageStandIn : public qV_Texture {
-  public:
-    ImageStandIn() { width = height = texWidth = texHeight = 16; }
-    bool Load(const std::string&) override { return true; }
-    qV_DeviceTexture* GetDeviceTexture(int) const override {
-        return reinterpret_cast<qV_DeviceTexture*>(const_cast<ImageStandIn*>(this));
-    }
-};
-
-class CountingRender : public qV_Render {
-  public:
-    void DrawLine(float, float, float, float, qV_Color, const qV_DrawParams&) override {}
-    size_t batches = 0;
-
-  protected:
-    void DrawBatch() override { ++batches; }
-};
-
 constexpr float kFrame = 1.0f / 60;
 
 const char* kBusy = R"(<ps type="xal">
-  <emit lifetime="120" delay="1" delay_init="0" born_count="20" born_count_delta="2" gflag="1" course="1"
+  <emit lifetime="120" delay="0" delay_init="0" born_count="20" born_count_delta="2" gflag="1" course="1"
         pos_x="512" pos_y="384" pos_x_delta="50" pos_y_delta="50" speed_x="3" speed_y="3" speed_x_delta="1"
         speed_y_delta="1" speed_xf="0.99" speed_yf="0.99" grav="0.1" gravf="1.01" grotate="0" grotate_delta="180"
         grotate_speed="1" grotate_speed_delta="1" grotatef="0.99" scale_mode="1" scale_x="1" scale_x_delta="0.3"
@@ -60,7 +43,7 @@ std::unique_ptr<qV_PartSysImpl_Xal> Busy(const std::shared_ptr<qV_Texture>& text
 }
 
 void BM_XalUpdate(benchmark::State& state) {
-    auto system = Busy(std::make_shared<ImageStandIn>());
+    auto system = Busy(std::make_shared<PlainTexture>());
     for (auto _ : state)
         system->Update(kFrame);
     state.counters["particles"] = system->GetParticleCount();
@@ -69,7 +52,7 @@ void BM_XalUpdate(benchmark::State& state) {
 BENCHMARK(BM_XalUpdate);
 
 void BM_XalDraw(benchmark::State& state) {
-    auto system = Busy(std::make_shared<ImageStandIn>());
+    auto system = Busy(std::make_shared<PlainTexture>());
     CountingRender render;
     render.Init(1024, 768);
     const qV_DrawParams params;
@@ -81,7 +64,6 @@ void BM_XalDraw(benchmark::State& state) {
         render.EndFrame();
     }
     state.counters["particles"] = system->GetParticleCount();
-    state.counters["batches/frame"] = double(render.batches) / double(state.iterations());
     state.SetItemsProcessed(state.iterations() * system->GetParticleCount());
 }
 BENCHMARK(BM_XalDraw);
