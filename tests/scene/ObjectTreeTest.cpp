@@ -112,17 +112,18 @@ TEST_F(ObjectTree, DestroyRunsMleaveOnHoverAndFreesTheSubtree) {
 }
 
 TEST_F(ObjectTree, TypeRegistryKnowsAllEightKindsAndStandsInForLaterOnes) {
-    // Text objects register themselves once a text service exists, which
-    // another test in this process may have made; until then one stands in.
-    std::string text;
-    {
+    // Text and video objects register themselves once the engine core makes
+    // its object kinds, which another test in this process may have done;
+    // until then one stands in.
+    const auto registered = [](const std::string& type) {
         LogCapture quiet;
-        std::unique_ptr<qV_Object> probe(CreateObjectOfType("text"));
-        text = probe && probe->GetTypeName() == "text" ? "text" : "obj";
-    }
+        std::unique_ptr<qV_Object> probe(CreateObjectOfType(type));
+        return probe && probe->GetTypeName() == type ? type : std::string("obj");
+    };
+    const std::string text = registered("text"), video = registered("video");
     const std::vector<std::pair<std::string, std::string>> kinds = {
         {"obj", "obj"}, {"spr", "spr"},   {"timer", "timer"}, {"partsys", "obj"},
-        {"text", text}, {"video", "obj"}, {"grid", "obj"},    {"anim", "anim"}};
+        {"text", text}, {"video", video}, {"grid", "obj"},    {"anim", "anim"}};
     for (const auto& [type, typeName] : kinds) {
         LogCapture log;
         std::unique_ptr<qV_Object> o(CreateObjectOfType(type));
