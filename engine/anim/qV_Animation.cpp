@@ -6,7 +6,7 @@
 #include "engine/core/qV_Engine.h"
 #include "engine/fs/qV_FileManager.h"
 #include "engine/render/qV_ResHub.h"
-#include "engine/script/qV_Mediator.h"
+#include "engine/scene/qV_LocationOffset.h"
 #include "engine/script/qV_MessageId.h"
 #include "engine/serial/qV_ByteReader.h"
 
@@ -23,17 +23,9 @@ qV_Animation::~qV_Animation() {
 }
 
 void qV_Animation::OnMessage(qV_MessageId* id, qV_DataTable*) {
-    qV_Mediator* bus = qV_Engine().mediator;
-    if (id == &qV_Msg::Command_InitializeListener) {
-        if (bus) bus->Subscribe(&qV_Msg::Command_LocationOffset, this);
-    } else if (id == &qV_Msg::Command_DestroyListener) {
-        if (bus) bus->Unsubscribe(&qV_Msg::Command_LocationOffset, this);
-    } else if (id == &qV_Msg::Command_LocationOffset) {
-        if (!impl_ || IsDestroyed()) return;
-        const qV_Matrix world = GetWorldMatrix();
-        impl_->OnLocationOffset(world.m[3][0] - lastDrawParams_.matrix.m[3][0],
-                                world.m[3][1] - lastDrawParams_.matrix.m[3][1]);
-    }
+    float dx = 0, dy = 0;
+    if (qV_LocationOffsetMessage(id, *this, *this, lastDrawParams_, dx, dy) && impl_)
+        impl_->OnLocationOffset(dx, dy);
 }
 
 void qV_Animation::ResetDefaults() {

@@ -8,6 +8,7 @@
 #include "engine/fs/qV_FileLog.h"
 #include "engine/fs/qV_FileManager.h"
 #include "engine/media/openal/qV_SoundHub_Impl.h"
+#include "engine/particles/qV_ParticleSystem.h"
 #include "engine/render/gl/qV_GlBackend.h"
 #include "engine/render/qV_ResHub.h"
 #include "engine/scene/qV_Cursor.h"
@@ -120,6 +121,8 @@ bool CreateEngineServices(unsigned services, const std::string& gameFolder) {
         TypeRegistry();
         RegisterObjectType("text",
                            []() -> std::unique_ptr<qV_Object> { return std::make_unique<qV_Text>(); });
+        RegisterObjectType(
+            "partsys", []() -> std::unique_ptr<qV_Object> { return std::make_unique<qV_ParticleSystem>(); });
         RegisterObjectType("video",
                            []() -> std::unique_ptr<qV_Object> { return std::make_unique<qV_Video>(); });
         // Cursors described by an animation play its "DoAnim" sequence.

@@ -112,18 +112,20 @@ TEST_F(ObjectTree, DestroyRunsMleaveOnHoverAndFreesTheSubtree) {
 }
 
 TEST_F(ObjectTree, TypeRegistryKnowsAllEightKindsAndStandsInForLaterOnes) {
-    // Text and video objects register themselves once the engine core makes
-    // its object kinds, which another test in this process may have done;
-    // until then one stands in.
-    const auto registered = [](const std::string& type) {
+    // Text, particle system and video objects are registered by the engine core
+    // (its object kinds step), which another test in this process may have
+    // run; until then a plain object stands in.
+    auto registeredOrStandIn = [](const std::string& type) {
         LogCapture quiet;
         std::unique_ptr<qV_Object> probe(CreateObjectOfType(type));
         return probe && probe->GetTypeName() == type ? type : std::string("obj");
     };
-    const std::string text = registered("text"), video = registered("video");
+    const std::string text = registeredOrStandIn("text");
+    const std::string partsys = registeredOrStandIn("partsys");
+    const std::string video = registeredOrStandIn("video");
     const std::vector<std::pair<std::string, std::string>> kinds = {
-        {"obj", "obj"}, {"spr", "spr"},   {"timer", "timer"}, {"partsys", "obj"},
-        {"text", text}, {"video", video}, {"grid", "obj"},    {"anim", "anim"}};
+        {"obj", "obj"}, {"spr", "spr"},   {"timer", "timer"}, {"partsys", partsys},
+        {"text", text}, {"video", video}, {"grid", "grid"},   {"anim", "anim"}};
     for (const auto& [type, typeName] : kinds) {
         LogCapture log;
         std::unique_ptr<qV_Object> o(CreateObjectOfType(type));

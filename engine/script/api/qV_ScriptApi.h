@@ -18,6 +18,10 @@ void RegisterModApi(qV_ScriptHub& hub);
 void RegisterSndApi(qV_ScriptHub& hub);
 // qv.obj.anim.
 void RegisterAnimApi(qV_ScriptHub& hub);
+// qv.obj.grid.
+void RegisterGridApi(qV_ScriptHub& hub);
+// qv.obj.ps.
+void RegisterPartSysApi(qV_ScriptHub& hub);
 // qv.obj.vid.
 void RegisterVideoApi(qV_ScriptHub& hub);
 void RegisterCursorApi(qV_ScriptHub& hub);

@@ -1,0 +1,85 @@
+#include "engine/particles/qV_PartSysImpl_Rnd.h"
+
+#include "engine/serial/qV_ByteReader.h"
+
+#include <cctype>
+
+void qV_PartSysImpl_Rnd::DeclareFields(qV_FieldDeclarer<qV_PartSysImpl_Rnd>& fields) {
+    fields.Scalar(1, &qV_PartSysImpl_Rnd::name);
+    fields.Scalar(3, &qV_PartSysImpl_Rnd::versionText);
+    qV_DeclareFlag(fields, 4, &qV_PartSysImpl_Rnd::free);
+    fields.Owned(5, &qV_PartSysImpl_Rnd::resources);
+    fields.Objects(6, 1, &qV_PartSysImpl_Rnd::emitters);
+}
+
+qV_PartSysImpl_Rnd::qV_PartSysImpl_Rnd(qV_ParticleSystem* ownerObject, bool startOnLoad)
+    : qV_PartSysImpl(ownerObject), startOnLoad_(startOnLoad) {}
+
+bool qV_PartSysImpl_Rnd::LoadBinary(qV_ByteReader& reader) {
+    const bool ok = reader.ReadObject(this);
+    outerGroup_ = nullptr;
+    for (auto& emitter : emitters) {
+        emitter->group = nullptr;
+        emitter->mask.group = nullptr;
+    }
+    if (!ok) return false;
+    FinishLoad();
+    return true;
+}
+
+void qV_PartSysImpl_Rnd::OnElementBegin(uint8_t fieldId, qV_SerializableObject* element) {
+    // The resource table comes first in every file: emitters resolve their
+    // texture ids through it when they finish reading.
+    if (fieldId == 6) static_cast<SEmitter*>(element)->group = resources ? resources.get() : outerGroup_;
+}
+
+void qV_PartSysImpl_Rnd::OnLoadEnd() {
+    ParseVersion();
+}
+
+void qV_PartSysImpl_Rnd::ParseVersion() {
+    // "major.minor", one digit each.
+    auto digit = [this](size_t index) {
+        const unsigned char c = index < versionText.size() ? versionText[index] : 0;
+        return std::isdigit(c) ? c - '0' : 0;
+    };
+    versionMajor = digit(0);
+    versionMinor = digit(2);
+}
+
+SEmitter* qV_PartSysImpl_Rnd::FindTarget(const SEmitterLink& link) const {
+    for (const auto& emitter : emitters) {
+        if (link.HasTargetId() ? emitter->hasId && emitter->id == link.targetId
+                               : !link.targetName.empty() && emitter->name == link.targetName)
+            return emitter.get();
+    }
+    return nullptr;
+}
+
+namespace {
+// Whether target is emitter or one of its parents: making it emitter's parent
+// would close a loop that the search for an instance's top template never
+// leaves.
+bool IsAncestorOrSelf(const SEmitterData* target, const SEmitterData* emitter, size_t limit) {
+    for (size_t steps = 0; emitter && steps <= limit; ++steps, emitter = emitter->parent)
+        if (emitter == target) return true;
+    return false;
+}
+} // namespace
+
+void qV_PartSysImpl_Rnd::LinkEmitters() {
+    for (const auto& emitter : emitters) {
+        if (emitter->level != 0) continue;
+        for (const auto& link : emitter->links) {
+            SEmitter* target = FindTarget(*link);
+            if (target && !IsAncestorOrSelf(target, emitter.get(), emitters.size()))
+                target->parent = emitter.get();
+        }
+    }
+}
+
+void qV_PartSysImpl_Rnd::FinishLoad() {
+    LinkEmitters();
+    // The warm-up at load (preprocess times) arrives with its snapshots.
+    if (startOnLoad_) Start();
+}

@@ -1,0 +1,89 @@
+#pragma once
+
+#include "engine/particles/qV_PartSysImpl.h"
+#include "engine/particles/qV_PartSysRecords.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+// The emitter particle engine (kind "rnd"): a list of emitters that move
+// along animated curves and spawn particles whose properties follow curves
+// over their life. Emitters may start other emitters on their particles.
+class qV_PartSysImpl_Rnd : public qV_PartSysImpl, public qV_SerializableObjectImpl<qV_PartSysImpl_Rnd> {
+  public:
+    static constexpr const char* kTypeName = "qV_PartSysImpl_Rnd";
+    // What the binary form's 8-bit count can hold; XML files are cut there.
+    static constexpr size_t kMaxEmitters = 255;
+    // Live particles one emitter may have, whatever its curves ask for.
+    static constexpr size_t kMaxParticlesPerEmitter = 20000;
+    static void DeclareFields(qV_FieldDeclarer<qV_PartSysImpl_Rnd>& fields);
+
+    // startOnLoad false: a loaded system waits for Start (complex animations
+    // start the systems they embed themselves).
+    explicit qV_PartSysImpl_Rnd(qV_ParticleSystem* owner = nullptr, bool startOnLoad = true);
+
+    [[nodiscard]] bool LoadBinary(qV_ByteReader& reader) override;
+    void LoadXml(const tinyxml2::XMLElement& root) override;
+    // Textures and drawing arrive with the particle textures.
+    void Activate() override {}
+    void Deactivate() override {}
+    void Render(qV_Render& /*render*/, const qV_DrawParams& /*params*/) override {}
+    // Nothing when already playing; otherwise the level-0 emitters that are
+    // enabled start over without particles.
+    void Start() override;
+    // Stops; with clear the particles go as well.
+    void Stop(bool clear) override;
+    void Update(float seconds) override;
+    // Live particles of the active emitters.
+    int GetParticleCount() const override;
+    const std::vector<SEmitter*>& ActiveEmitters() const { return active_; }
+
+    void OnElementBegin(uint8_t fieldId, qV_SerializableObject* element) override;
+    void OnLoadEnd() override;
+
+    // A system embedded in another binary resource resolves its texture ids
+    // through that resource's table (not owned; reached only while
+    // LoadBinary runs) unless it carries a table of its own.
+    void UseResourceGroup(const qV_SerializableResObjectGroup* group) { outerGroup_ = group; }
+
+    // The emitter a link starts: by id, or by name when the link has none.
+    SEmitter* FindTarget(const SEmitterLink& link) const;
+    // Whether the version is above major.minor (files without one are 0.0).
+    bool VersionAbove(int major, int minor) const {
+        return versionMajor > major || (versionMajor == major && versionMinor > minor);
+    }
+
+    std::string name;
+    std::string versionText;
+    int versionMajor = 0;
+    int versionMinor = 0;
+    bool free = false; // particles live in world space
+    std::unique_ptr<qV_SerializableResObjectGroup> resources;
+    std::vector<std::unique_ptr<SEmitter>> emitters;
+    // Given to particles at birth; a complex animation changes them around
+    // the update of a system it embeds.
+    float particleScaleX = 1, particleScaleY = 1;
+
+  private:
+    void ParseVersion();
+    // After loading: every emitter targeted by a link of a level-0 emitter
+    // records that emitter as its parent; the load-time group pointers go.
+    void LinkEmitters();
+    void FinishLoad();
+    // Zeroes an emitter's run state and deletes its particles; whether it
+    // is active stays.
+    void ResetEmitter(SEmitter& emitter);
+    // Resets every active and pending emitter and empties both lists.
+    void Clear();
+    void Emit(SEmitter& emitter, float dt);
+    void UpdateParticles(SEmitter& emitter, float dt);
+
+    bool startOnLoad_;
+    const qV_SerializableResObjectGroup* outerGroup_ = nullptr;
+    // Emitters being simulated, and those started during this update.
+    std::vector<SEmitter*> active_, pending_;
+    float originX_ = 0, originY_ = 0; // world position of a free system
+    bool originInitialised_ = false;
+    float totalTime_ = 0;
+};

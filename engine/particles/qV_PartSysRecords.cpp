@@ -1,0 +1,238 @@
+#include "engine/particles/qV_PartSysRecords.h"
+
+#include <cmath>
+#include <cstdlib>
+
+void DSParticlePointMarkerBuf::DeclareFields(qV_FieldDeclarer<DSParticlePointMarkerBuf>& fields) {
+    fields.Scalar(1, &DSParticlePointMarkerBuf::t);
+    fields.Scalar(2, &DSParticlePointMarkerBuf::v);
+}
+
+// --- key points ----------------------------------------------------------------
+
+void SPoint::DeclareFields(qV_FieldDeclarer<SPoint>& fields) {
+    fields.Scalar(1, &SPoint::t);
+    fields.Scalar(2, &SPoint::v);
+    fields.Owned(3, &SPoint::forward);
+    fields.Owned(4, &SPoint::backward);
+}
+
+SPoint::SPoint(const SPoint& other)
+    : qV_SerializableObjectImpl<SPoint>(other), t(other.t), v(other.v), mf_t(other.mf_t), mf_v(other.mf_v),
+      mb_t(other.mb_t), mb_v(other.mb_v) {}
+
+void SPoint::OnChildBegin(uint8_t fieldId, qV_SerializableObject* child) {
+    if (fieldId != 3 && fieldId != 4) return;
+    // A handle that leaves out its time or value sits on the key itself. The
+    // value is taken even when it equals the curve's default: a handle
+    // without a value must not pull a flat curve of 1 down to 0.
+    auto* handle = static_cast<DSParticlePointMarkerBuf*>(child);
+    if (t != 0) handle->t = t;
+    handle->v = v;
+}
+
+void SPoint::OnLoadEnd() {
+    mf_t = forward ? forward->t : t;
+    mf_v = forward ? forward->v : v;
+    mb_t = backward ? backward->t : t;
+    mb_v = backward ? backward->v : v;
+    forward.reset();
+    backward.reset();
+}
+
+// --- curves --------------------------------------------------------------------
+
+void SParam::DeclareFields(qV_FieldDeclarer<SParam>& fields) {
+    fields.Scalar(1, &SParam::delta);
+    qV_DeclareFlag(fields, 2, &SParam::loop);
+    fields.Objects(3, 1, &SParam::points);
+    qV_DeclareFlag(fields, 4, &SParam::lock);
+}
+
+SParam::SParam(const SParam& other) : qV_SerializableObjectImpl<SParam>(other) {
+    *this = other;
+}
+
+SParam& SParam::operator=(const SParam& other) {
+    if (this == &other) return *this;
+    points.clear();
+    points.reserve(other.points.size());
+    for (const auto& point : other.points)
+        points.push_back(std::make_unique<SPoint>(*point));
+    delta = other.delta;
+    loop = other.loop;
+    lock = other.lock;
+    constant = other.constant;
+    defaultValue = other.defaultValue;
+    return *this;
+}
+
+void SParam::OnElementBegin(uint8_t fieldId, qV_SerializableObject* element) {
+    if (fieldId == 3) static_cast<SPoint*>(element)->v = defaultValue;
+}
+
+void SParam::OnLoadEnd() {
+    FillEmpty();
+    UpdateConstant();
+}
+
+void SParam::FillEmpty() {
+    if (!points.empty()) return;
+    auto point = std::make_unique<SPoint>();
+    point->v = point->mf_v = point->mb_v = defaultValue;
+    points.push_back(std::move(point));
+}
+
+float Evaluate(const SParam& curve, float t) {
+    const auto& points = curve.points;
+    if (points.empty()) return 0;
+    if (curve.constant) return points.front()->v;
+    if (curve.loop) {
+        // A loop of no length has nothing to repeat.
+        const float period = points.back()->t;
+        if (period > 0) t = std::fmod(t, period);
+    }
+    size_t reached = 0; // keys at or before t, up to the first one after it
+    while (reached < points.size() && !(points[reached]->t > t))
+        ++reached;
+    if (reached == 0) return 0;
+    const SPoint& a = *points[reached - 1];
+    if (reached == points.size()) return a.v;
+    // The scan stopped at b because b.t > t >= a.t: the span is never empty.
+    const SPoint& b = *points[reached];
+    const float u = (t - a.t) / (b.t - a.t);
+    const float s = 1 - u;
+    return s * s * s * a.v + 3 * s * s * u * a.mf_v + 3 * s * u * u * b.mb_v + u * u * u * b.v;
+}
+
+float qV_Spread(float d) {
+    return static_cast<float>(std::rand() % 10000) * 2 * d / 10000 - d;
+}
+
+// --- links and masks -----------------------------------------------------------
+
+void SEmitterLink::DeclareFields(qV_FieldDeclarer<SEmitterLink>& fields) {
+    fields.Scalar(1, &SEmitterLink::targetId);
+    fields.Scalar(2, &SEmitterLink::fraction);
+    fields.Scalar(3, &SEmitterLink::startTime);
+    fields.Scalar(4, &SEmitterLink::periodTime);
+    fields.Scalar(5, &SEmitterLink::startupMode);
+}
+
+void SEmitterMask::DeclareFields(qV_FieldDeclarer<SEmitterMask>& fields) {
+    fields.Scalar(1, &SEmitterMask::textureId);
+    fields.Scalar(2, &SEmitterMask::frameIndex);
+    fields.Scalar(3, &SEmitterMask::angle);
+    fields.Scalar(4, &SEmitterMask::scaleX);
+    fields.Scalar(5, &SEmitterMask::scaleY);
+    fields.Scalar(6, &SEmitterMask::blendMode);
+}
+
+void SEmitterMask::OnLoadEnd() {
+    textureName = group ? group->FindName(textureId) : std::string();
+}
+
+// --- emitters ------------------------------------------------------------------
+
+const std::vector<SEmitter::CurveEntry>& SEmitter::Curves() {
+    using D = SEmitterData;
+    static const std::vector<CurveEntry> curves = {
+        {Curve_PosX, "pos_x", false, 0, &D::pos_x},
+        {Curve_PosY, "pos_y", false, 0, &D::pos_y},
+        {Curve_EmitterSpeedX, "emitter_speed_x", false, 0, &D::emitter_speed_x},
+        {Curve_EmitterSpeedY, "emitter_speed_y", false, 0, &D::emitter_speed_y},
+        {Curve_EmitterAccelerationX, "emitter_acceleration_x", false, 0, &D::emitter_acceleration_x},
+        {Curve_EmitterAccelerationY, "emitter_acceleration_y", false, 0, &D::emitter_acceleration_y},
+        {Curve_EmitterDirection, "emitter_direction", false, 0, &D::emitter_direction},
+        {Curve_EmitterTorsion, "emitter_torsion", false, 0, &D::emitter_torsion},
+        {Curve_ScopeX, "scope_x", false, 0, &D::scope_x},
+        {Curve_ScopeY, "scope_y", false, 0, &D::scope_y},
+        {Curve_Direction, "direction", false, 0, &D::direction},
+        {Curve_Spread, "spread", false, 0, &D::spread},
+        {Curve_PartCount, "part_count", false, 0, &D::part_count},
+        {Curve_PartLifetime, "part_lifetime", false, 0, &D::part_lifetime},
+        {Curve_Torsion, "torsion", true, 0, &D::torsion},
+        {Curve_Delay, "delay", false, 0, &D::delay},
+        {Curve_SpeedX, "speed_x", true, 0, &D::speed_x},
+        {Curve_SpeedY, "speed_y", true, 0, &D::speed_y},
+        {Curve_AccelerationX, "acceleration_x", true, 0, &D::acceleration_x},
+        {Curve_AccelerationY, "acceleration_y", true, 0, &D::acceleration_y},
+        {Curve_Gravity, "gravity", true, 0, &D::gravity},
+        {Curve_ScaleX, "scale_x", true, 1, &D::scale_x},
+        {Curve_ScaleY, "scale_y", true, 1, &D::scale_y},
+        {Curve_Angle, "angle", true, 0, &D::angle},
+        {Curve_RotateSpeed, "rotate_speed", true, 0, &D::rotate_speed},
+        {Curve_Alpha, "alpha", true, 1, &D::alpha},
+        {Curve_ColorR, "color_r", true, 1, &D::color_r},
+        {Curve_ColorG, "color_g", true, 1, &D::color_g},
+        {Curve_ColorB, "color_b", true, 1, &D::color_b},
+    };
+    return curves;
+}
+
+void SEmitter::DeclareFields(qV_FieldDeclarer<SEmitter>& fields) {
+    using D = SEmitterData;
+    fields.Scalar(1, &D::id);
+    fields.Scalar(2, &D::posMode);
+    fields.Scalar(3, &D::level);
+    fields.Scalar(4, &D::textureId);
+    fields.Scalar(5, &D::frameIndex);
+    fields.Scalar(6, &D::lifetime);
+    qV_DeclareFlag(fields, 7, &D::playing);
+    qV_DeclareFlag(fields, 8, &D::loop);
+    fields.Scalar(9, &D::preprocessTime);
+    fields.Scalar(10, &D::blendMode);
+    fields.Scalar(21, &D::deltaPos);
+    fields.Scalar(22, &D::deltaScope);
+    fields.Scalar(23, &D::deltaSpeed);
+    fields.Scalar(24, &D::deltaAcceleration);
+    fields.Scalar(25, &D::deltaScale);
+    fields.Scalar(26, &D::deltaEmitterSpeed);
+    fields.Scalar(27, &D::deltaEmitterAcceleration);
+    for (const CurveEntry& curve : Curves())
+        fields.Embedded(curve.id, curve.member);
+    fields.Objects(71, 1, &SEmitter::links);
+    fields.Embedded(72, &D::mask);
+}
+
+SEmitter::SEmitter(const SEmitter& other) : SEmitterData(other), qV_SerializableObjectImpl<SEmitter>(other) {
+    links.reserve(other.links.size());
+    for (const auto& link : other.links)
+        links.push_back(std::make_unique<SEmitterLink>(*link));
+}
+
+SParam* SEmitter::Curve(uint8_t fieldId) {
+    for (const CurveEntry& curve : Curves())
+        if (curve.id == fieldId) return &(this->*curve.member);
+    return nullptr;
+}
+
+void SEmitter::OnLoadBegin() {
+    hasId = true;
+}
+
+void SEmitter::OnChildBegin(uint8_t fieldId, qV_SerializableObject* child) {
+    if (fieldId == 72) {
+        mask.group = group;
+        mask.enabled = true;
+        return;
+    }
+    for (const CurveEntry& curve : Curves())
+        if (curve.id == fieldId) static_cast<SParam*>(child)->defaultValue = curve.defaultValue;
+}
+
+void SEmitter::OnElementBegin(uint8_t fieldId, qV_SerializableObject* element) {
+    if (fieldId == 71) static_cast<SEmitterLink*>(element)->targetId = SEmitterLink::kNoTarget;
+}
+
+void SEmitter::OnLoadEnd() {
+    textureName = group ? group->FindName(textureId) : std::string();
+    for (const CurveEntry& curve : Curves()) {
+        SParam& param = this->*curve.member;
+        param.defaultValue = curve.defaultValue;
+        if (param.points.empty()) {
+            param.FillEmpty();
+            param.UpdateConstant();
+        }
+    }
+}

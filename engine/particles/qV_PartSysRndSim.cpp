@@ -1,0 +1,244 @@
+// The emitter simulation: starting and stopping, emission and particle
+// motion of the emitters started with the system.
+#include "engine/particles/qV_PartSysImpl_Rnd.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+float Clamp01(float v) {
+    return std::min(std::max(v, 0.0f), 1.0f);
+}
+
+// The emitter's age reduced into one cycle.
+float CycleAge(float age, float lifetime) {
+    if (age > 2 * lifetime) return age - std::floor(age / lifetime) * lifetime;
+    if (age > lifetime) return age - lifetime;
+    return age;
+}
+
+} // namespace
+
+void qV_PartSysImpl_Rnd::ResetEmitter(SEmitter& emitter) {
+    SEmitterRun& run = emitter.run;
+    const bool active = run.active;
+    std::vector<qV_Particle> particles = std::move(run.particles);
+    particles.clear();
+    run = SEmitterRun{};
+    run.active = active;
+    run.particles = std::move(particles); // keeps its capacity
+    run.linkCounts.assign(emitter.links.size(), SEmitterRun::LinkCount{});
+}
+
+void qV_PartSysImpl_Rnd::Clear() {
+    for (SEmitter* emitter : active_)
+        ResetEmitter(*emitter);
+    for (SEmitter* emitter : pending_)
+        ResetEmitter(*emitter);
+    active_.clear();
+    pending_.clear();
+    originX_ = originY_ = 0;
+}
+
+void qV_PartSysImpl_Rnd::Start() {
+    if (playing) return;
+    playing = true;
+    totalTime_ = 0;
+    originInitialised_ = false;
+    Clear();
+    for (const auto& emitter : emitters) {
+        ResetEmitter(*emitter);
+        if (emitter->level != 0) continue;
+        emitter->run.active = emitter->playing;
+        if (emitter->run.active) active_.push_back(emitter.get());
+    }
+}
+
+void qV_PartSysImpl_Rnd::Stop(bool clear) {
+    playing = false;
+    totalTime_ = 0;
+    originInitialised_ = false;
+    for (SEmitter* emitter : active_)
+        for (qV_Particle& p : emitter->run.particles) {
+            p.x -= originX_;
+            p.y -= originY_;
+        }
+    originX_ = originY_ = 0;
+    if (clear) Clear();
+}
+
+void qV_PartSysImpl_Rnd::Update(float dt) {
+    if (paused || !playing || dt == 0) return;
+    active_.insert(active_.end(), pending_.begin(), pending_.end());
+    pending_.clear();
+    // Emitters whose last cycle is over and whose particles are gone leave.
+    auto finished = [this](SEmitter* e) {
+        if (e->loop || e->run.age < e->lifetime || !e->run.particles.empty()) return false;
+        ResetEmitter(*e);
+        return true;
+    };
+    active_.erase(std::remove_if(active_.begin(), active_.end(), finished), active_.end());
+    for (SEmitter* emitter : active_) {
+        Emit(*emitter, dt);
+        UpdateParticles(*emitter, dt);
+    }
+    totalTime_ += dt;
+}
+
+int qV_PartSysImpl_Rnd::GetParticleCount() const {
+    size_t count = 0;
+    for (const SEmitter* emitter : active_)
+        count += emitter->run.particles.size();
+    return static_cast<int>(count);
+}
+
+void qV_PartSysImpl_Rnd::Emit(SEmitter& e, float dt) {
+    SEmitterRun& r = e.run;
+    if (!playing || !r.active) return;
+    // A cycle of no length (or none at all) has no time to emit in: the
+    // count per cycle would divide by it.
+    if (!(e.lifetime > 0) || !std::isfinite(e.lifetime)) {
+        r.active = false;
+        return;
+    }
+    r.prevAge = r.age;
+    r.age += dt;
+    r.loopTimer += dt;
+    bool restarted = false;
+    if (r.age >= e.lifetime) {
+        if (!e.loop) {
+            r.age = e.lifetime;
+            r.active = false;
+        } else if (r.loopTimer >= e.lifetime) {
+            restarted = true;
+            r.loopTimer -= e.lifetime;
+        }
+    }
+    const float t = r.age / e.lifetime;
+
+    float bx = Evaluate(e.pos_x, t), by = Evaluate(e.pos_y, t);
+    if (!e.parent) {
+        bx += originX_;
+        by += originY_;
+    }
+
+    const float ds = qV_Spread(e.deltaEmitterSpeed), da = qV_Spread(e.deltaEmitterAcceleration);
+    float vx = r.speedX + Evaluate(e.emitter_speed_x, t) + qV_Spread(e.emitter_speed_x.delta) + ds;
+    r.speedX += (Evaluate(e.emitter_acceleration_x, t) + qV_Spread(e.emitter_acceleration_x.delta) + da) * dt;
+    float vy = r.speedY + Evaluate(e.emitter_speed_y, t) + qV_Spread(e.emitter_speed_y.delta) + ds;
+    r.speedY += (Evaluate(e.emitter_acceleration_y, t) + qV_Spread(e.emitter_acceleration_y.delta) + da) * dt;
+    if (!e.emitter_direction.lock) {
+        const float angle =
+            r.dirAngle + Evaluate(e.emitter_direction, t) + qV_Spread(e.emitter_direction.delta);
+        vx = std::cos(angle) * vx;
+        vy = -std::sin(angle) * vy;
+        r.dirAngle += (Evaluate(e.emitter_torsion, t) + qV_Spread(e.emitter_torsion.delta)) * dt;
+    }
+    r.offsetX += vx * dt;
+    r.offsetY += vy * dt;
+    const float ex = r.offsetX + bx, ey = r.offsetY + by;
+    const float sx = Evaluate(e.scope_x, t), sy = Evaluate(e.scope_y, t);
+
+    r.delayAcc += dt;
+    const float delay = Evaluate(e.delay, t) + qV_Spread(e.delay.delta);
+    if (r.delayAcc < delay) return;
+    r.delayAcc -= delay;
+
+    float n = Evaluate(e.part_count, t);
+    if (n > 0) {
+        n = std::max(n - 1, 0.0f);
+        if (restarted || r.age == dt) r.emissionAcc = 1; // one particle at the start of each cycle
+    }
+    r.emissionAcc += (n + qV_Spread(e.part_count.delta)) * dt / e.lifetime;
+    if (!(r.emissionAcc >= 1)) return;
+
+    for (size_t i = 0; i < e.links.size() && i < r.linkCounts.size(); ++i) {
+        SEmitterRun::LinkCount& count = r.linkCounts[i];
+        count.accumulated += r.emissionAcc;
+        const int k =
+            static_cast<int>(e.links[i]->fraction * count.accumulated + 0.5f) - count.started - count.pending;
+        if (k > 0) count.pending += k;
+    }
+
+    const float life0 = Evaluate(e.part_lifetime, t);
+    const float dir0 = Evaluate(e.direction, t);
+    const float half = Evaluate(e.spread, t) / 2;
+    // Content asking for absurd counts gets at most this many live
+    // particles per emitter; the rest of the step's count is dropped.
+    const size_t room = kMaxParticlesPerEmitter - std::min(r.particles.size(), kMaxParticlesPerEmitter);
+    const float wanted = std::floor(r.emissionAcc);
+    const size_t births = wanted < static_cast<float>(room) ? static_cast<size_t>(wanted) : room;
+    r.emissionAcc -= wanted;
+    for (size_t i = 0; i < births; ++i) {
+        qV_Particle p;
+        p.life = life0 + qV_Spread(e.part_lifetime.delta);
+        p.direction = dir0 + qV_Spread(e.direction.delta) + qV_Spread(half);
+        const float gs = qV_Spread(e.deltaSpeed);
+        p.offset.speedX = qV_Spread(e.speed_x.delta) + gs;
+        p.offset.speedY = qV_Spread(e.speed_y.delta) + gs;
+        const float ga = qV_Spread(e.deltaAcceleration);
+        p.offset.accX = qV_Spread(e.acceleration_x.delta) + ga;
+        p.offset.accY = qV_Spread(e.acceleration_y.delta) + ga;
+        p.offset.gravity = qV_Spread(e.gravity.delta);
+        p.offset.torsion = qV_Spread(e.torsion.delta);
+        const float gc = qV_Spread(e.deltaScale);
+        p.offset.scaleX = qV_Spread(e.scale_x.delta) + gc;
+        p.offset.scaleY = qV_Spread(e.scale_y.delta) + gc;
+        p.offset.angle = qV_Spread(e.angle.delta);
+        p.offset.rotateSpeed = qV_Spread(e.rotate_speed.delta);
+        p.offset.alpha = qV_Spread(e.alpha.delta);
+        p.offset.red = qV_Spread(e.color_r.delta);
+        p.offset.green = qV_Spread(e.color_g.delta);
+        p.offset.blue = qV_Spread(e.color_b.delta);
+        const float j = qV_Spread(e.deltaPos);
+        // Spawning on mask pixels arrives with the particle textures.
+        const float gx = qV_Spread(e.deltaScope);
+        p.x = qV_Spread(e.pos_x.delta) + ex + j + (qV_Spread(sx) + qV_Spread(e.scope_x.delta) + gx);
+        p.y = qV_Spread(e.pos_y.delta) + ey + j + (qV_Spread(sy) + qV_Spread(e.scope_y.delta) + gx);
+        p.factorX = particleScaleX;
+        p.factorY = particleScaleY;
+        r.particles.push_back(p);
+    }
+}
+
+void qV_PartSysImpl_Rnd::UpdateParticles(SEmitter& e, float dt) {
+    SEmitterRun& r = e.run;
+    const float c = CycleAge(r.age, e.lifetime);
+    size_t kept = 0;
+    for (size_t i = 0; i < r.particles.size(); ++i) {
+        qV_Particle& p = r.particles[i];
+        // A particle born in this step starts at the point of the cycle it
+        // was meant for.
+        if (p.age == 0 && r.active && (dt > c || (r.prevAge == 0 && dt != c)))
+            p.age = c;
+        else
+            p.age += dt;
+        if (!(p.age < p.life)) continue; // dies; emit links that start on death arrive with the links
+        const float q = p.age / p.life;
+        float vx = Evaluate(e.speed_x, q) + p.offset.speedX + p.speedAccX;
+        p.speedAccX += (Evaluate(e.acceleration_x, q) + p.offset.accX) * dt;
+        float vy = Evaluate(e.speed_y, q) + p.offset.speedY + p.speedAccY;
+        p.speedAccY += (Evaluate(e.acceleration_y, q) + p.offset.accY) * dt;
+        if (!e.direction.lock) {
+            vx = vx * std::cos(p.direction);
+            vy = -vy * std::sin(p.direction);
+            p.direction += (Evaluate(e.torsion, q) + p.offset.torsion) * dt;
+        }
+        p.x += vx * dt;
+        p.gravitySpeed += (Evaluate(e.gravity, q) + p.offset.gravity) * dt;
+        p.y += (p.gravitySpeed + vy) * dt;
+        p.scaleX = (Evaluate(e.scale_x, q) + p.offset.scaleX) * p.factorX;
+        p.scaleY = (Evaluate(e.scale_y, q) + p.offset.scaleY) * p.factorY;
+        p.rotation += (Evaluate(e.rotate_speed, q) + p.offset.rotateSpeed) * dt;
+        p.angle = p.rotation + Evaluate(e.angle, q) + p.offset.angle;
+        // The alpha offset fades out over the life.
+        p.alpha = Clamp01(Evaluate(e.alpha, q) + p.offset.alpha * (1 - q));
+        p.red = Clamp01(Evaluate(e.color_r, q) + p.offset.red);
+        p.green = Clamp01(Evaluate(e.color_g, q) + p.offset.green);
+        p.blue = Clamp01(Evaluate(e.color_b, q) + p.offset.blue);
+        if (kept != i) r.particles[kept] = p;
+        ++kept;
+    }
+    r.particles.resize(kept);
+}

@@ -1,0 +1,146 @@
+#include "engine/particles/qV_ParticleSystem.h"
+
+#include "engine/core/Log.h"
+#include "engine/core/qV_Engine.h"
+#include "engine/fs/qV_FileManager.h"
+#include "engine/particles/qV_PartSysImpl_Rnd.h"
+#include "engine/scene/qV_LocationOffset.h"
+#include "engine/script/qV_MessageId.h"
+#include "engine/serial/qV_ByteReader.h"
+
+#include <tinyxml2.h>
+
+qV_ParticleSystem::qV_ParticleSystem() {
+    OnMessage(&qV_Msg::Command_InitializeListener, nullptr);
+}
+
+qV_ParticleSystem::~qV_ParticleSystem() {
+    OnMessage(&qV_Msg::Command_DestroyListener, nullptr);
+}
+
+void qV_ParticleSystem::OnMessage(qV_MessageId* id, qV_DataTable*) {
+    float dx = 0, dy = 0;
+    if (qV_LocationOffsetMessage(id, *this, *this, lastDrawParams_, dx, dy) && impl_)
+        impl_->OnLocationOffset(dx, dy);
+}
+
+void qV_ParticleSystem::ResetDefaults() {
+    qV_Object::ResetDefaults();
+    impl_.reset();
+    lastDrawParams_ = qV_DrawParams{};
+}
+
+void qV_ParticleSystem::SetParams(const qV_DataTable& table) {
+    qV_Object::SetParams(table);
+    if (impl_) impl_->SetProperties(table);
+}
+
+void qV_ParticleSystem::GetParams(qV_DataTable& table, bool full) {
+    qV_Object::GetParams(table, full);
+    if (impl_) impl_->GetProperties(table);
+}
+
+// --- loading -------------------------------------------------------------------
+
+void qV_ParticleSystem::InitRes() {
+    if (resPrepared) return;
+    resPrepared = true;
+    impl_.reset();
+    if (res.empty()) return;
+    qV_FileManager* files = qV_Engine().fileManager;
+    if (!files) return;
+    const std::string binary = res + ".prst";
+    if (files->Exists(binary) && LoadFromBinary(binary)) return;
+    LoadFromXml(res + ".xml");
+}
+
+bool qV_ParticleSystem::LoadFromBinary(const std::string& path) {
+    std::vector<uint8_t> bytes;
+    if (qV_Engine().fileManager->ReadFile(path, bytes) != 0) return false;
+    qV_ByteBuffer buffer(std::move(bytes));
+    qV_ByteReader reader(buffer);
+    std::string kind;
+    if (!reader.ReadTaggedString(kind)) {
+        Log("Error: particle system %s is damaged: no kind", path.c_str());
+        return true;
+    }
+    if (kind != "rnd") {
+        Log("Error: particle system %s holds an unknown kind '%s'", path.c_str(), kind.c_str());
+        return true;
+    }
+    auto engine = std::make_unique<qV_PartSysImpl_Rnd>(this);
+    if (!engine->LoadBinary(reader)) {
+        Log("Error: particle system %s is damaged near byte %zu", path.c_str(), buffer.Position());
+        return true;
+    }
+    impl_ = std::move(engine);
+    return true;
+}
+
+void qV_ParticleSystem::LoadFromXml(const std::string& path) {
+    std::vector<uint8_t> bytes;
+    if (qV_Engine().fileManager->ReadFile(path, bytes) != 0) return;
+    tinyxml2::XMLDocument document;
+    if (document.Parse(reinterpret_cast<const char*>(bytes.data()), bytes.size()) != tinyxml2::XML_SUCCESS) {
+        Log("Error: particle system %s: %s", path.c_str(), document.ErrorStr());
+        return;
+    }
+    const tinyxml2::XMLElement* root = document.RootElement();
+    if (!root || std::string(root->Name()) != "ps") {
+        Log("Error: particle system %s has no root element 'ps'", path.c_str());
+        return;
+    }
+    const char* type = root->Attribute("type");
+    const std::string kind = type ? type : "";
+    if (kind.empty()) {
+        Log("Error: type 'complex' of particle system is deprecated - res = '%s'", res.c_str());
+        return;
+    }
+    std::unique_ptr<qV_PartSysImpl> engine;
+    if (kind == "rnd") {
+        engine = std::make_unique<qV_PartSysImpl_Rnd>(this);
+    } else if (kind == "xal") {
+        // The legacy engine is not part of this build yet.
+        Log("Warning: particle system %s: legacy 'xal' particle systems are not supported yet", path.c_str());
+        return;
+    } else {
+        Log("Error: particle system %s has an unknown type '%s'", path.c_str(), kind.c_str());
+        return;
+    }
+    engine->LoadXml(*root);
+    impl_ = std::move(engine);
+}
+
+void qV_ParticleSystem::SetImpl(std::unique_ptr<qV_PartSysImpl> engine) {
+    impl_ = std::move(engine);
+    if (impl_) impl_->owner = this;
+}
+
+void qV_ParticleSystem::FreeRes() {
+    impl_.reset();
+    resPrepared = false;
+}
+
+void qV_ParticleSystem::LoadGraphics() {
+    if (graphicsLoaded) return;
+    graphicsLoaded = true;
+    if (impl_) impl_->Activate();
+}
+
+void qV_ParticleSystem::UnloadGraphics() {
+    if (!graphicsLoaded) return;
+    graphicsLoaded = false;
+    if (impl_) impl_->Deactivate();
+}
+
+// --- per frame -----------------------------------------------------------------
+
+void qV_ParticleSystem::Update(float dt) {
+    qV_Object::Update(dt);
+    if (impl_ && !IsDestroyed()) impl_->Update(dt);
+}
+
+void qV_ParticleSystem::DrawSelf(qV_Render& render, const qV_DrawParams& params) {
+    lastDrawParams_ = params;
+    if (impl_) impl_->Render(render, params);
+}

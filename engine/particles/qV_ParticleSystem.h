@@ -1,0 +1,43 @@
+#pragma once
+
+#include "engine/particles/qV_PartSysImpl.h"
+#include "engine/scene/qV_Object.h"
+#include "engine/script/qV_Listener.h"
+
+#include <memory>
+#include <string>
+
+// "partsys": a scene object whose content, read from its resource files
+// (name + ".prst", else name + ".xml"), is one particle engine.
+class qV_ParticleSystem : public qV_Object, public qV_ListenerBase {
+  public:
+    qV_ParticleSystem();
+    ~qV_ParticleSystem() override;
+
+    std::string GetTypeName() const override { return "partsys"; }
+    void ResetDefaults() override;
+    void SetParams(const qV_DataTable& table) override;
+    void GetParams(qV_DataTable& table, bool full) override;
+    void InitRes() override;
+    void FreeRes() override;
+    void LoadGraphics() override;
+    void UnloadGraphics() override;
+    void Update(float dt) override;
+    void DrawSelf(qV_Render& render, const qV_DrawParams& params) override;
+    void OnMessage(qV_MessageId* id, qV_DataTable* params) override;
+
+    qV_PartSysImpl* GetImpl() const { return impl_.get(); }
+    // Hands the object an engine made elsewhere (a system embedded in
+    // another resource); the previous one is destroyed.
+    void SetImpl(std::unique_ptr<qV_PartSysImpl> engine);
+    const qV_DrawParams& LastDrawParams() const { return lastDrawParams_; }
+
+  private:
+    // Step 2 of loading; false when the ".prst" file could not be read, so
+    // the ".xml" file is tried instead.
+    bool LoadFromBinary(const std::string& path);
+    void LoadFromXml(const std::string& path);
+
+    std::unique_ptr<qV_PartSysImpl> impl_;
+    qV_DrawParams lastDrawParams_;
+};

@@ -1,0 +1,86 @@
+#include "engine/particles/qV_PartSysRecords.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <initializer_list>
+#include <string>
+
+namespace {
+
+struct Key {
+    float t, v, mf_v, mb_v;
+};
+
+SParam Curve(std::initializer_list<Key> keys, bool loop = false) {
+    SParam curve;
+    for (const Key& k : keys) {
+        auto point = std::make_unique<SPoint>();
+        point->t = k.t;
+        point->v = k.v;
+        point->mf_v = k.mf_v;
+        point->mb_v = k.mb_v;
+        curve.points.push_back(std::move(point));
+    }
+    curve.loop = loop;
+    curve.UpdateConstant();
+    return curve;
+}
+
+TEST(PartSysCurve, EvaluateTable) {
+    // Handles on their keys' values: (0, 0) to (1, 10).
+    const SParam straight = Curve({{0, 0, 0, 0}, {1, 10, 10, 10}});
+    // Handles pulled apart: 0 -> 10 leaving at 8, entering at 2.
+    const SParam shaped = Curve({{0, 0, 8, 0}, {1, 10, 0, 2}});
+    const SParam late = Curve({{0.5f, 3, 3, 3}, {1, 4, 4, 4}});
+    const SParam looping = Curve({{0, 0, 0, 0}, {0.5f, 10, 10, 10}}, true);
+    const SParam single = Curve({{0.9f, 7, 0, 0}});
+    const SParam empty = Curve({});
+    const SParam zeroLoop = Curve({{0, 1, 1, 1}, {0, 2, 2, 2}}, true);
+    struct Row {
+        const char* what;
+        const SParam& curve;
+        float t, expected;
+    };
+    const Row rows[] = {
+        {"straight, middle", straight, 0.5f, 5},
+        {"straight, quarter", straight, 0.25f, 1.5625f},
+        {"straight, first key", straight, 0, 0},
+        {"straight, last key", straight, 1, 10},
+        {"straight, after the last key", straight, 2, 10},
+        {"shaped, middle: 3/8 of each handle plus 1/8 of the end", shaped, 0.5f, 3 + 0.75f + 1.25f},
+        {"before the first key", late, 0.25f, 0},
+        {"on the first key", late, 0.5f, 3},
+        {"looping, 0.75 is 0.25 again", looping, 0.75f, 5},
+        {"looping, two periods on", looping, 1.25f, 5},
+        {"one point: its value everywhere", single, 0.1f, 7},
+        {"no points", empty, 0.5f, 0},
+        {"a loop of no length is not wrapped", zeroLoop, 0.5f, 2},
+    };
+    for (const Row& row : rows)
+        EXPECT_NEAR(Evaluate(row.curve, row.t), row.expected, 1e-5f) << row.what;
+    EXPECT_TRUE(single.constant);
+    EXPECT_FALSE(straight.constant);
+}
+
+TEST(PartSysCurve, SpreadIsUniformInMinusDToDFromTheSharedGenerator) {
+    std::srand(12345);
+    const int r = std::rand();
+    std::srand(12345);
+    EXPECT_FLOAT_EQ(qV_Spread(2), static_cast<float>(r % 10000) * 4 / 10000 - 2)
+        << "the script's random seed reaches the particles";
+    EXPECT_EQ(qV_Spread(0), 0.0f);
+    float low = 10, high = -10;
+    for (int i = 0; i < 2000; ++i) {
+        const float s = qV_Spread(3);
+        ASSERT_GE(s, -3.0f);
+        ASSERT_LT(s, 3.0f);
+        low = std::min(low, s);
+        high = std::max(high, s);
+    }
+    EXPECT_LT(low, -2.5f);
+    EXPECT_GT(high, 2.5f);
+}
+
+} // namespace
