@@ -1,9 +1,9 @@
-#include "video/VideoTestSupport.h"
+#include "media/video/VideoTestSupport.h"
 
 #include "tests/support/LogCapture.h"
 
 #include "engine/fs/qV_InStream.h"
-#include "engine/video/qV_VideoImpl_Ogg.h"
+#include "engine/media/video/qV_VideoImpl_Ogg.h"
 
 #include <algorithm>
 
@@ -151,6 +151,26 @@ TEST(VideoDecoder, SeekRewindsAndSkipsToTheFrame) {
     decoder.Seek(12);
     EXPECT_FALSE(decoder.DecodeFrame()) << "past the last frame";
     EXPECT_TRUE(decoder.Ended());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(VideoSceneTest, OggAlphaOfAnotherSizeIsLoggedAndTheVideoPlaysOpaque) {
+    QvVideoOptions options;
+    options.frames = 3;
+    WriteVideo("assets/vid/clip", options);
+    QvVideoOptions other = options;
+    other.width = 48;
+    Write("assets/vid/clip.oggalpha", QvEncodeOggAlpha(other));
+    LogCapture log;
+    qV_Video* video = MakeVideo("v", "assets/vid/clip");
+    ASSERT_TRUE(video && video->GetDecoder());
+    EXPECT_FALSE(video->GetDecoder()->HasAlpha());
+    ASSERT_EQ(log.Lines().size(), 1u);
+    EXPECT_TRUE(log.Contains("is 48 x 32, the video 32 x 32; it plays without transparency"));
+    EXPECT_EQ(TexturePixel(*video, 28, 16).a, 255);
 }
 
 } // namespace
