@@ -114,12 +114,12 @@ void qV_PartSysImpl_Xal::Update(float dt) {
 void qV_PartSysImpl_Xal::Burst(SLegacyEmitter& e) {
     qV_Object* mask = MaskObject();
     float k = e.born_count + Spread(e.born_count_delta);
-    if (!(k >= 1)) {
+    if (k < 1) {
         if (e.particles.size() < kMaxParticlesPerEmitter) Bear(e, mask);
         return;
     }
-    // Counted down like the original loop (floor(k) births), but never past
-    // the emitter's share of live particles: a huge count stays bounded.
+    // floor(k) births, but never past the emitter's share of live
+    // particles: a huge count stays bounded.
     while (k >= 1 && e.particles.size() < kMaxParticlesPerEmitter) {
         Bear(e, mask);
         k -= 1;
