@@ -2,6 +2,7 @@
 
 #include "engine/particles/qV_PartSysImpl.h"
 #include "engine/particles/qV_PartSysRecords.h"
+#include "engine/render/qV_Render.h"
 
 #include <memory>
 #include <string>
@@ -25,10 +26,15 @@ class qV_PartSysImpl_Rnd : public qV_PartSysImpl, public qV_SerializableObjectIm
 
     [[nodiscard]] bool LoadBinary(qV_ByteReader& reader) override;
     void LoadXml(const tinyxml2::XMLElement& root) override;
-    // Textures and drawing arrive with the particle textures.
-    void Activate() override {}
-    void Deactivate() override {}
-    void Render(qV_Render& /*render*/, const qV_DrawParams& /*params*/) override {}
+    // Fetches the emitters' textures (and their masks') through the
+    // resource hub, names relative to the resource's folder.
+    void Activate() override;
+    void Deactivate() override;
+    // One batch per emitter with a texture, a valid frame and particles;
+    // nothing unless playing or paused.
+    void Render(qV_Render& render, const qV_DrawParams& params) override;
+    // Free systems only: the particles follow the shift at the next draw.
+    void OnLocationOffset(float dx, float dy) override;
     // Nothing when already playing; otherwise the level-0 emitters that are
     // enabled start over without particles.
     void Start() override;
@@ -78,6 +84,7 @@ class qV_PartSysImpl_Rnd : public qV_PartSysImpl, public qV_SerializableObjectIm
     void Clear();
     void Emit(SEmitter& emitter, float dt);
     void UpdateParticles(SEmitter& emitter, float dt);
+    void ShiftParticles(float dx, float dy);
 
     bool startOnLoad_;
     const qV_SerializableResObjectGroup* outerGroup_ = nullptr;
@@ -86,4 +93,7 @@ class qV_PartSysImpl_Rnd : public qV_PartSysImpl, public qV_SerializableObjectIm
     float originX_ = 0, originY_ = 0; // world position of a free system
     bool originInitialised_ = false;
     float totalTime_ = 0;
+    float pendingOffsetX_ = 0, pendingOffsetY_ = 0;
+    bool pendingOffset_ = false;
+    qV_VertexList quads_; // reused from frame to frame
 };

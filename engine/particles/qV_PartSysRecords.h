@@ -2,6 +2,7 @@
 // The records of an emitter particle system: animated curves, emitters,
 // emit links and emitter masks, each readable from the binary form.
 
+#include "engine/render/qV_Texture.h"
 #include "engine/serial/qV_FieldDeclarer.h"
 #include "engine/serial/qV_SerializableResObject.h"
 
@@ -263,6 +264,8 @@ class SEmitter : public SEmitterData, public qV_SerializableObjectImpl<SEmitter>
     std::vector<std::unique_ptr<SEmitterLink>> links;
     // Not copied: a copy starts without particles.
     SEmitterRun run;
+    // Present while the system is activated.
+    std::shared_ptr<qV_Texture> texture, maskTexture;
 };
 
 // A bool stored as an unsigned byte (kind 1); any non-zero byte is true.
