@@ -21,6 +21,7 @@
 #include "engine/text/qV_Font.h"
 #include "engine/text/qV_FontLibrary.h"
 #include "engine/text/qV_Text.h"
+#include "engine/video/qV_Video.h"
 #include "platform/sdl/Quovix_Impl.h"
 
 // Each service joins its numbered step when its subsystem lands; the order is
@@ -122,6 +123,8 @@ bool CreateEngineServices(unsigned services, const std::string& gameFolder) {
                            []() -> std::unique_ptr<qV_Object> { return std::make_unique<qV_Text>(); });
         RegisterObjectType(
             "partsys", []() -> std::unique_ptr<qV_Object> { return std::make_unique<qV_ParticleSystem>(); });
+        RegisterObjectType("video",
+                           []() -> std::unique_ptr<qV_Object> { return std::make_unique<qV_Video>(); });
         // Cursors described by an animation play its "DoAnim" sequence.
         qV_Cursor::SetAnimationStarter(&qV_Animation::StartCursorSequence);
     }

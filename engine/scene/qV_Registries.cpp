@@ -2,6 +2,7 @@
 
 #include "engine/anim/qV_Animation.h"
 #include "engine/core/Log.h"
+#include "engine/scene/qV_Grid.h"
 #include "engine/scene/qV_Object.h"
 #include "engine/scene/qV_Sprite.h"
 #include "engine/scene/qV_TimerObj.h"
@@ -34,7 +35,6 @@ template <const char* Kind> std::unique_ptr<qV_Object> MakePlaceholder() {
 constexpr char kPartSys[] = "partsys";
 constexpr char kText[] = "text";
 constexpr char kVideo[] = "video";
-constexpr char kGrid[] = "grid";
 
 std::map<std::string, qV_ObjectCreator> BuiltInTypes() {
     return {
@@ -43,7 +43,7 @@ std::map<std::string, qV_ObjectCreator> BuiltInTypes() {
         {"partsys", &MakePlaceholder<kPartSys>},
         {"text", &MakePlaceholder<kText>},
         {"video", &MakePlaceholder<kVideo>},
-        {"grid", &MakePlaceholder<kGrid>},
+        {"grid", &Make<qV_Grid>},
         {"timer", &Make<qV_TimerObj>},
         {"anim", &Make<qV_Animation>},
     };

@@ -112,7 +112,7 @@ TEST_F(ObjectTree, DestroyRunsMleaveOnHoverAndFreesTheSubtree) {
 }
 
 TEST_F(ObjectTree, TypeRegistryKnowsAllEightKindsAndStandsInForLaterOnes) {
-    // Text and particle system objects are registered by the engine core
+    // Text, particle system and video objects are registered by the engine core
     // (its object kinds step), which another test in this process may have
     // run; until then a plain object stands in.
     auto registeredOrStandIn = [](const std::string& type) {
@@ -122,9 +122,10 @@ TEST_F(ObjectTree, TypeRegistryKnowsAllEightKindsAndStandsInForLaterOnes) {
     };
     const std::string text = registeredOrStandIn("text");
     const std::string partsys = registeredOrStandIn("partsys");
+    const std::string video = registeredOrStandIn("video");
     const std::vector<std::pair<std::string, std::string>> kinds = {
         {"obj", "obj"}, {"spr", "spr"},   {"timer", "timer"}, {"partsys", partsys},
-        {"text", text}, {"video", "obj"}, {"grid", "obj"},    {"anim", "anim"}};
+        {"text", text}, {"video", video}, {"grid", "grid"},   {"anim", "anim"}};
     for (const auto& [type, typeName] : kinds) {
         LogCapture log;
         std::unique_ptr<qV_Object> o(CreateObjectOfType(type));

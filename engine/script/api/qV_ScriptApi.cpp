@@ -11,7 +11,9 @@ void RegisterScriptApi(qV_ScriptHub& hub) {
     RegisterModApi(hub);
     RegisterSndApi(hub);
     RegisterAnimApi(hub);
+    RegisterGridApi(hub);
     RegisterPartSysApi(hub);
+    RegisterVideoApi(hub);
     RegisterCursorApi(hub);
     RegisterStringsApi(hub);
     RegisterFileApi(hub);

@@ -18,8 +18,12 @@ void RegisterModApi(qV_ScriptHub& hub);
 void RegisterSndApi(qV_ScriptHub& hub);
 // qv.obj.anim.
 void RegisterAnimApi(qV_ScriptHub& hub);
+// qv.obj.grid.
+void RegisterGridApi(qV_ScriptHub& hub);
 // qv.obj.ps.
 void RegisterPartSysApi(qV_ScriptHub& hub);
+// qv.obj.vid.
+void RegisterVideoApi(qV_ScriptHub& hub);
 void RegisterCursorApi(qV_ScriptHub& hub);
 void RegisterStringsApi(qV_ScriptHub& hub);
 void RegisterDbgApi(qV_ScriptHub& hub);

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct qV_SubtitleEntry {
+    float start = 0, end = 0; // seconds
+    std::string textId;       // a localized string id
+};
+
+// Reads ".srt" text: blocks of an index line, a time line
+// "HH:MM:SS,mmm --> HH:MM:SS,mmm", one text line holding a string id and an
+// empty line. Every time line gives an entry with the line after it, so a
+// block missing its empty line does not take its neighbour with it; lines
+// elsewhere are passed over. Carriage returns are ignored.
+std::vector<qV_SubtitleEntry> qV_ParseSubtitles(const std::string& text);
+
+// The subtitle track of one video: announces each entry on the message bus
+// ("Command_ShowSubtitles", {"show": 1 or 0, "text_id": id}) as the play
+// time enters and leaves it.
+class qV_SubtitleTrack {
+  public:
+    // Reads name + ".srt" through the file manager; false when it is missing
+    // (logged by the file manager unless silent) or holds no entry.
+    [[nodiscard]] bool Load(const std::string& name, bool silent);
+    void SetEntries(std::vector<qV_SubtitleEntry> entries);
+    void Update(float time);
+    // Hides a shown entry and starts over from the first.
+    void Clear();
+
+    const std::vector<qV_SubtitleEntry>& Entries() const { return entries_; }
+    bool IsShown() const { return shown_; }
+
+  private:
+    void Send(int show, const std::string& textId);
+
+    std::vector<qV_SubtitleEntry> entries_;
+    size_t index_ = 0;
+    bool shown_ = false;
+};
