@@ -85,6 +85,20 @@ class qV_PartSysImpl_Rnd : public qV_PartSysImpl, public qV_SerializableObjectIm
     void Emit(SEmitter& emitter, float dt);
     void UpdateParticles(SEmitter& emitter, float dt);
     void ShiftParticles(float dx, float dy);
+    // Simulates the emitters with a preprocess time ahead in steps of 1/24 s
+    // and records what they hold then.
+    void WarmUp();
+    void RecordSnapshot(SEmitter& emitter, bool active);
+    // Puts every snapshot's particles and counters back into its emitter.
+    void RestoreSnapshots();
+
+    struct Snapshot {
+        SEmitter* emitter = nullptr;
+        bool active = true; // else pending
+        std::vector<qV_Particle> particles;
+        float emissionAcc = 0, age = 0, delayAcc = 0;
+    };
+    std::vector<Snapshot> snapshots_;
 
     bool startOnLoad_;
     const qV_SerializableResObjectGroup* outerGroup_ = nullptr;

@@ -53,6 +53,8 @@ void qV_PartSysImpl_Rnd::Start() {
         emitter->run.active = emitter->playing;
         if (emitter->run.active) active_.push_back(emitter.get());
     }
+    // Every start shows the warmed-up state.
+    RestoreSnapshots();
 }
 
 void qV_PartSysImpl_Rnd::Stop(bool clear) {
@@ -80,8 +82,14 @@ void qV_PartSysImpl_Rnd::Update(float dt) {
     };
     active_.erase(std::remove_if(active_.begin(), active_.end(), finished), active_.end());
     for (SEmitter* emitter : active_) {
+        SEmitterRun& run = emitter->run;
         Emit(*emitter, dt);
         UpdateParticles(*emitter, dt);
+        // Newer files keep a looping warmed-up emitter's snapshot current, so
+        // a restart shows the state of its latest cycle.
+        if (VersionAbove(1, 2) && emitter->loop && emitter->preprocessTime > 0 &&
+            run.age >= emitter->lifetime && dt > run.loopTimer)
+            RecordSnapshot(*emitter, true);
     }
     totalTime_ += dt;
 }

@@ -142,6 +142,44 @@ TEST(PartSysSim, AbsurdCurvesStayBounded) {
     EXPECT_EQ(flood->GetParticleCount(), static_cast<int>(qV_PartSysImpl_Rnd::kMaxParticlesPerEmitter));
 }
 
+void ExpectSameParticles(const qV_PartSysImpl_Rnd& a, const qV_PartSysImpl_Rnd& b, const char* what) {
+    SCOPED_TRACE(what);
+    ASSERT_EQ(a.ActiveEmitters().size(), 1u);
+    ASSERT_EQ(b.ActiveEmitters().size(), 1u);
+    const auto &p = a.ActiveEmitters()[0]->run.particles, &q = b.ActiveEmitters()[0]->run.particles;
+    ASSERT_EQ(p.size(), q.size());
+    for (size_t i = 0; i < p.size(); ++i) {
+        EXPECT_FLOAT_EQ(p[i].x, q[i].x) << i;
+        EXPECT_FLOAT_EQ(p[i].age, q[i].age) << i;
+    }
+}
+
+// A system with a preprocess time of 2 s starts showing what 48 steps of
+// 1/24 s produce, and shows it again after every restart.
+TEST(PartSysSim, TheWarmUpAtLoadIsWhatEveryStartShows) {
+    const std::string curves = Constant("part_count", 30) + Constant("part_lifetime", 100);
+    const std::string speed = Constant("speed_x", 12);
+    auto warmed = System(R"(lifetime="10" preprocess_time="2")", curves, speed);
+    auto reference = System(R"(lifetime="10")", curves, speed);
+    ASSERT_TRUE(warmed && reference);
+    EXPECT_EQ(reference->GetParticleCount(), 0);
+    for (int i = 0; i < 48; ++i)
+        reference->Update(1.0f / 24);
+    ASSERT_GT(reference->GetParticleCount(), 3);
+    ExpectSameParticles(*warmed, *reference, "at load");
+
+    warmed->Update(0.5f);
+    EXPECT_NE(warmed->ActiveEmitters()[0]->run.particles[0].x,
+              reference->ActiveEmitters()[0]->run.particles[0].x);
+    warmed->Stop(false);
+    warmed->Start();
+    ExpectSameParticles(*warmed, *reference, "after a start that follows a stop without clearing");
+    warmed->Update(0.5f);
+    warmed->Stop(true);
+    warmed->Start();
+    ExpectSameParticles(*warmed, *reference, "after a restart");
+}
+
 TEST(PartSysSim, OnlyEnabledLevelZeroEmittersStart) {
     tinyxml2::XMLDocument document;
     ASSERT_EQ(document.Parse(R"(<ps type="rnd" ver="1.3">
