@@ -18,6 +18,8 @@ class qV_PartSysImpl_Rnd : public qV_PartSysImpl, public qV_SerializableObjectIm
     static constexpr size_t kMaxEmitters = 255;
     // Live particles one emitter may have, whatever its curves ask for.
     static constexpr size_t kMaxParticlesPerEmitter = 20000;
+    // Emitters started by emit links that may exist at once.
+    static constexpr size_t kMaxInstances = 1000;
     static void DeclareFields(qV_FieldDeclarer<qV_PartSysImpl_Rnd>& fields);
 
     // startOnLoad false: a loaded system waits for Start (complex animations
@@ -85,6 +87,13 @@ class qV_PartSysImpl_Rnd : public qV_PartSysImpl, public qV_SerializableObjectIm
     void Emit(SEmitter& emitter, float dt);
     void UpdateParticles(SEmitter& emitter, float dt);
     void ShiftParticles(float dx, float dy);
+    // Emit links of one particle (dying: links that start on its death).
+    void LinkStep(SEmitter& emitter, qV_Particle& particle, bool dying);
+    void StartInstance(SEmitter& model, SEmitter& source, const qV_Particle& particle);
+    // The position an emitter rides on (0, 0 without an anchor).
+    void AnchorPosition(SEmitterAnchor& anchor, float& x, float& y) const;
+    bool InSnapshot(const SEmitter* emitter) const;
+    void DestroyInstances(const std::vector<SEmitter*>& doomed);
     // Simulates the emitters with a preprocess time ahead in steps of 1/24 s
     // and records what they hold then.
     void WarmUp();
@@ -110,4 +119,8 @@ class qV_PartSysImpl_Rnd : public qV_PartSysImpl, public qV_SerializableObjectIm
     float pendingOffsetX_ = 0, pendingOffsetY_ = 0;
     bool pendingOffset_ = false;
     qV_VertexList quads_; // reused from frame to frame
+    std::vector<std::unique_ptr<SEmitter>> instances_;
+    std::vector<size_t> linkChoices_; // reused by every link step
+    std::vector<SEmitter*> doomed_;   // reused by every update
+    uint32_t nextSerial_ = 0;
 };

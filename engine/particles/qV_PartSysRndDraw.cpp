@@ -40,12 +40,21 @@ void qV_PartSysImpl_Rnd::Activate() {
         emitter->maskTexture =
             emitter->mask.enabled ? FetchTexture(*hub, emitter->mask.textureName, folder) : nullptr;
     }
+    for (const auto& instance : instances_) {
+        const auto* model = static_cast<const SEmitter*>(instance->parent);
+        instance->texture = model ? model->texture : nullptr;
+        instance->maskTexture = model ? model->maskTexture : nullptr;
+    }
 }
 
 void qV_PartSysImpl_Rnd::Deactivate() {
     for (const auto& emitter : emitters) {
         emitter->texture.reset();
         emitter->maskTexture.reset();
+    }
+    for (const auto& instance : instances_) {
+        instance->texture.reset();
+        instance->maskTexture.reset();
     }
 }
 

@@ -23,10 +23,12 @@ float CycleAge(float age, float lifetime) {
 void qV_PartSysImpl_Rnd::ResetEmitter(SEmitter& emitter) {
     SEmitterRun& run = emitter.run;
     const bool active = run.active;
+    const SEmitterAnchor anchor = run.anchor;
     std::vector<qV_Particle> particles = std::move(run.particles);
     particles.clear();
     run = SEmitterRun{};
     run.active = active;
+    run.anchor = anchor;
     run.particles = std::move(particles); // keeps its capacity
     run.linkCounts.assign(emitter.links.size(), SEmitterRun::LinkCount{});
 }
@@ -38,6 +40,10 @@ void qV_PartSysImpl_Rnd::Clear() {
         ResetEmitter(*emitter);
     active_.clear();
     pending_.clear();
+    doomed_.clear();
+    for (const auto& instance : instances_)
+        if (!InSnapshot(instance.get())) doomed_.push_back(instance.get());
+    DestroyInstances(doomed_);
     originX_ = originY_ = 0;
 }
 
@@ -75,12 +81,15 @@ void qV_PartSysImpl_Rnd::Update(float dt) {
     active_.insert(active_.end(), pending_.begin(), pending_.end());
     pending_.clear();
     // Emitters whose last cycle is over and whose particles are gone leave.
+    doomed_.clear();
     auto finished = [this](SEmitter* e) {
         if (e->loop || e->run.age < e->lifetime || !e->run.particles.empty()) return false;
         ResetEmitter(*e);
+        if (e->isInstance && !InSnapshot(e)) doomed_.push_back(e);
         return true;
     };
     active_.erase(std::remove_if(active_.begin(), active_.end(), finished), active_.end());
+    DestroyInstances(doomed_);
     for (SEmitter* emitter : active_) {
         SEmitterRun& run = emitter->run;
         Emit(*emitter, dt);
@@ -125,7 +134,9 @@ void qV_PartSysImpl_Rnd::Emit(SEmitter& e, float dt) {
     }
     const float t = r.age / e.lifetime;
 
-    float bx = Evaluate(e.pos_x, t), by = Evaluate(e.pos_y, t);
+    float ax = 0, ay = 0;
+    AnchorPosition(r.anchor, ax, ay);
+    float bx = Evaluate(e.pos_x, t) + ax, by = Evaluate(e.pos_y, t) + ay;
     if (!e.parent) {
         bx += originX_;
         by += originY_;
@@ -204,6 +215,7 @@ void qV_PartSysImpl_Rnd::Emit(SEmitter& e, float dt) {
         const float gx = qV_Spread(e.deltaScope);
         p.x = qV_Spread(e.pos_x.delta) + ex + j + (qV_Spread(sx) + qV_Spread(e.scope_x.delta) + gx);
         p.y = qV_Spread(e.pos_y.delta) + ey + j + (qV_Spread(sy) + qV_Spread(e.scope_y.delta) + gx);
+        p.serial = ++nextSerial_;
         p.factorX = particleScaleX;
         p.factorY = particleScaleY;
         r.particles.push_back(p);
@@ -222,7 +234,11 @@ void qV_PartSysImpl_Rnd::UpdateParticles(SEmitter& e, float dt) {
             p.age = c;
         else
             p.age += dt;
-        if (!(p.age < p.life)) continue; // dies; emit links that start on death arrive with the links
+        if (!(p.age < p.life)) {
+            LinkStep(e, p, true);
+            continue;
+        }
+        LinkStep(e, p, false);
         const float q = p.age / p.life;
         float vx = Evaluate(e.speed_x, q) + p.offset.speedX + p.speedAccX;
         p.speedAccX += (Evaluate(e.acceleration_x, q) + p.offset.accX) * dt;

@@ -41,9 +41,21 @@ void qV_PartSysImpl_Rnd::WarmUp() {
         for (size_t i = 0; i < active_.size(); ++i) {
             SEmitter& e = *active_[i];
             if (e.preprocessTime > 0 && e.run.age >= e.preprocessTime + kWarmUpStep) continue;
-            // Emitters started by links run as long as the emitter that
-            // started them; those arrive with the links.
-            if (i >= initial) continue;
+            // Emitters started by links run as long as the level-0 emitter
+            // they descend from warms up.
+            if (i >= initial) {
+                const SEmitterData* top = &e;
+                for (size_t hops = 0; top->parent && hops <= emitters.size(); ++hops)
+                    top = top->parent;
+                const bool known =
+                    std::any_of(emitters.begin(), emitters.end(),
+                                [&](const std::unique_ptr<SEmitter>& t) { return t.get() == top; });
+                if (!known) break;
+                if (time >= top->preprocessTime + kWarmUpStep) continue;
+                Emit(e, kWarmUpStep);
+                UpdateParticles(e, kWarmUpStep);
+                continue;
+            }
             if (e.preprocessTime + kWarmUpStep <= time) continue;
             Emit(e, kWarmUpStep);
             UpdateParticles(e, kWarmUpStep);

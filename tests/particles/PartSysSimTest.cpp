@@ -180,6 +180,70 @@ TEST(PartSysSim, TheWarmUpAtLoadIsWhatEveryStartShows) {
     ExpectSameParticles(*warmed, *reference, "after a restart");
 }
 
+std::unique_ptr<qV_PartSysImpl_Rnd> FromXml(const std::string& text) {
+    tinyxml2::XMLDocument document;
+    if (document.Parse(text.c_str()) != tinyxml2::XML_SUCCESS) return nullptr;
+    auto system = std::make_unique<qV_PartSysImpl_Rnd>();
+    system->LoadXml(*document.RootElement());
+    return system;
+}
+
+// "spark" particles fly right at 100 per second for 0.2 s; when each dies it
+// starts "smoke" (pos_mode as given) where it was.
+std::string SparkAndSmoke(int posMode, const char* startupMode) {
+    return std::string(R"(<ps type="rnd" ver="1.3">
+        <emit name="spark" playing="1" lifetime="1">)") +
+           Constant("part_count", 3) + Constant("part_lifetime", 0.2f) + R"(<particles>
+          <emit_link name="smoke" fraction="1" startup_mode=")" +
+           startupMode + R"(" start_time="0"/>)" + Constant("speed_x", 100) + R"(</particles></emit>
+        <emit name="smoke" level="1" playing="1" lifetime="0.5" pos_mode=")" +
+           std::to_string(posMode) + R"(">)" + Constant("part_count", 2) + Constant("part_lifetime", 0.3f) +
+           "</emit></ps>";
+}
+
+TEST(PartSysSim, ParticlesDyingStartLinkedEmittersWhereTheyDied) {
+    auto system = FromXml(SparkAndSmoke(0, "1"));
+    ASSERT_TRUE(system);
+    ASSERT_EQ(system->ActiveEmitters().size(), 1u);
+    float lastSparkX = 0;
+    size_t mostEmitters = 0;
+    for (int i = 0; i < 30; ++i) {
+        const auto& sparks = system->emitters[0]->run.particles;
+        if (!sparks.empty()) lastSparkX = sparks.front().x;
+        system->Update(0.05f);
+        mostEmitters = std::max(mostEmitters, system->ActiveEmitters().size());
+        for (const SEmitter* e : system->ActiveEmitters())
+            if (e->isInstance) {
+                EXPECT_EQ(e->parent, system->emitters[1].get());
+                for (const qV_Particle& p : e->run.particles)
+                    EXPECT_GT(p.x, 10.0f) << "smoke starts where a spark died, not at the emitter";
+            }
+    }
+    EXPECT_GT(lastSparkX, 10.0f);
+    EXPECT_GE(mostEmitters, 2u) << "smoke emitters were started";
+    // Every emitter is done after its cycle: the instances are gone again.
+    for (int i = 0; i < 40; ++i)
+        system->Update(0.05f);
+    EXPECT_TRUE(system->ActiveEmitters().empty());
+    EXPECT_EQ(system->GetParticleCount(), 0);
+}
+
+TEST(PartSysSim, EmittersRidingOnAParticleFollowItAndOutliveIt) {
+    auto system = FromXml(SparkAndSmoke(1, "0"));
+    ASSERT_TRUE(system);
+    bool sawRider = false;
+    for (int i = 0; i < 60; ++i) {
+        system->Update(0.05f);
+        for (const SEmitter* e : system->ActiveEmitters())
+            if (e->isInstance && e->run.anchor.kind == SEmitterAnchor::Live) sawRider = true;
+    }
+    EXPECT_TRUE(sawRider);
+    system->Stop(true);
+    EXPECT_TRUE(system->ActiveEmitters().empty());
+    system->Start();
+    EXPECT_EQ(system->ActiveEmitters().size(), 1u) << "instances went with the clear";
+}
+
 TEST(PartSysSim, OnlyEnabledLevelZeroEmittersStart) {
     tinyxml2::XMLDocument document;
     ASSERT_EQ(document.Parse(R"(<ps type="rnd" ver="1.3">
