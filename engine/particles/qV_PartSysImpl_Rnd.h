@@ -16,8 +16,10 @@ class qV_PartSysImpl_Rnd : public qV_PartSysImpl, public qV_SerializableObjectIm
     static constexpr const char* kTypeName = "qV_PartSysImpl_Rnd";
     // What the binary form's 8-bit count can hold; XML files are cut there.
     static constexpr size_t kMaxEmitters = 255;
-    // Live particles one emitter may have, whatever its curves ask for.
-    static constexpr size_t kMaxParticlesPerEmitter = 20000;
+    // Live particles one system may have, whatever its curves ask for.
+    static constexpr size_t kMaxParticles = 20000;
+    // Longest warm-up at load, whatever preprocess time a file asks for.
+    static constexpr float kMaxWarmUpSeconds = 30;
     // Emitters started by emit links that may exist at once.
     static constexpr size_t kMaxInstances = 1000;
     static void DeclareFields(qV_FieldDeclarer<qV_PartSysImpl_Rnd>& fields);
@@ -94,6 +96,8 @@ class qV_PartSysImpl_Rnd : public qV_PartSysImpl, public qV_SerializableObjectIm
     void AnchorPosition(SEmitterAnchor& anchor, float& x, float& y) const;
     bool InSnapshot(const SEmitter* emitter) const;
     void DestroyInstances(const std::vector<SEmitter*>& doomed);
+    // Births left in this step: the particle limit less the live ones.
+    void RefreshBudget();
     // Simulates the emitters with a preprocess time ahead in steps of 1/24 s
     // and records what they hold then.
     void WarmUp();
@@ -123,4 +127,5 @@ class qV_PartSysImpl_Rnd : public qV_PartSysImpl, public qV_SerializableObjectIm
     std::vector<size_t> linkChoices_; // reused by every link step
     std::vector<SEmitter*> doomed_;   // reused by every update
     uint32_t nextSerial_ = 0;
+    size_t budget_ = 0;
 };

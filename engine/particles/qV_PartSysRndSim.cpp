@@ -90,6 +90,7 @@ void qV_PartSysImpl_Rnd::Update(float dt) {
     };
     active_.erase(std::remove_if(active_.begin(), active_.end(), finished), active_.end());
     DestroyInstances(doomed_);
+    RefreshBudget();
     for (SEmitter* emitter : active_) {
         SEmitterRun& run = emitter->run;
         Emit(*emitter, dt);
@@ -101,6 +102,11 @@ void qV_PartSysImpl_Rnd::Update(float dt) {
             RecordSnapshot(*emitter, true);
     }
     totalTime_ += dt;
+}
+
+void qV_PartSysImpl_Rnd::RefreshBudget() {
+    const size_t live = static_cast<size_t>(GetParticleCount());
+    budget_ = kMaxParticles - std::min(live, kMaxParticles);
 }
 
 int qV_PartSysImpl_Rnd::GetParticleCount() const {
@@ -183,11 +189,11 @@ void qV_PartSysImpl_Rnd::Emit(SEmitter& e, float dt) {
     const float life0 = Evaluate(e.part_lifetime, t);
     const float dir0 = Evaluate(e.direction, t);
     const float half = Evaluate(e.spread, t) / 2;
-    // Content asking for absurd counts gets at most this many live
-    // particles per emitter; the rest of the step's count is dropped.
-    const size_t room = kMaxParticlesPerEmitter - std::min(r.particles.size(), kMaxParticlesPerEmitter);
+    // Content asking for absurd counts gets no more than the system's
+    // particle budget; the rest of the step's count is dropped.
     const float wanted = std::floor(r.emissionAcc);
-    const size_t births = wanted < static_cast<float>(room) ? static_cast<size_t>(wanted) : room;
+    const size_t births = wanted < static_cast<float>(budget_) ? static_cast<size_t>(wanted) : budget_;
+    budget_ -= births;
     r.emissionAcc -= wanted;
     for (size_t i = 0; i < births; ++i) {
         qV_Particle p;

@@ -36,8 +36,10 @@ void qV_PartSysImpl_Rnd::WarmUp() {
                          [&](const SEmitter* e) { return e->preprocessTime > time; }))
             break;
         time = static_cast<float>(step) / 24;
+        if (time > kMaxWarmUpSeconds) break;
         active_.insert(active_.end(), pending_.begin(), pending_.end());
         pending_.clear();
+        RefreshBudget();
         for (size_t i = 0; i < active_.size(); ++i) {
             SEmitter& e = *active_[i];
             if (e.preprocessTime > 0 && e.run.age >= e.preprocessTime + kWarmUpStep) continue;

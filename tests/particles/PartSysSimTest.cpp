@@ -22,6 +22,14 @@ std::unique_ptr<qV_PartSysImpl_Rnd> System(const std::string& emit, const std::s
     return system;
 }
 
+std::unique_ptr<qV_PartSysImpl_Rnd> FromXml(const std::string& text) {
+    tinyxml2::XMLDocument document;
+    if (document.Parse(text.c_str()) != tinyxml2::XML_SUCCESS) return nullptr;
+    auto system = std::make_unique<qV_PartSysImpl_Rnd>();
+    system->LoadXml(*document.RootElement());
+    return system;
+}
+
 std::string Constant(const char* curve, float value) {
     return std::string("<") + curve + "><p t=\"0\" v=\"" + std::to_string(value) + "\"/></" + curve + ">";
 }
@@ -139,7 +147,22 @@ TEST(PartSysSim, AbsurdCurvesStayBounded) {
     Counts(*none, 3, 0.1f);
     EXPECT_EQ(none->GetParticleCount(), 0) << "an emitter without a cycle emits nothing";
     Counts(*flood, 3, 0.1f);
-    EXPECT_EQ(flood->GetParticleCount(), static_cast<int>(qV_PartSysImpl_Rnd::kMaxParticlesPerEmitter));
+    EXPECT_EQ(flood->GetParticleCount(), static_cast<int>(qV_PartSysImpl_Rnd::kMaxParticles));
+
+    // The limit holds for the system, however many emitters share it.
+    const std::string greedy = R"(<emit playing="1" lifetime="1" loop="1">)" + Constant("part_count", 1e9f) +
+                               Constant("part_lifetime", 100) + "</emit>";
+    auto two = FromXml(R"(<ps type="rnd" ver="1.3">)" + greedy + greedy + "</ps>");
+    ASSERT_TRUE(two);
+    Counts(*two, 3, 0.1f);
+    EXPECT_EQ(two->GetParticleCount(), static_cast<int>(qV_PartSysImpl_Rnd::kMaxParticles));
+
+    // A preprocess time of years warms up for the limit's 30 s only.
+    auto ages = System(R"(lifetime="1" loop="1" preprocess_time="1e9")",
+                       Constant("part_count", 2) + Constant("part_lifetime", 100), "");
+    ASSERT_TRUE(ages);
+    EXPECT_GT(ages->GetParticleCount(), 0);
+    EXPECT_LE(ages->ActiveEmitters()[0]->run.age, qV_PartSysImpl_Rnd::kMaxWarmUpSeconds + 1);
 }
 
 void ExpectSameParticles(const qV_PartSysImpl_Rnd& a, const qV_PartSysImpl_Rnd& b, const char* what) {
@@ -178,14 +201,6 @@ TEST(PartSysSim, TheWarmUpAtLoadIsWhatEveryStartShows) {
     warmed->Stop(true);
     warmed->Start();
     ExpectSameParticles(*warmed, *reference, "after a restart");
-}
-
-std::unique_ptr<qV_PartSysImpl_Rnd> FromXml(const std::string& text) {
-    tinyxml2::XMLDocument document;
-    if (document.Parse(text.c_str()) != tinyxml2::XML_SUCCESS) return nullptr;
-    auto system = std::make_unique<qV_PartSysImpl_Rnd>();
-    system->LoadXml(*document.RootElement());
-    return system;
 }
 
 // "spark" particles fly right at 100 per second for 0.2 s; when each dies it
