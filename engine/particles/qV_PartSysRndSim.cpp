@@ -11,6 +11,14 @@ float Clamp01(float v) {
     return std::min(std::max(v, 0.0f), 1.0f);
 }
 
+// Rounded (adding 0.5 and truncating) into the range counts can hold: a
+// file's absurd fraction must not overflow the conversion.
+int RoundedCount(float value) {
+    constexpr float kLimit = 1e9f;
+    if (std::isnan(value)) return 0;
+    return static_cast<int>(std::clamp(value + 0.5f, -kLimit, kLimit));
+}
+
 // The emitter's age reduced into one cycle.
 float CycleAge(float age, float lifetime) {
     if (age > 2 * lifetime) return age - std::floor(age / lifetime) * lifetime;
@@ -181,8 +189,7 @@ void qV_PartSysImpl_Rnd::Emit(SEmitter& e, float dt) {
     for (size_t i = 0; i < e.links.size() && i < r.linkCounts.size(); ++i) {
         SEmitterRun::LinkCount& count = r.linkCounts[i];
         count.accumulated += r.emissionAcc;
-        const int k =
-            static_cast<int>(e.links[i]->fraction * count.accumulated + 0.5f) - count.started - count.pending;
+        const int k = RoundedCount(e.links[i]->fraction * count.accumulated) - count.started - count.pending;
         if (k > 0) count.pending += k;
     }
 

@@ -157,6 +157,15 @@ TEST(PartSysSim, AbsurdCurvesStayBounded) {
     Counts(*two, 3, 0.1f);
     EXPECT_EQ(two->GetParticleCount(), static_cast<int>(qV_PartSysImpl_Rnd::kMaxParticles));
 
+    // A share of particles beyond any count (caught by the sanitizer build).
+    auto greedyLink = FromXml(
+        R"(<ps type="rnd" ver="1.3"><emit name="a" playing="1" lifetime="1" loop="1">)" +
+        Constant("part_count", 1e6f) + Constant("part_lifetime", 0.05f) +
+        R"(<particles><emit_link name="a" fraction="3e36" startup_mode="1"/></particles></emit></ps>)");
+    ASSERT_TRUE(greedyLink);
+    Counts(*greedyLink, 3, 0.1f);
+    EXPECT_LE(greedyLink->GetParticleCount(), static_cast<int>(qV_PartSysImpl_Rnd::kMaxParticles));
+
     // A preprocess time of years warms up for the limit's 30 s only.
     auto ages = System(R"(lifetime="1" loop="1" preprocess_time="1e9")",
                        Constant("part_count", 2) + Constant("part_lifetime", 100), "");
