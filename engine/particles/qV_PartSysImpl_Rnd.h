@@ -39,8 +39,8 @@ class qV_PartSysImpl_Rnd : public qV_PartSysImpl, public qV_SerializableObjectIm
     void Render(qV_Render& render, const qV_DrawParams& params) override;
     // Free systems only: the particles follow the shift at the next draw.
     void OnLocationOffset(float dx, float dy) override;
-    // Nothing when already playing; otherwise the level-0 emitters that are
-    // enabled start over without particles.
+    // Nothing when already playing; otherwise the enabled level-0 emitters
+    // start over from the state the warm-up at load recorded.
     void Start() override;
     // Stops; with clear the particles go as well.
     void Stop(bool clear) override;
