@@ -2,6 +2,8 @@
 // motion of the emitters started with the system.
 #include "engine/particles/qV_PartSysImpl_Rnd.h"
 
+#include "engine/scene/qV_Object.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -17,6 +19,25 @@ int RoundedCount(float value) {
     constexpr float kLimit = 1e9f;
     if (std::isnan(value)) return 0;
     return static_cast<int>(std::clamp(value + 0.5f, -kLimit, kLimit));
+}
+
+// A random point on an opaque pixel of a texture's frame, in coordinates
+// centred on the picture. A mask with no opaque pixel (or less than a pixel
+// wide) gives up after a fixed number of tries rather than hang.
+bool OpaquePoint(const qV_Texture& texture, int frame, float& x, float& y) {
+    constexpr int kTries = 64;
+    const qV_Rect rect = texture.GetFrameRect(frame);
+    const float width = rect.w, height = rect.h;
+    if (!(width >= 1) || !(height >= 1) || width > 1e6f || height > 1e6f) return false;
+    const int w = static_cast<int>(width), h = static_cast<int>(height);
+    qV_DrawParams params;
+    params.frame = frame;
+    for (int i = 0; i < kTries; ++i) {
+        x = static_cast<float>(std::rand() % w) - width / 2;
+        y = static_cast<float>(std::rand() % h) - height / 2;
+        if (texture.HitTestPixel(x, y, params)) return true;
+    }
+    return false;
 }
 
 // The emitter's age reduced into one cycle.
@@ -202,6 +223,8 @@ void qV_PartSysImpl_Rnd::Emit(SEmitter& e, float dt) {
     const size_t births = wanted < static_cast<float>(budget_) ? static_cast<size_t>(wanted) : budget_;
     budget_ -= births;
     r.emissionAcc -= wanted;
+    qV_Object* maskObject = births > 0 ? MaskObject() : nullptr;
+    const qV_Matrix maskWorld = maskObject ? maskObject->GetWorldMatrix() : qV_Matrix{};
     for (size_t i = 0; i < births; ++i) {
         qV_Particle p;
         p.life = life0 + qV_Spread(e.part_lifetime.delta);
@@ -224,10 +247,35 @@ void qV_PartSysImpl_Rnd::Emit(SEmitter& e, float dt) {
         p.offset.green = qV_Spread(e.color_g.delta);
         p.offset.blue = qV_Spread(e.color_b.delta);
         const float j = qV_Spread(e.deltaPos);
-        // Spawning on mask pixels arrives with the particle textures.
-        const float gx = qV_Spread(e.deltaScope);
-        p.x = qV_Spread(e.pos_x.delta) + ex + j + (qV_Spread(sx) + qV_Spread(e.scope_x.delta) + gx);
-        p.y = qV_Spread(e.pos_y.delta) + ey + j + (qV_Spread(sy) + qV_Spread(e.scope_y.delta) + gx);
+        // The mask object: a point on its opaque pixels, in the world.
+        float mx = 0, my = 0, kx = 0, ky = 0;
+        bool masked = false;
+        if (maskObject && (e.level == 0 || MaskMode() != 0)) {
+            const std::shared_ptr<qV_Texture> texture = maskObject->GetTexture();
+            float px = 0, py = 0;
+            if (texture && OpaquePoint(*texture, maskObject->localParams.frame, px, py)) {
+                maskWorld.TransformPoint(px, py, mx, my);
+                masked = true;
+            }
+        }
+        // The emitter's own mask: a point on its opaque pixels, scaled and
+        // turned as the mask says.
+        float px = 0, py = 0;
+        if (e.mask.enabled && e.maskTexture && OpaquePoint(*e.maskTexture, e.mask.frameIndex, px, py)) {
+            const float c = std::cos(e.mask.angle), s = std::sin(e.mask.angle);
+            const float x = px * e.mask.scaleX, y = py * e.mask.scaleY;
+            kx = x * c + y * s;
+            ky = -x * s + y * c;
+            p.x = qV_Spread(e.pos_x.delta) + ex + j + kx + mx;
+            p.y = qV_Spread(e.pos_y.delta) + ey + j + ky + my;
+        } else if (masked) {
+            p.x = qV_Spread(e.pos_x.delta) + ex + j + mx;
+            p.y = qV_Spread(e.pos_y.delta) + ey + j + my;
+        } else {
+            const float gx = qV_Spread(e.deltaScope);
+            p.x = qV_Spread(e.pos_x.delta) + ex + j + (qV_Spread(sx) + qV_Spread(e.scope_x.delta) + gx);
+            p.y = qV_Spread(e.pos_y.delta) + ey + j + (qV_Spread(sy) + qV_Spread(e.scope_y.delta) + gx);
+        }
         p.serial = ++nextSerial_;
         p.factorX = particleScaleX;
         p.factorY = particleScaleY;

@@ -94,4 +94,58 @@ TEST_F(PartSysDraw, ALocationOffsetCarriesFreeParticles) {
     EXPECT_TRUE(Near(Pixel(40, 16), kAnimWhite));
 }
 
+// Particles spawn only on the opaque pixels of the emitter's own mask or of
+// the mask object: here the left half of an 8 x 8 picture.
+TEST_F(PartSysDraw, ParticlesSpawnOnOpaqueMaskPixels) {
+    std::vector<uint8_t> half(8 * 8 * 4, 255);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 4; x < 8; ++x)
+            half[(y * 8 + x) * 4 + 3] = 0;
+    dir.Write("game/assets/gfx/half.png", TestImages::PngFromBgra(8, 8, half));
+    const std::string many = R"(<part_count><p t="0" v="400"/></part_count>)";
+    qV_ParticleSystem* system = Load(
+        R"(<ps type="rnd" ver="1.3"><emit playing="1" lifetime="1" res="white"><mask res="half" scale_x="2"/>)" +
+            many + R"(<part_lifetime><p t="0" v="100"/></part_lifetime></emit></ps>)",
+        32, 32);
+    ASSERT_NE(system, nullptr);
+    Frame(0.1f);
+    auto* engine = static_cast<qV_PartSysImpl_Rnd*>(system->GetImpl());
+    ASSERT_GT(engine->GetParticleCount(), 20);
+    for (const qV_Particle& p : engine->ActiveEmitters()[0]->run.particles) {
+        EXPECT_GE(p.x, -8.0f);
+        EXPECT_LT(p.x, 0.0f) << "left half, twice as wide";
+        EXPECT_GE(p.y, -4.0f);
+        EXPECT_LT(p.y, 4.0f);
+    }
+
+    // A sprite as the mask object, 20 to the right: points in the world.
+    Run("qv.obj.Delete('ps') qv.obj.Create('shape', 'spr') qv.obj.Set('shape', {res = 'assets/gfx/half', "
+        "pos_x = 20}) "
+        "qv.obj.Attach('shape', 'qv_origin')");
+    system = Load(R"(<ps type="rnd" ver="1.3"><emit playing="1" lifetime="1" res="white">)" + many +
+                      R"(<part_lifetime><p t="0" v="100"/></part_lifetime></emit></ps>)",
+                  0, 0);
+    ASSERT_NE(system, nullptr);
+    Run("qv.obj.ps.Restart('ps') qv.obj.ps.SetMaskObj('ps', 'shape')");
+    Frame(0.1f);
+    engine = static_cast<qV_PartSysImpl_Rnd*>(system->GetImpl());
+    ASSERT_GT(engine->GetParticleCount(), 20);
+    for (const qV_Particle& p : engine->ActiveEmitters()[0]->run.particles) {
+        EXPECT_GE(p.x, 16.0f);
+        EXPECT_LT(p.x, 20.0f);
+    }
+}
+
+// A mask without one opaque pixel spawns nowhere in particular, but returns.
+TEST_F(PartSysDraw, AClearMaskDoesNotHang) {
+    dir.Write("game/assets/gfx/clear.png", TestImages::PngFromBgra(4, 4, std::vector<uint8_t>(4 * 4 * 4, 0)));
+    qV_ParticleSystem* system = Load(
+        R"(<ps type="rnd" ver="1.3"><emit playing="1" lifetime="1" res="white"><mask res="clear"/>)"
+        R"(<part_count><p t="0" v="50"/></part_count><part_lifetime><p t="0" v="100"/></part_lifetime></emit></ps>)",
+        0, 0);
+    ASSERT_NE(system, nullptr);
+    Frame(0.1f);
+    EXPECT_GT(system->GetImpl()->GetParticleCount(), 0);
+}
+
 } // namespace
