@@ -1,8 +1,8 @@
 // Video frames: the colour conversion of one picture, and a frame decoded
 // and converted against one skipped (what a late frame loop saves).
 #include "engine/fs/qV_InStream.h"
-#include "engine/video/qV_VideoColour.h"
-#include "engine/video/qV_VideoImpl_Ogg.h"
+#include "engine/media/video/qV_VideoColour.h"
+#include "engine/media/video/qV_VideoImpl_Ogg.h"
 
 #include "qvvideo_theora.h"
 

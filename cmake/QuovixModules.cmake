@@ -102,8 +102,8 @@ qv_add_fence(openal OWNER engine/media/openal LIBS PkgConfig::OPENAL
 qv_add_fence(vorbis OWNER engine/media/openal LIBS PkgConfig::VORBISFILE
     HEADERS ${QV_SYSTEM_INCLUDE}/vorbis:vorbis/)
 # Ogg pages carry both the sounds (Vorbis) and the videos (Theora).
-qv_add_fence(ogg OWNER "engine/media/openal and engine/video" LIBS PkgConfig::VORBISFILE PkgConfig::THEORA
+qv_add_fence(ogg OWNER "engine/media/openal and engine/media/video" LIBS PkgConfig::VORBISFILE PkgConfig::THEORA
     HEADERS ${QV_SYSTEM_INCLUDE}/ogg:ogg/)
-qv_add_fence(theora OWNER engine/video LIBS PkgConfig::THEORA HEADERS ${QV_SYSTEM_INCLUDE}/theora:theora/)
+qv_add_fence(theora OWNER engine/media/video LIBS PkgConfig::THEORA HEADERS ${QV_SYSTEM_INCLUDE}/theora:theora/)
 qv_add_fence(freetype OWNER engine/text LIBS PkgConfig::FREETYPE HEADERS ${QV_SYSTEM_INCLUDE}/freetype2:)
 qv_add_fence(nettle OWNER engine/text LIBS PkgConfig::NETTLE HEADERS ${QV_SYSTEM_INCLUDE}/nettle:nettle/)

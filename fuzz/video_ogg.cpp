@@ -2,7 +2,7 @@
 // companion, the way video objects open them: headers, frames decoded and
 // converted, frames skipped, seeks back to the start and into the middle.
 #include "engine/fs/qV_InStream.h"
-#include "engine/video/qV_VideoImpl_Ogg.h"
+#include "engine/media/video/qV_VideoImpl_Ogg.h"
 #include "fuzz/FuzzQuiet.h"
 
 #include <cstddef>

@@ -2,7 +2,7 @@
 // the picture size (1..64 a side), the rest is read record by record,
 // alternately inflated and skipped, then once more from the start.
 #include "engine/fs/qV_InStream.h"
-#include "engine/video/qV_ZAlphaReader.h"
+#include "engine/media/video/qV_ZAlphaReader.h"
 #include "fuzz/FuzzQuiet.h"
 
 #include <cstddef>

@@ -3,7 +3,7 @@
 # the script host (engine/script/, not its bindings in api/), SDL only in
 # platform/sdl/, OpenGL only in engine/render/gl/, OpenAL only in
 # engine/media/openal/, FreeType only in engine/text/, Theora only in
-# engine/video/ (and Ogg pages there and in the sound back end); the tools
+# engine/media/video/ (and Ogg pages there and in the sound back end); the tools
 # that encode them may too. Tests of a back end
 # live in the mirrored tests/ folder and may call it too. Comments and string
 # literals are not code ("SDL_VIDEODRIVER" in a test's environment is fine).
@@ -19,8 +19,8 @@ rules=(
     'OpenGL@\bgl[A-Z][A-Za-z0-9]*\s*\(@engine/render/gl/ tests/render/ tests/support/GlTestContext.'
     'OpenAL@\balc?[A-Z][A-Za-z0-9]*\s*\(@engine/media/openal/ tests/media/'
     'FreeType@\bFT_[A-Z][A-Za-z0-9_]*\s*\(@engine/text/'
-    'Theora@\bth_[a-z_]+\s*\(@engine/video/ tools/qvvideo/'
-    'Ogg@\bogg_[a-z_]+\s*\(@engine/media/openal/ engine/video/ tools/qvvideo/ tools/qvsound/'
+    'Theora@\bth_[a-z_]+\s*\(@engine/media/video/ tools/qvvideo/'
+    'Ogg@\bogg_[a-z_]+\s*\(@engine/media/openal/ engine/media/video/ tools/qvvideo/ tools/qvsound/'
 )
 
 # Code only: // comments and "..." literals blanked, line numbers kept.

@@ -8,6 +8,7 @@
 #include "engine/fs/qV_FileLog.h"
 #include "engine/fs/qV_FileManager.h"
 #include "engine/media/openal/qV_SoundHub_Impl.h"
+#include "engine/media/video/qV_Video.h"
 #include "engine/particles/qV_ParticleSystem.h"
 #include "engine/render/gl/qV_GlBackend.h"
 #include "engine/render/qV_ResHub.h"
@@ -21,7 +22,6 @@
 #include "engine/text/qV_Font.h"
 #include "engine/text/qV_FontLibrary.h"
 #include "engine/text/qV_Text.h"
-#include "engine/video/qV_Video.h"
 #include "platform/sdl/Quovix_Impl.h"
 
 // Each service joins its numbered step when its subsystem lands; the order is

@@ -1,10 +1,10 @@
 // qv.obj.vid: playback of "video" objects.
 
+#include "engine/media/video/qV_Video.h"
 #include "engine/scene/qV_Registries.h"
 #include "engine/script/api/qV_ApiArgs.h"
 #include "engine/script/api/qV_ScriptApi.h"
 #include "engine/script/qV_ScriptHub.h"
-#include "engine/video/qV_Video.h"
 
 namespace {
 

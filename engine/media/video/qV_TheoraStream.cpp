@@ -1,4 +1,4 @@
-#include "engine/video/qV_TheoraStream.h"
+#include "engine/media/video/qV_TheoraStream.h"
 
 #include "engine/core/Log.h"
 #include "engine/fs/qV_InStream.h"

@@ -1,8 +1,8 @@
-#include "video/VideoTestSupport.h"
+#include "media/video/VideoTestSupport.h"
 
 #include "tests/support/LogCapture.h"
 
-#include "engine/video/qV_Subtitles.h"
+#include "engine/media/video/qV_Subtitles.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "video/VideoTestSupport.h"
+#include "media/video/VideoTestSupport.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
-#include "engine/video/qV_VideoImpl_Ogg.h"
+#include "engine/media/video/qV_VideoImpl_Ogg.h"
 
 #include "engine/core/Log.h"
 #include "engine/core/qV_Engine.h"
 #include "engine/fs/qV_FileManager.h"
 #include "engine/fs/qV_InStream.h"
-#include "engine/video/qV_TheoraStream.h"
-#include "engine/video/qV_ZAlphaReader.h"
+#include "engine/media/video/qV_TheoraStream.h"
+#include "engine/media/video/qV_ZAlphaReader.h"
 
 qV_VideoImpl_Ogg::qV_VideoImpl_Ogg(std::string owner) : owner_(std::move(owner)) {}
 qV_VideoImpl_Ogg::~qV_VideoImpl_Ogg() = default;

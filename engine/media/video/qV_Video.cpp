@@ -1,13 +1,13 @@
-#include "engine/video/qV_Video.h"
+#include "engine/media/video/qV_Video.h"
 
 #include "engine/core/Quovix.h"
 #include "engine/core/qV_Engine.h"
 #include "engine/fs/qV_FileManager.h"
+#include "engine/media/video/qV_Subtitles.h"
+#include "engine/media/video/qV_VideoImpl_Ogg.h"
 #include "engine/render/gl/qV_GlBackend.h"
 #include "engine/render/qV_Render.h"
 #include "engine/scene/qV_SceneCallbacks.h"
-#include "engine/video/qV_Subtitles.h"
-#include "engine/video/qV_VideoImpl_Ogg.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "engine/video/qV_Subtitles.h"
+#include "engine/media/video/qV_Subtitles.h"
 
 #include "engine/core/qV_Engine.h"
 #include "engine/data/qV_Data.h"

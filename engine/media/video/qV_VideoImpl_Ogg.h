@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/video/qV_VideoImpl.h"
+#include "engine/media/video/qV_VideoImpl.h"
 
 #include <memory>
 #include <string>

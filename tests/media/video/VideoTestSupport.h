@@ -10,6 +10,8 @@
 #include "engine/core/qV_Engine.h"
 #include "engine/core/qV_EngineCore.h"
 #include "engine/fs/qV_FileManager.h"
+#include "engine/media/video/qV_Video.h"
+#include "engine/media/video/qV_VideoColour.h"
 #include "engine/render/gl/qV_DeviceTexture.h"
 #include "engine/render/gl/qV_Render_Impl.h"
 #include "engine/scene/qV_Registries.h"
@@ -18,8 +20,6 @@
 #include "engine/script/qV_Mediator.h"
 #include "engine/script/qV_MessageId.h"
 #include "engine/script/qV_ScriptHub.h"
-#include "engine/video/qV_Video.h"
-#include "engine/video/qV_VideoColour.h"
 
 #include "qvvideo_theora.h"
 

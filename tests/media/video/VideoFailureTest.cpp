@@ -1,9 +1,9 @@
-#include "video/VideoTestSupport.h"
+#include "media/video/VideoTestSupport.h"
 
 #include "tests/support/LogCapture.h"
 
 #include "engine/fs/qV_InStream.h"
-#include "engine/video/qV_VideoImpl_Ogg.h"
+#include "engine/media/video/qV_VideoImpl_Ogg.h"
 
 #include <algorithm>
 

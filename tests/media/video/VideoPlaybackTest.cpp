@@ -1,6 +1,6 @@
-#include "video/VideoTestSupport.h"
+#include "media/video/VideoTestSupport.h"
 
-#include "engine/video/qV_VideoImpl_Ogg.h"
+#include "engine/media/video/qV_VideoImpl_Ogg.h"
 
 namespace {
 

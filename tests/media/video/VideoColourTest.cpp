@@ -1,4 +1,4 @@
-#include "engine/video/qV_VideoColour.h"
+#include "engine/media/video/qV_VideoColour.h"
 
 #include <gtest/gtest.h>
 

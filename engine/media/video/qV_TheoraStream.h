@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/video/qV_VideoColour.h"
+#include "engine/media/video/qV_VideoColour.h"
 
 #include <memory>
 #include <string>
