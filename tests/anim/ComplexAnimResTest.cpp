@@ -8,6 +8,8 @@
 #include <tinyxml2.h>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -257,6 +259,27 @@ TEST(ComplexAnimRes, ObjectsByNameSearchTopLevelFirstThenDepthFirst) {
     EXPECT_EQ(res.FindObject("deep")->objectId, 2);
     EXPECT_EQ(res.FindObjectById(3)->posX, 2.0f) << "children are numbered after their parent";
     EXPECT_EQ(res.FindObject("none"), nullptr);
+}
+
+TEST(ComplexAnimRes, TheBinaryFuzzSeedCarriesAParticleSystemAGridAndText) {
+    std::ifstream in(QV_SOURCE_DIR "/fuzz/seeds/anim_complex_anm/small.anm", std::ios::binary);
+    const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    qV_ComplexAnimRes res;
+    ASSERT_TRUE(ReadBinary(bytes, res));
+    ASSERT_EQ(res.objects.size(), 1u);
+    const SAnimObject& box = res.objects[0];
+    EXPECT_TRUE(box.hasParticles);
+    EXPECT_TRUE(box.particleFree);
+    EXPECT_FALSE(box.particles.bytes.empty());
+    ASSERT_EQ(box.dependParams.size(), 1u);
+    EXPECT_EQ(box.dependParams[0].channel, Channel_PosX);
+    EXPECT_TRUE(box.cropSet);
+    EXPECT_EQ(box.crop.w, 5.0f);
+    EXPECT_TRUE(box.text.outline);
+    EXPECT_EQ(box.gridIndices, (std::vector<uint16_t>{0, 1, 2}));
+    EXPECT_EQ(res.valueTags.count("grid_wave"), 1u);
+    const SFrame& alpha = res.functions.at("go").objects.at(0).tracks.at(0).keys.at(1);
+    EXPECT_FLOAT_EQ(alpha.v, 128 / 255.0f);
 }
 
 TEST(ComplexAnimRes, DamagedBinaryFormsFailWithoutCrashing) {
