@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <limits>
 
 qV_Grid::qV_Grid() = default;
 qV_Grid::~qV_Grid() = default;
@@ -87,20 +86,11 @@ void qV_Grid::InitRes() {
     if (resource->fps > 0) frameDuration = 1.0f / resource->fps;
     localParams.frame = startFrame;
 
-    // Triangles naming a vertex that some frame lacks are left out here
-    // (and 16-bit indices cannot name more).
-    const size_t limit =
-        std::min<size_t>(resource->SmallestFrameSize(), size_t{std::numeric_limits<uint16_t>::max()} + 1);
-    const auto& source = resource->triangles;
     indices.indices.clear();
-    for (size_t i = 0; i + 2 < source.size(); i += 3) {
-        const bool usable = std::all_of(source.begin() + i, source.begin() + i + 3, [&](int32_t index) {
-            return index >= 0 && static_cast<size_t>(index) < limit;
-        });
-        if (!usable) continue;
-        for (size_t k = i; k < i + 3; ++k)
-            indices.indices.push_back(static_cast<uint16_t>(source[k]));
-    }
+    for (size_t t = 0; t < resource->TriangleCount(); ++t)
+        if (resource->IsDrawable(t))
+            for (size_t k = t * 3; k < t * 3 + 3; ++k)
+                indices.indices.push_back(static_cast<uint16_t>(resource->triangles[k]));
     frames = resource->frames;
     dirty = true;
 }

@@ -48,6 +48,7 @@ bool qV_GridRes::Load(const std::string& resourceName) {
 bool qV_GridRes::LoadFromText(const char* text, size_t size, const std::string& source) {
     frames.clear();
     triangles.clear();
+    vertexLimit_ = 0;
     texture.clear();
     fps = 0;
     loop = false;
@@ -79,26 +80,22 @@ bool qV_GridRes::LoadFromText(const char* text, size_t size, const std::string& 
             triangles.push_back(t->IntAttribute("vertex_2", 0));
         }
 
-    // The format does not guard the indices; triangles naming a vertex some
-    // frame lacks (or one a 16-bit index cannot name) are never drawn.
-    const size_t limit =
-        std::min<size_t>(SmallestFrameSize(), size_t{std::numeric_limits<uint16_t>::max()} + 1);
+    vertexLimit_ = frames.empty() ? 0 : size_t{std::numeric_limits<uint16_t>::max()} + 1;
+    for (const auto& frame : frames)
+        vertexLimit_ = std::min(vertexLimit_, frame.vertices.size());
     size_t bad = 0;
-    for (size_t i = 0; i + 2 < triangles.size(); i += 3)
-        if (std::any_of(triangles.begin() + i, triangles.begin() + i + 3,
-                        [&](int32_t index) { return index < 0 || static_cast<size_t>(index) >= limit; }))
-            ++bad;
+    for (size_t t = 0; t < TriangleCount(); ++t)
+        if (!IsDrawable(t)) ++bad;
     if (bad > 0)
         Log("Warning: grid %s: %zu of %zu triangles name vertices its frames do not all have; they are not "
             "drawn",
-            source.c_str(), bad, triangles.size() / 3);
+            source.c_str(), bad, TriangleCount());
     return true;
 }
 
-size_t qV_GridRes::SmallestFrameSize() const {
-    if (frames.empty()) return 0;
-    size_t smallest = frames.front().vertices.size();
-    for (const auto& frame : frames)
-        smallest = std::min(smallest, frame.vertices.size());
-    return smallest;
+bool qV_GridRes::IsDrawable(size_t triangle) const {
+    if (triangle >= TriangleCount()) return false;
+    for (size_t k = triangle * 3; k < triangle * 3 + 3; ++k)
+        if (triangles[k] < 0 || static_cast<size_t>(triangles[k]) >= vertexLimit_) return false;
+    return true;
 }

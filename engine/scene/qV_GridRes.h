@@ -33,9 +33,11 @@ class qV_GridRes : public qV_Resource {
     // Reads a grid document; false after one log line naming source.
     [[nodiscard]] bool LoadFromText(const char* text, size_t size, const std::string& source);
 
-    // The smallest vertex count of any frame (0 without frames): the
-    // triangles may name vertices below it only.
-    size_t SmallestFrameSize() const;
+    size_t TriangleCount() const { return triangles.size() / 3; }
+    // Whether a triangle names only vertices that every frame has (and that
+    // a 16-bit index can name). The format does not guard its indices;
+    // other triangles are never drawn.
+    bool IsDrawable(size_t triangle) const;
 
     std::vector<qV_GridFrame> frames;
     std::vector<int32_t> triangles; // three vertex indices per triangle
@@ -43,4 +45,7 @@ class qV_GridRes : public qV_Resource {
     float fps = 0;
     bool loop = false;
     int32_t startFrame = 0; // the texture's frame (atlas) to draw with
+
+  private:
+    size_t vertexLimit_ = 0; // vertex indices below it are in every frame
 };

@@ -154,3 +154,23 @@ TEST(VideoDecoder, SeekRewindsAndSkipsToTheFrame) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(VideoSceneTest, OggAlphaOfAnotherSizeIsLoggedAndTheVideoPlaysOpaque) {
+    QvVideoOptions options;
+    options.frames = 3;
+    WriteVideo("assets/vid/clip", options);
+    QvVideoOptions other = options;
+    other.width = 48;
+    Write("assets/vid/clip.oggalpha", QvEncodeOggAlpha(other));
+    LogCapture log;
+    qV_Video* video = MakeVideo("v", "assets/vid/clip");
+    ASSERT_TRUE(video && video->GetDecoder());
+    EXPECT_FALSE(video->GetDecoder()->HasAlpha());
+    ASSERT_EQ(log.Lines().size(), 1u);
+    EXPECT_TRUE(log.Contains("is 48 x 32, the video 32 x 32; it plays without transparency"));
+    EXPECT_EQ(TexturePixel(*video, 28, 16).a, 255);
+}
+
+} // namespace

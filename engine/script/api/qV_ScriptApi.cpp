@@ -12,8 +12,8 @@ void RegisterScriptApi(qV_ScriptHub& hub) {
     RegisterSndApi(hub);
     RegisterAnimApi(hub);
     RegisterGridApi(hub);
-    RegisterPartSysApi(hub);
     RegisterVideoApi(hub);
+    RegisterPartSysApi(hub);
     RegisterCursorApi(hub);
     RegisterStringsApi(hub);
     RegisterFileApi(hub);
