@@ -819,6 +819,48 @@ bool qV_AnimImpl_Complex::GetObjectTransform(const std::string& tag, qV_Matrix& 
     return true;
 }
 
+const qV_ComplexInstance* qV_AnimImpl_Complex::LinkedInstance(const qV_Object* child) const {
+    if (!child || child->anim_tag.empty()) return nullptr;
+    auto it = tagged_.find(child->anim_tag);
+    return it != tagged_.end() && it->second->linked == child ? it->second : nullptr;
+}
+
+bool qV_AnimImpl_Complex::GetChildTransform(const qV_Object* child, qV_Matrix& out) const {
+    const qV_ComplexInstance* instance = LinkedInstance(child);
+    if (!instance) return false;
+    qV_DrawParams own;
+    const_cast<qV_Object*>(child)->GetDrawParams(own, qV_DrawParams{}, 0);
+    out = own.matrix * instance->current.matrix;
+    return true;
+}
+
+bool qV_AnimImpl_Complex::GetChildScale(const qV_Object* child, float& sx, float& sy) const {
+    const qV_ComplexInstance* instance = LinkedInstance(child);
+    if (!instance) return false;
+    sx = child->scale_x * instance->scaleX;
+    sy = child->scale_y * instance->scaleY;
+    return true;
+}
+
+qV_Object* qV_AnimImpl_Complex::HitTest(const qV_InputEvent& event, qV_Object* hit,
+                                        const qV_DrawParams& params) {
+    // Topmost first: the reverse of the drawing order.
+    for (auto it = instances_.rbegin(); it != instances_.rend(); ++it)
+        hit = HitTestInstance(*it, event, hit, params);
+    return hit;
+}
+
+qV_Object* qV_AnimImpl_Complex::HitTestInstance(const qV_ComplexInstance& o, const qV_InputEvent& event,
+                                                qV_Object* hit, const qV_DrawParams& params) {
+    if (!o.animated) return hit;
+    for (auto it = o.children.rbegin(); it != o.children.rend(); ++it)
+        hit = HitTestInstance(*it, event, hit, params);
+    if (!o.linked) return hit;
+    qV_DrawParams state = o.current;
+    state.matrix = o.current.matrix * params.matrix;
+    return o.linked->DispatchInput(event, hit, state);
+}
+
 void qV_AnimImpl_Complex::LinkChild(const std::string& name, qV_Object* object) {
     linked_[name] = object;
     auto it = tagged_.find(name);

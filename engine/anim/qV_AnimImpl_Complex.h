@@ -58,6 +58,9 @@ class qV_AnimImpl_Complex : public qV_AnimImpl {
     bool SetPaused(bool paused) override;
     void OnLocationOffset(float dx, float dy) override;
     bool GetObjectTransform(const std::string& tag, qV_Matrix& out) const override;
+    bool GetChildTransform(const qV_Object* child, qV_Matrix& out) const override;
+    bool GetChildScale(const qV_Object* child, float& sx, float& sy) const override;
+    qV_Object* HitTest(const qV_InputEvent& event, qV_Object* hit, const qV_DrawParams& params) override;
     void LinkChild(const std::string& name, qV_Object* object) override;
     void UnlinkChild(const std::string& name) override;
     void OnChildRemoved(const qV_Object* child) override;
@@ -81,6 +84,10 @@ class qV_AnimImpl_Complex : public qV_AnimImpl {
     void EvaluateTrack(SAnimLine& track, qV_ComplexInstance& instance, bool& finished);
     void UpdateInstance(qV_ComplexInstance& o, const qV_DrawParams& parent, bool hasParent,
                         const qV_DrawParams& parentBase, float dt);
+    // The instance a linked child stands in for; null when it is not linked.
+    const qV_ComplexInstance* LinkedInstance(const qV_Object* child) const;
+    qV_Object* HitTestInstance(const qV_ComplexInstance& o, const qV_InputEvent& event, qV_Object* hit,
+                               const qV_DrawParams& params);
     void DrawInstance(qV_Render& render, const qV_ComplexInstance& o, const qV_DrawParams& p);
     void DrawPicture(qV_Render& render, const qV_ComplexInstance& o, const qV_DrawParams& state);
     // Fills the scratch list with the deformed grid; false when the object

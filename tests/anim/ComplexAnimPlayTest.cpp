@@ -258,6 +258,14 @@ TEST_F(ComplexAnim, AChildWithAnAnimTagIsDrawnInPlaceOfTheTaggedObject) {
     DrawFrame();
     EXPECT_TRUE(Near(Pixel(41, 41), kAnimWhite)) << "the sprite, centred on the holder's place";
     EXPECT_TRUE(Near(Pixel(46, 46), kAnimBlack)) << "the holder's own green picture is not drawn";
+    const qV_Matrix m = Anim("c")->GetChildMatrix(FindObject("rider"));
+    EXPECT_FLOAT_EQ(m.m[3][0], 40.0f) << "the child's place is the holder's";
+    EXPECT_FLOAT_EQ(m.m[3][1], 40.0f);
+    Run(R"lua(hits = 0; qv.obj.Set("rider", {input = true, event_mdown = function() hits = hits + 1 end}))lua");
+    Input(qV_InputType::LeftButtonDown, 41, 41);
+    EXPECT_EQ(Number("hits"), 1.0f) << "hit where it is drawn";
+    Input(qV_InputType::LeftButtonDown, 1, 1);
+    EXPECT_EQ(Number("hits"), 1.0f);
     Run(R"lua(qv.obj.Delete("rider"))lua");
     DrawFrame();
     EXPECT_TRUE(Near(Pixel(46, 46), kAnimGreen)) << "unlinked: the picture is back";
