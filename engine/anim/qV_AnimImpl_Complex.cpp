@@ -47,6 +47,13 @@ float Interpolate(const SFrame& a, const SFrame& b, float f) {
     return Ease(a.mode, a.v, b.v, f);
 }
 
+// Truncated to an int; NaN and values beyond the range (a damaged file, a
+// run of years) stay inside it.
+int32_t WholeNumber(float value) {
+    if (!(value == value)) return 0;
+    return static_cast<int32_t>(std::clamp(value, -2147483520.0f, 2147483520.0f));
+}
+
 void ApplyChannel(qV_ComplexInstance& o, int32_t channel, float value) {
     switch (channel) {
     case Channel_PosX:
@@ -77,7 +84,7 @@ void ApplyChannel(qV_ComplexInstance& o, int32_t channel, float value) {
         o.current.color_b = value;
         break;
     case Channel_Frame:
-        o.current.frame = static_cast<int>(std::clamp(value, -2147483520.0f, 2147483520.0f));
+        o.current.frame = WholeNumber(value);
         break;
     default:
         break;
@@ -188,7 +195,6 @@ qV_AnimImpl_Complex::~qV_AnimImpl_Complex() = default;
 void qV_AnimImpl_Complex::LoadXml(const tinyxml2::XMLDocument& document) {
     auto res = std::make_shared<qV_ComplexAnimRes>();
     res->name = qV_Animation::CacheKey(owner->GetResName());
-    res->loader = this;
     if (!res->LoadXml(document)) return;
     Adopt(std::move(res));
 }
@@ -196,14 +202,12 @@ void qV_AnimImpl_Complex::LoadXml(const tinyxml2::XMLDocument& document) {
 bool qV_AnimImpl_Complex::LoadBinary(qV_ByteReader& reader) {
     auto res = std::make_shared<qV_ComplexAnimRes>();
     res->name = qV_Animation::CacheKey(owner->GetResName());
-    res->loader = this;
     if (!res->LoadBinary(reader)) return false;
     Adopt(std::move(res));
     return true;
 }
 
 void qV_AnimImpl_Complex::Adopt(std::shared_ptr<qV_ComplexAnimRes> res) {
-    res->loader = nullptr; // shared from here on; no one implementation owns it
     if (qV_ResHub* hub = qV_Engine().resHub) hub->Add(res->name, res);
     SetResource(std::move(res));
 }
@@ -660,7 +664,7 @@ void qV_AnimImpl_Complex::SetProperties(const qV_DataTable& table) {
 
 void qV_AnimImpl_Complex::GetProperties(qV_DataTable& table) {
     qV_AnimImpl::GetProperties(table);
-    table.SetInt("frame", static_cast<int32_t>(std::trunc(time_ * 60.0f)));
+    table.SetInt("frame", WholeNumber(time_ * 60.0f));
 }
 
 // --- tag overrides -------------------------------------------------------------

@@ -14,8 +14,6 @@ namespace tinyxml2 {
 class XMLDocument;
 }
 
-class qV_AnimImpl_Complex;
-
 // A parsed complex animation, shared through the resource hub by every
 // animation of the same resource name. Scripts replace tagged values by name
 // (the tag registries hold each tag's value in the file).
@@ -61,5 +59,4 @@ class qV_ComplexAnimRes : public qV_Resource, public qV_SerializableObjectImpl<q
     std::map<std::string, float> blurTags;
     std::map<std::string, bool> grayscaleTags;
     std::map<std::string, int32_t> textWidthTags, textHeightTags;
-    qV_AnimImpl_Complex* loader = nullptr; // not owned
 };
