@@ -80,6 +80,6 @@ void qV_PartSysImpl_Rnd::LinkEmitters() {
 
 void qV_PartSysImpl_Rnd::FinishLoad() {
     LinkEmitters();
-    // The warm-up at load (preprocess times) arrives with its snapshots.
+    WarmUp();
     if (startOnLoad_) Start();
 }

@@ -2,6 +2,7 @@
 
 #include "engine/particles/qV_PartSysImpl.h"
 #include "engine/particles/qV_PartSysRecords.h"
+#include "engine/render/qV_Render.h"
 
 #include <memory>
 #include <string>
@@ -15,8 +16,12 @@ class qV_PartSysImpl_Rnd : public qV_PartSysImpl, public qV_SerializableObjectIm
     static constexpr const char* kTypeName = "qV_PartSysImpl_Rnd";
     // What the binary form's 8-bit count can hold; XML files are cut there.
     static constexpr size_t kMaxEmitters = 255;
-    // Live particles one emitter may have, whatever its curves ask for.
-    static constexpr size_t kMaxParticlesPerEmitter = 20000;
+    // Live particles one system may have, whatever its curves ask for.
+    static constexpr size_t kMaxParticles = 20000;
+    // Longest warm-up at load, whatever preprocess time a file asks for.
+    static constexpr float kMaxWarmUpSeconds = 30;
+    // Emitters started by emit links that may exist at once.
+    static constexpr size_t kMaxInstances = 1000;
     static void DeclareFields(qV_FieldDeclarer<qV_PartSysImpl_Rnd>& fields);
 
     // startOnLoad false: a loaded system waits for Start (complex animations
@@ -25,12 +30,17 @@ class qV_PartSysImpl_Rnd : public qV_PartSysImpl, public qV_SerializableObjectIm
 
     [[nodiscard]] bool LoadBinary(qV_ByteReader& reader) override;
     void LoadXml(const tinyxml2::XMLElement& root) override;
-    // Textures and drawing arrive with the particle textures.
-    void Activate() override {}
-    void Deactivate() override {}
-    void Render(qV_Render& /*render*/, const qV_DrawParams& /*params*/) override {}
-    // Nothing when already playing; otherwise the level-0 emitters that are
-    // enabled start over without particles.
+    // Fetches the emitters' textures (and their masks') through the
+    // resource hub, names relative to the resource's folder.
+    void Activate() override;
+    void Deactivate() override;
+    // One batch per emitter with a texture, a valid frame and particles;
+    // nothing unless playing or paused.
+    void Render(qV_Render& render, const qV_DrawParams& params) override;
+    // Free systems only: the particles follow the shift at the next draw.
+    void OnLocationOffset(float dx, float dy) override;
+    // Nothing when already playing; otherwise the enabled level-0 emitters
+    // start over from the state the warm-up at load recorded.
     void Start() override;
     // Stops; with clear the particles go as well.
     void Stop(bool clear) override;
@@ -78,6 +88,30 @@ class qV_PartSysImpl_Rnd : public qV_PartSysImpl, public qV_SerializableObjectIm
     void Clear();
     void Emit(SEmitter& emitter, float dt);
     void UpdateParticles(SEmitter& emitter, float dt);
+    void ShiftParticles(float dx, float dy);
+    // Emit links of one particle (dying: links that start on its death).
+    void LinkStep(SEmitter& emitter, qV_Particle& particle, bool dying);
+    void StartInstance(SEmitter& model, SEmitter& source, const qV_Particle& particle);
+    // The position an emitter rides on (0, 0 without an anchor).
+    void AnchorPosition(SEmitterAnchor& anchor, float& x, float& y) const;
+    bool InSnapshot(const SEmitter* emitter) const;
+    void DestroyInstances(const std::vector<SEmitter*>& doomed);
+    // Births left in this step: the particle limit less the live ones.
+    void RefreshBudget();
+    // Simulates the emitters with a preprocess time ahead in steps of 1/24 s
+    // and records what they hold then.
+    void WarmUp();
+    void RecordSnapshot(SEmitter& emitter, bool active);
+    // Puts every snapshot's particles and counters back into its emitter.
+    void RestoreSnapshots();
+
+    struct Snapshot {
+        SEmitter* emitter = nullptr;
+        bool active = true; // else pending
+        std::vector<qV_Particle> particles;
+        float emissionAcc = 0, age = 0, delayAcc = 0;
+    };
+    std::vector<Snapshot> snapshots_;
 
     bool startOnLoad_;
     const qV_SerializableResObjectGroup* outerGroup_ = nullptr;
@@ -86,4 +120,12 @@ class qV_PartSysImpl_Rnd : public qV_PartSysImpl, public qV_SerializableObjectIm
     float originX_ = 0, originY_ = 0; // world position of a free system
     bool originInitialised_ = false;
     float totalTime_ = 0;
+    float pendingOffsetX_ = 0, pendingOffsetY_ = 0;
+    bool pendingOffset_ = false;
+    qV_VertexList quads_; // reused from frame to frame
+    std::vector<std::unique_ptr<SEmitter>> instances_;
+    std::vector<size_t> linkChoices_; // reused by every link step
+    std::vector<SEmitter*> doomed_;   // reused by every update
+    uint32_t nextSerial_ = 0;
+    size_t budget_ = 0;
 };

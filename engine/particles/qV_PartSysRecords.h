@@ -2,6 +2,7 @@
 // The records of an emitter particle system: animated curves, emitters,
 // emit links and emitter masks, each readable from the binary form.
 
+#include "engine/render/qV_Texture.h"
 #include "engine/serial/qV_FieldDeclarer.h"
 #include "engine/serial/qV_SerializableResObject.h"
 
@@ -195,6 +196,8 @@ struct SEmitterData {
     const qV_SerializableResObjectGroup* group = nullptr;
 };
 
+class SEmitter;
+
 // One live particle of the emitter simulation.
 struct qV_Particle {
     float age = 0, life = 0;
@@ -213,6 +216,23 @@ struct qV_Particle {
     } offset;
     // The system's particle scale factors at birth.
     float factorX = 1, factorY = 1;
+    // Emit links: a linked particle has started an emitter (and may restart
+    // it every period).
+    bool linked = false;
+    float nextLinkTime = 0, linkPeriod = 0;
+    SEmitter* linkTarget = nullptr;
+    // Unique within the system, rising in birth order: emitters riding on a
+    // particle find it again by this number.
+    uint32_t serial = 0;
+};
+
+// Where an emitter started on a particle sits: nowhere, on the particle as it
+// moves, or where the particle was when it started the emitter.
+struct SEmitterAnchor {
+    enum Kind { None, Live, Fixed } kind = None;
+    SEmitter* source = nullptr; // Live: the emitter holding the particle
+    uint32_t serial = 0;
+    float x = 0, y = 0; // Fixed, or a Live particle's last known position
 };
 
 // What an emitter's simulation keeps between updates; 0 after a start.
@@ -231,6 +251,7 @@ struct SEmitterRun {
         int started = 0, pending = 0;
     };
     std::vector<LinkCount> linkCounts;
+    SEmitterAnchor anchor;
 };
 
 class SEmitter : public SEmitterData, public qV_SerializableObjectImpl<SEmitter> {
@@ -263,6 +284,10 @@ class SEmitter : public SEmitterData, public qV_SerializableObjectImpl<SEmitter>
     std::vector<std::unique_ptr<SEmitterLink>> links;
     // Not copied: a copy starts without particles.
     SEmitterRun run;
+    // Present while the system is activated.
+    std::shared_ptr<qV_Texture> texture, maskTexture;
+    // A copy started by an emit link (owned by the system, not the file).
+    bool isInstance = false;
 };
 
 // A bool stored as an unsigned byte (kind 1); any non-zero byte is true.

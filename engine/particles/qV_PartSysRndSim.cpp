@@ -2,6 +2,8 @@
 // motion of the emitters started with the system.
 #include "engine/particles/qV_PartSysImpl_Rnd.h"
 
+#include "engine/scene/qV_Object.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -9,6 +11,33 @@ namespace {
 
 float Clamp01(float v) {
     return std::min(std::max(v, 0.0f), 1.0f);
+}
+
+// Rounded (adding 0.5 and truncating) into the range counts can hold: a
+// file's absurd fraction must not overflow the conversion.
+int RoundedCount(float value) {
+    constexpr float kLimit = 1e9f;
+    if (std::isnan(value)) return 0;
+    return static_cast<int>(std::clamp(value + 0.5f, -kLimit, kLimit));
+}
+
+// A random point on an opaque pixel of a texture's frame, in coordinates
+// centred on the picture. A mask with no opaque pixel (or less than a pixel
+// wide) gives up after a fixed number of tries rather than hang.
+bool OpaquePoint(const qV_Texture& texture, int frame, float& x, float& y) {
+    constexpr int kTries = 64;
+    const qV_Rect rect = texture.GetFrameRect(frame);
+    const float width = rect.w, height = rect.h;
+    if (!(width >= 1) || !(height >= 1) || width > 1e6f || height > 1e6f) return false;
+    const int w = static_cast<int>(width), h = static_cast<int>(height);
+    qV_DrawParams params;
+    params.frame = frame;
+    for (int i = 0; i < kTries; ++i) {
+        x = static_cast<float>(std::rand() % w) - width / 2;
+        y = static_cast<float>(std::rand() % h) - height / 2;
+        if (texture.HitTestPixel(x, y, params)) return true;
+    }
+    return false;
 }
 
 // The emitter's age reduced into one cycle.
@@ -23,10 +52,12 @@ float CycleAge(float age, float lifetime) {
 void qV_PartSysImpl_Rnd::ResetEmitter(SEmitter& emitter) {
     SEmitterRun& run = emitter.run;
     const bool active = run.active;
+    const SEmitterAnchor anchor = run.anchor;
     std::vector<qV_Particle> particles = std::move(run.particles);
     particles.clear();
     run = SEmitterRun{};
     run.active = active;
+    run.anchor = anchor;
     run.particles = std::move(particles); // keeps its capacity
     run.linkCounts.assign(emitter.links.size(), SEmitterRun::LinkCount{});
 }
@@ -38,6 +69,10 @@ void qV_PartSysImpl_Rnd::Clear() {
         ResetEmitter(*emitter);
     active_.clear();
     pending_.clear();
+    doomed_.clear();
+    for (const auto& instance : instances_)
+        if (!InSnapshot(instance.get())) doomed_.push_back(instance.get());
+    DestroyInstances(doomed_);
     originX_ = originY_ = 0;
 }
 
@@ -53,6 +88,8 @@ void qV_PartSysImpl_Rnd::Start() {
         emitter->run.active = emitter->playing;
         if (emitter->run.active) active_.push_back(emitter.get());
     }
+    // Every start shows the warmed-up state.
+    RestoreSnapshots();
 }
 
 void qV_PartSysImpl_Rnd::Stop(bool clear) {
@@ -73,17 +110,32 @@ void qV_PartSysImpl_Rnd::Update(float dt) {
     active_.insert(active_.end(), pending_.begin(), pending_.end());
     pending_.clear();
     // Emitters whose last cycle is over and whose particles are gone leave.
+    doomed_.clear();
     auto finished = [this](SEmitter* e) {
         if (e->loop || e->run.age < e->lifetime || !e->run.particles.empty()) return false;
         ResetEmitter(*e);
+        if (e->isInstance && !InSnapshot(e)) doomed_.push_back(e);
         return true;
     };
     active_.erase(std::remove_if(active_.begin(), active_.end(), finished), active_.end());
+    DestroyInstances(doomed_);
+    RefreshBudget();
     for (SEmitter* emitter : active_) {
+        SEmitterRun& run = emitter->run;
         Emit(*emitter, dt);
         UpdateParticles(*emitter, dt);
+        // Newer files keep a looping warmed-up emitter's snapshot current, so
+        // a restart shows the state of its latest cycle.
+        if (VersionAbove(1, 2) && emitter->loop && emitter->preprocessTime > 0 &&
+            run.age >= emitter->lifetime && dt > run.loopTimer)
+            RecordSnapshot(*emitter, true);
     }
     totalTime_ += dt;
+}
+
+void qV_PartSysImpl_Rnd::RefreshBudget() {
+    const size_t live = static_cast<size_t>(GetParticleCount());
+    budget_ = kMaxParticles - std::min(live, kMaxParticles);
 }
 
 int qV_PartSysImpl_Rnd::GetParticleCount() const {
@@ -117,7 +169,9 @@ void qV_PartSysImpl_Rnd::Emit(SEmitter& e, float dt) {
     }
     const float t = r.age / e.lifetime;
 
-    float bx = Evaluate(e.pos_x, t), by = Evaluate(e.pos_y, t);
+    float ax = 0, ay = 0;
+    AnchorPosition(r.anchor, ax, ay);
+    float bx = Evaluate(e.pos_x, t) + ax, by = Evaluate(e.pos_y, t) + ay;
     if (!e.parent) {
         bx += originX_;
         by += originY_;
@@ -156,20 +210,21 @@ void qV_PartSysImpl_Rnd::Emit(SEmitter& e, float dt) {
     for (size_t i = 0; i < e.links.size() && i < r.linkCounts.size(); ++i) {
         SEmitterRun::LinkCount& count = r.linkCounts[i];
         count.accumulated += r.emissionAcc;
-        const int k =
-            static_cast<int>(e.links[i]->fraction * count.accumulated + 0.5f) - count.started - count.pending;
+        const int k = RoundedCount(e.links[i]->fraction * count.accumulated) - count.started - count.pending;
         if (k > 0) count.pending += k;
     }
 
     const float life0 = Evaluate(e.part_lifetime, t);
     const float dir0 = Evaluate(e.direction, t);
     const float half = Evaluate(e.spread, t) / 2;
-    // Content asking for absurd counts gets at most this many live
-    // particles per emitter; the rest of the step's count is dropped.
-    const size_t room = kMaxParticlesPerEmitter - std::min(r.particles.size(), kMaxParticlesPerEmitter);
+    // Content asking for absurd counts gets no more than the system's
+    // particle budget; the rest of the step's count is dropped.
     const float wanted = std::floor(r.emissionAcc);
-    const size_t births = wanted < static_cast<float>(room) ? static_cast<size_t>(wanted) : room;
+    const size_t births = wanted < static_cast<float>(budget_) ? static_cast<size_t>(wanted) : budget_;
+    budget_ -= births;
     r.emissionAcc -= wanted;
+    qV_Object* maskObject = births > 0 ? MaskObject() : nullptr;
+    const qV_Matrix maskWorld = maskObject ? maskObject->GetWorldMatrix() : qV_Matrix{};
     for (size_t i = 0; i < births; ++i) {
         qV_Particle p;
         p.life = life0 + qV_Spread(e.part_lifetime.delta);
@@ -192,10 +247,36 @@ void qV_PartSysImpl_Rnd::Emit(SEmitter& e, float dt) {
         p.offset.green = qV_Spread(e.color_g.delta);
         p.offset.blue = qV_Spread(e.color_b.delta);
         const float j = qV_Spread(e.deltaPos);
-        // Spawning on mask pixels arrives with the particle textures.
-        const float gx = qV_Spread(e.deltaScope);
-        p.x = qV_Spread(e.pos_x.delta) + ex + j + (qV_Spread(sx) + qV_Spread(e.scope_x.delta) + gx);
-        p.y = qV_Spread(e.pos_y.delta) + ey + j + (qV_Spread(sy) + qV_Spread(e.scope_y.delta) + gx);
+        // The mask object: a point on its opaque pixels, in the world.
+        float mx = 0, my = 0, kx = 0, ky = 0;
+        bool masked = false;
+        if (maskObject && (e.level == 0 || MaskMode() != 0)) {
+            const std::shared_ptr<qV_Texture> texture = maskObject->GetTexture();
+            float px = 0, py = 0;
+            if (texture && OpaquePoint(*texture, maskObject->localParams.frame, px, py)) {
+                maskWorld.TransformPoint(px, py, mx, my);
+                masked = true;
+            }
+        }
+        // The emitter's own mask: a point on its opaque pixels, scaled and
+        // turned as the mask says.
+        float px = 0, py = 0;
+        if (e.mask.enabled && e.maskTexture && OpaquePoint(*e.maskTexture, e.mask.frameIndex, px, py)) {
+            const float c = std::cos(e.mask.angle), s = std::sin(e.mask.angle);
+            const float x = px * e.mask.scaleX, y = py * e.mask.scaleY;
+            kx = x * c + y * s;
+            ky = -x * s + y * c;
+            p.x = qV_Spread(e.pos_x.delta) + ex + j + kx + mx;
+            p.y = qV_Spread(e.pos_y.delta) + ey + j + ky + my;
+        } else if (masked) {
+            p.x = qV_Spread(e.pos_x.delta) + ex + j + mx;
+            p.y = qV_Spread(e.pos_y.delta) + ey + j + my;
+        } else {
+            const float gx = qV_Spread(e.deltaScope);
+            p.x = qV_Spread(e.pos_x.delta) + ex + j + (qV_Spread(sx) + qV_Spread(e.scope_x.delta) + gx);
+            p.y = qV_Spread(e.pos_y.delta) + ey + j + (qV_Spread(sy) + qV_Spread(e.scope_y.delta) + gx);
+        }
+        p.serial = ++nextSerial_;
         p.factorX = particleScaleX;
         p.factorY = particleScaleY;
         r.particles.push_back(p);
@@ -214,7 +295,11 @@ void qV_PartSysImpl_Rnd::UpdateParticles(SEmitter& e, float dt) {
             p.age = c;
         else
             p.age += dt;
-        if (!(p.age < p.life)) continue; // dies; emit links that start on death arrive with the links
+        if (!(p.age < p.life)) {
+            LinkStep(e, p, true);
+            continue;
+        }
+        LinkStep(e, p, false);
         const float q = p.age / p.life;
         float vx = Evaluate(e.speed_x, q) + p.offset.speedX + p.speedAccX;
         p.speedAccX += (Evaluate(e.acceleration_x, q) + p.offset.accX) * dt;
