@@ -29,6 +29,8 @@ class qV_AnimImpl {
 
     virtual void SetProperties(const qV_DataTable& table);
     virtual void GetProperties(qV_DataTable& table);
+    // Asked for in addition when every property is read.
+    virtual void GetFullProperties(qV_DataTable& /*table*/) {}
     virtual void SetResource(std::shared_ptr<qV_Resource> resource);
     [[nodiscard]] virtual bool LoadBinary(qV_ByteReader& reader) = 0;
     virtual void LoadXml(const tinyxml2::XMLDocument& document) = 0;

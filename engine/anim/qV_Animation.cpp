@@ -1,5 +1,6 @@
 #include "engine/anim/qV_Animation.h"
 
+#include "engine/anim/qV_AnimImpl_Complex.h"
 #include "engine/anim/qV_AnimImpl_Flash.h"
 #include "engine/anim/qV_AnimImpl_Frame.h"
 #include "engine/core/Log.h"
@@ -44,7 +45,9 @@ void qV_Animation::SetParams(const qV_DataTable& table) {
 
 void qV_Animation::GetParams(qV_DataTable& table, bool full) {
     qV_Object::GetParams(table, full);
-    if (impl_) impl_->GetProperties(table);
+    if (!impl_) return;
+    impl_->GetProperties(table);
+    if (full) impl_->GetFullProperties(table);
 }
 
 // --- loading -------------------------------------------------------------------
@@ -74,7 +77,10 @@ void qV_Animation::CreateFromCache(const std::shared_ptr<qV_Resource>& cached) {
         impl_->SetResource(frames);
         return;
     }
-    Log("Warning: animation '%s': complex animations are not supported yet", res.c_str());
+    if (auto complex = std::dynamic_pointer_cast<qV_ComplexAnimRes>(cached)) {
+        impl_ = std::make_unique<qV_AnimImpl_Complex>(this);
+        impl_->SetResource(complex);
+    }
 }
 
 void qV_Animation::CreateFromBinary(const std::string& path) {
@@ -87,10 +93,15 @@ void qV_Animation::CreateFromBinary(const std::string& path) {
         Log("Error: animation %s is damaged: no kind", path.c_str());
         return;
     }
-    if (kind == "complex")
-        Log("Warning: animation %s: complex animations are not supported yet", path.c_str());
-    else
+    if (kind != "complex") {
         Log("Error: animation %s holds an unknown kind '%s'", path.c_str(), kind.c_str());
+        return;
+    }
+    impl_ = std::make_unique<qV_AnimImpl_Complex>(this);
+    if (!impl_->LoadBinary(reader)) {
+        Log("Error: animation %s is damaged near byte %zu", path.c_str(), buffer.Position());
+        impl_.reset();
+    }
 }
 
 void qV_Animation::CreateFromXml(const std::string& path) {
@@ -106,8 +117,7 @@ void qV_Animation::CreateFromXml(const std::string& path) {
     if (kind == "frame") {
         impl_ = std::make_unique<qV_AnimImpl_Frame>(this);
     } else if (kind == "complex") {
-        Log("Warning: animation %s: complex animations are not supported yet", path.c_str());
-        return;
+        impl_ = std::make_unique<qV_AnimImpl_Complex>(this);
     } else if (kind.empty() && root->Attribute("version") && root->Attribute("fps")) {
         impl_ = std::make_unique<qV_AnimImpl_Flash>(this);
     } else {

@@ -4,6 +4,7 @@
 #include "engine/core/qV_Engine.h"
 #include "engine/fs/qV_FileManager.h"
 #include "engine/particles/qV_PartSysImpl_Rnd.h"
+#include "engine/particles/qV_PartSysImpl_Xal.h"
 #include "engine/scene/qV_LocationOffset.h"
 #include "engine/script/qV_MessageId.h"
 #include "engine/serial/qV_ByteReader.h"
@@ -100,9 +101,7 @@ void qV_ParticleSystem::LoadFromXml(const std::string& path) {
     if (kind == "rnd") {
         engine = std::make_unique<qV_PartSysImpl_Rnd>(this);
     } else if (kind == "xal") {
-        // The legacy engine is not part of this build yet.
-        Log("Warning: particle system %s: legacy 'xal' particle systems are not supported yet", path.c_str());
-        return;
+        engine = std::make_unique<qV_PartSysImpl_Xal>(this);
     } else {
         Log("Error: particle system %s has an unknown type '%s'", path.c_str(), kind.c_str());
         return;

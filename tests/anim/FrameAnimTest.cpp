@@ -2,6 +2,7 @@
 
 #include "tests/support/LogCapture.h"
 
+#include "engine/anim/qV_AnimImpl_Complex.h"
 #include "engine/anim/qV_AnimImpl_Frame.h"
 #include "engine/scene/qV_Cursor.h"
 
@@ -199,12 +200,16 @@ TEST(FrameAnimXml, AttributesFollowAtoiAndDocumentOrder) {
 
 class AnimLoading : public AnimSceneTest {};
 
-TEST_F(AnimLoading, BinaryFilesWinOverXmlAndUnsupportedOrDamagedOnesLogOneLine) {
+TEST_F(AnimLoading, BinaryFilesWinOverXmlAndDamagedOnesLogOneLine) {
     Write("assets/anims/both.xml", R"(<animation type="frame" frame_texture="x"/>)");
     // A binary resource of the complex kind: stream flag, tagged kind, empty root.
     Write("assets/anims/both.anm", std::string("\x01\x01\x07"
                                                "complex\x00",
                                                11));
+    // A complex root with a field id no record has.
+    Write("assets/anims/badcomplex.anm", std::string("\x01\x01\x07"
+                                                     "complex\x63",
+                                                     11));
     Write("assets/anims/broken.anm", std::string("\x01\x00", 2));
     Write("assets/anims/other.xml", R"(<animation type="particles"/>)");
     Write("assets/anims/flashless.xml", R"(<animation version="1"/>)");
@@ -215,7 +220,7 @@ TEST_F(AnimLoading, BinaryFilesWinOverXmlAndUnsupportedOrDamagedOnesLogOneLine) 
         const char* text;
     };
     const Case cases[] = {
-        {"assets/anims/both", 1, "complex animations are not supported yet"},
+        {"assets/anims/badcomplex", 1, "damaged"},
         {"assets/anims/broken", 1, "damaged"},
         {"assets/anims/missing", 1, "Error: file not found assets/anims/missing.xml."},
         {"assets/anims/other", 0, ""},
@@ -232,6 +237,8 @@ TEST_F(AnimLoading, BinaryFilesWinOverXmlAndUnsupportedOrDamagedOnesLogOneLine) 
         }
         Run("qv.obj.Delete('a')");
     }
+    Run("qv.obj.Create('a', 'anim'); qv.obj.Set('a', {res = 'assets/anims/both'})");
+    EXPECT_NE(dynamic_cast<qV_AnimImpl_Complex*>(Anim("a")->GetImpl()), nullptr);
 }
 
 } // namespace

@@ -174,8 +174,6 @@ TEST_F(ParticleSystemTest, BadResourcesLeaveNoEngineAndLogOneLine) {
          "Error: type 'complex' of particle system is deprecated - res = 'assets/fx/old'"},
         {"assets/fx/emptytype", R"(<ps type=""/>)", nullptr,
          "Error: type 'complex' of particle system is deprecated - res = 'assets/fx/emptytype'"},
-        {"assets/fx/legacy", R"(<ps type="xal"><emit/></ps>)", nullptr,
-         "legacy 'xal' particle systems are not supported yet"},
         {"assets/fx/unknown", R"(<ps type="fancy"/>)", nullptr, "unknown type 'fancy'"},
         {"assets/fx/notps", R"(<animation type="rnd"/>)", nullptr, "has no root element 'ps'"},
         {"assets/fx/broken", R"(<ps type="rnd"><emit></ps>)", nullptr,

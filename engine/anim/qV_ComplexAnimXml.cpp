@@ -1,0 +1,260 @@
+// The XML form of complex animations: root "animation" of type "complex"
+// with "objs" (the object tree) and "funcs" (the tracks that animate it).
+#include "engine/anim/qV_ComplexAnimRes.h"
+
+#include "engine/core/Log.h"
+
+#include <tinyxml2.h>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+using tinyxml2::XMLElement;
+
+namespace {
+
+// Nesting deeper than this is cut: a hostile file must not exhaust the stack.
+constexpr int kMaxObjectDepth = 64;
+
+// atof and atoi semantics (0 for a missing attribute), integers clamped to
+// their range instead of undefined.
+float AttrFloat(const XMLElement& e, const char* name, float fallback = 0) {
+    const char* text = e.Attribute(name);
+    return text ? static_cast<float>(std::strtod(text, nullptr)) : fallback;
+}
+
+int32_t ClampToInt(double value) {
+    if (!(value == value)) return 0;
+    if (value >= static_cast<double>(INT_MAX)) return INT_MAX;
+    if (value <= static_cast<double>(INT_MIN)) return INT_MIN;
+    return static_cast<int32_t>(value);
+}
+
+int32_t AttrInt(const XMLElement& e, const char* name, int32_t fallback = 0) {
+    const char* text = e.Attribute(name);
+    if (!text) return fallback;
+    const long long value = std::strtoll(text, nullptr, 10);
+    return ClampToInt(static_cast<double>(value));
+}
+
+bool AttrFlag(const XMLElement& e, const char* name) {
+    return AttrInt(e, name) == 1;
+}
+
+std::string AttrText(const XMLElement& e, const char* name) {
+    const char* text = e.Attribute(name);
+    return text ? text : "";
+}
+
+void ReadText(const XMLElement& e, STextSettings& s) {
+    s.fontFile = AttrText(e, "fname");
+    s.size = AttrInt(e, "fsize");
+    s.style = AttrInt(e, "fstyle");
+    s.format = AttrInt(e, "format");
+    s.maxWidth = AttrInt(e, "maxw");
+    s.maxHeight = AttrInt(e, "maxh");
+    s.shortTextType = AttrInt(e, "shorttext_type");
+    s.hasMinFontSize = e.Attribute("min_fontsize") != nullptr;
+    s.hasMaxFontSize = e.Attribute("max_fontsize") != nullptr;
+    s.hasMinScaleX = e.Attribute("min_scale_x") != nullptr;
+    s.hasMinScaleY = e.Attribute("min_scale_y") != nullptr;
+    s.minFontSize = AttrInt(e, "min_fontsize", s.minFontSize);
+    s.maxFontSize = AttrInt(e, "max_fontsize", s.maxFontSize);
+    s.minScaleX = AttrFloat(e, "min_scale_x", s.minScaleX);
+    s.minScaleY = AttrFloat(e, "min_scale_y", s.minScaleY);
+    s.r = AttrFloat(e, "r", 1);
+    s.g = AttrFloat(e, "g", 1);
+    s.b = AttrFloat(e, "b", 1);
+    s.lineSpacing = AttrFloat(e, "line_spacing", 1);
+    s.breakWords = !e.Attribute("break_words") || AttrText(e, "break_words") == "1";
+    s.x = AttrFloat(e, "x");
+    s.y = AttrFloat(e, "y");
+    if (const XMLElement* o = e.FirstChildElement("outline")) {
+        s.outline = true;
+        s.outlineR = AttrFloat(*o, "r", 1);
+        s.outlineG = AttrFloat(*o, "g", 1);
+        s.outlineB = AttrFloat(*o, "b", 1);
+        s.outlineA = AttrFloat(*o, "a", 1);
+        s.outlineSize = AttrInt(*o, "size", 1);
+    }
+    if (const XMLElement* sh = e.FirstChildElement("shadow")) {
+        s.shadow = true;
+        s.shadowR = AttrFloat(*sh, "r", 1);
+        s.shadowG = AttrFloat(*sh, "g", 1);
+        s.shadowB = AttrFloat(*sh, "b", 1);
+        s.shadowA = AttrFloat(*sh, "a", 1);
+        s.shadowX = AttrFloat(*sh, "x");
+        s.shadowY = AttrFloat(*sh, "y");
+    }
+}
+
+class XmlLoader {
+  public:
+    explicit XmlLoader(qV_ComplexAnimRes& res) : res_(res) {}
+
+    void ReadObject(const XMLElement& e, SAnimObject& o, int depth) {
+        o.name = AttrText(e, "name");
+        o.objectId = static_cast<uint16_t>(counter_++);
+        o.resName = AttrText(e, "res");
+        o.resTag = AttrText(e, "res_tag");
+        o.frame = ClampToInt(std::trunc(AttrFloat(e, "frame")));
+        o.drawOffX = AttrFloat(e, "drawoff_x");
+        o.drawOffY = AttrFloat(e, "drawoff_y");
+        o.posX = AttrFloat(e, "pos_x");
+        o.posY = AttrFloat(e, "pos_y");
+        o.posZ = AttrFloat(e, "pos_z");
+        o.blendMode = AttrInt(e, "blendmode");
+        o.subFunc = AttrFlag(e, "subfunc");
+        if (o.subFunc) o.subFuncLoop = AttrFlag(e, "sbfloop");
+        o.blur = AttrFloat(e, "blur");
+        o.grayscale = AttrFlag(e, "grayscale");
+        o.blurTag = AttrText(e, "blur_tag");
+        o.grayscaleTag = AttrText(e, "grayscale_tag");
+        o.textWidthTag = AttrText(e, "text_width_tag");
+        o.textHeightTag = AttrText(e, "text_height_tag");
+        o.cropSet = AttrFlag(e, "croprect_init");
+        o.crop = {static_cast<float>(AttrInt(e, "croprect_x")), static_cast<float>(AttrInt(e, "croprect_y")),
+                  static_cast<float>(AttrInt(e, "croprect_w")), static_cast<float>(AttrInt(e, "croprect_h"))};
+        o.animTag = AttrText(e, "anim_tag");
+        res_.RegisterObject(o, false);
+        if (const XMLElement* text = e.FirstChildElement("text")) {
+            o.hasText = true;
+            ReadText(*text, o.text);
+        }
+        if (const XMLElement* depend = e.FirstChildElement("depend_params"))
+            for (const tinyxml2::XMLAttribute* a = depend->FirstAttribute(); a; a = a->Next()) {
+                int flag = 0;
+                SDependendParam param;
+                param.channel = qV_DependChannel(a->Name());
+                param.flag = std::sscanf(a->Value(), "%d", &flag) == 1 && flag == 1;
+                o.dependParams.push_back(param);
+            }
+        if (const XMLElement* ps = e.FirstChildElement("ps")) {
+            o.hasParticles = true;
+            o.particleFree = AttrFlag(*ps, "is_particle_free");
+            o.particleProcessLoop = AttrFlag(*ps, "is_ps_process_loop");
+        }
+        for (const XMLElement* child = e.FirstChildElement("obj"); child;
+             child = child->NextSiblingElement("obj")) {
+            if (depth + 1 >= kMaxObjectDepth) {
+                Log("Error: complex animation %s nests objects deeper than %d levels; the rest is left out",
+                    res_.name.c_str(), kMaxObjectDepth);
+                break;
+            }
+            o.children.emplace_back();
+            ReadObject(*child, o.children.back(), depth + 1);
+        }
+    }
+
+    void ReadFunction(const XMLElement& e) {
+        SFunction function;
+        function.name = AttrText(e, "name");
+        function.loop = AttrFlag(e, "loop");
+        for (const XMLElement* fo = e.FirstChildElement("obj"); fo; fo = fo->NextSiblingElement("obj")) {
+            const SAnimObject* found = res_.FindObject(AttrText(*fo, "name"));
+            if (!found) continue;
+            SAnimObject& object = *res_.FindObjectById(found->objectId);
+            SAnimFunctionObject entry;
+            entry.objectId = object.objectId;
+            if (const XMLElement* ps = fo->FirstChildElement("ps")) {
+                entry.psFrameIndex = AttrInt(*ps, "ps_fr_index");
+                if (object.hasParticles && object.particles.xml.empty()) {
+                    tinyxml2::XMLPrinter printer(nullptr, true);
+                    ps->Accept(&printer);
+                    object.particles.xml = printer.CStr();
+                }
+            }
+            for (const XMLElement* a = fo->FirstChildElement("anim"); a; a = a->NextSiblingElement("anim"))
+                entry.tracks.push_back(ReadTrack(*a, object));
+            for (const SAnimLine& track : entry.tracks)
+                entry.duration = std::max(entry.duration, track.duration);
+            function.duration = std::max(function.duration, entry.duration);
+            function.objects[entry.objectId] = std::move(entry);
+        }
+        const std::string name = function.name;
+        res_.functions[name] = std::move(function);
+    }
+
+  private:
+    SAnimLine ReadTrack(const XMLElement& a, SAnimObject& object) {
+        SAnimLine track;
+        track.channel = qV_TrackChannel(AttrText(a, "tp"));
+        track.loop = AttrFlag(a, "loop");
+        track.loopFrame = AttrInt(a, "loop_frame");
+        if (track.channel == Channel_Grid)
+            if (const XMLElement* list = a.FirstChildElement("triangles"))
+                for (const XMLElement* tr = list->FirstChildElement("tr"); tr;
+                     tr = tr->NextSiblingElement("tr")) {
+                    STriangle triangle;
+                    triangle.v[0] = static_cast<uint16_t>(AttrInt(*tr, "v0"));
+                    triangle.v[1] = static_cast<uint16_t>(AttrInt(*tr, "v1"));
+                    triangle.v[2] = static_cast<uint16_t>(AttrInt(*tr, "v2"));
+                    track.triangles.push_back(triangle);
+                    object.gridIndices.insert(object.gridIndices.end(), triangle.v, triangle.v + 3);
+                }
+        for (const XMLElement* fr = a.FirstChildElement("fr"); fr; fr = fr->NextSiblingElement("fr")) {
+            if (track.channel == Channel_Text) {
+                STextFrame key;
+                key.t = AttrFloat(*fr, "t");
+                key.text = AttrText(*fr, "v");
+                key.mode = AttrInt(*fr, "i");
+                key.tag = AttrText(*fr, "tag");
+                res_.RegisterTextTag(key.tag, key.text, false);
+                track.duration = std::max(track.duration, key.t);
+                track.textKeys.push_back(std::move(key));
+                continue;
+            }
+            SFrame key;
+            key.t = AttrFloat(*fr, "t");
+            key.v = AttrFloat(*fr, "v");
+            key.mode = AttrInt(*fr, "i");
+            key.fm_t = AttrFloat(*fr, "fm_t", key.t);
+            key.fm_v = AttrFloat(*fr, "fm_v", key.v);
+            key.bm_t = AttrFloat(*fr, "bm_t", key.t);
+            key.bm_v = AttrFloat(*fr, "bm_v", key.v);
+            key.tag = AttrText(*fr, "tag");
+            res_.RegisterValueTag(key.tag, key.v, false);
+            if (track.channel == Channel_Grid)
+                if (const XMLElement* list = fr->FirstChildElement("vertexs"))
+                    for (const XMLElement* v = list->FirstChildElement("v"); v;
+                         v = v->NextSiblingElement("v"))
+                        key.grid.vertices.push_back({AttrFloat(*v, "x"), AttrFloat(*v, "y"),
+                                                     AttrFloat(*v, "tu"), AttrFloat(*v, "tv")});
+            if (track.channel == Channel_CropRect) {
+                key.hasCrop = true;
+                key.crop = {AttrFloat(*fr, "croprect_x"), AttrFloat(*fr, "croprect_y"),
+                            AttrFloat(*fr, "croprect_w"), AttrFloat(*fr, "croprect_h")};
+            }
+            track.duration = std::max(track.duration, key.t);
+            track.keys.push_back(std::move(key));
+        }
+        // A loop point outside the keys would index past them.
+        if (track.loopFrame < 0 || static_cast<size_t>(track.loopFrame) >= track.KeyCount())
+            track.loopFrame = 0;
+        return track;
+    }
+
+    qV_ComplexAnimRes& res_;
+    int counter_ = 0;
+};
+
+} // namespace
+
+bool qV_ComplexAnimRes::LoadXml(const tinyxml2::XMLDocument& document) {
+    const XMLElement* root = document.FirstChildElement("animation");
+    if (!root) return false;
+    calcType = AttrFlag(*root, "calc_type");
+    XmlLoader loader(*this);
+    if (const XMLElement* objs = root->FirstChildElement("objs"))
+        for (const XMLElement* e = objs->FirstChildElement("obj"); e; e = e->NextSiblingElement("obj")) {
+            objects.emplace_back();
+            loader.ReadObject(*e, objects.back(), 0);
+        }
+    if (const XMLElement* funcs = root->FirstChildElement("funcs"))
+        for (const XMLElement* e = funcs->FirstChildElement("func"); e; e = e->NextSiblingElement("func"))
+            loader.ReadFunction(*e);
+    return true;
+}
