@@ -192,7 +192,23 @@ void SEmitter::DeclareFields(qV_FieldDeclarer<SEmitter>& fields) {
     for (const CurveEntry& curve : Curves())
         fields.Embedded(curve.id, curve.member);
     fields.Objects(71, 1, &SEmitter::links);
-    fields.Embedded(72, &D::mask);
+    // The mask is embedded, but only an emitter that has one writes it:
+    // reading the field is what enables a mask.
+    qV_FieldDesc mask;
+    mask.kind = FieldKind_Embedded;
+    mask.read = [](qV_ByteReader& reader, qV_SerializableObject& object, uint8_t fieldId) {
+        SEmitterMask& child = static_cast<SEmitter&>(object).mask;
+        object.OnChildBegin(fieldId, &child);
+        if (!reader.ReadObject(&child)) return false;
+        object.OnChildEnd(fieldId, &child);
+        return true;
+    };
+    mask.write = [](qV_ByteWriter& writer, const qV_SerializableObject& object) {
+        const SEmitterMask& child = static_cast<const SEmitter&>(object).mask;
+        if (!child.enabled) return qv_serial::Write_Absent;
+        return qV_WriteObject(writer, child) ? qv_serial::Write_Done : qv_serial::Write_Failed;
+    };
+    fields.Raw(72, std::move(mask));
 }
 
 SEmitter::SEmitter(const SEmitter& other) : SEmitterData(other), qV_SerializableObjectImpl<SEmitter>(other) {

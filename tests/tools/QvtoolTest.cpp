@@ -1,3 +1,5 @@
+#include "engine/particles/qV_PartSysImpl_Rnd.h"
+#include "engine/serial/qV_ByteReader.h"
 #include "fs/FsTestFolder.h"
 #include "support/SaverProgram.h"
 #include "text/TextTestSupport.h"
@@ -5,7 +7,10 @@
 #include "tools/qvtool/qvtool_pack.h"
 
 #include <cstdio>
+#include <fstream>
 #include <gmock/gmock.h>
+#include <sstream>
+#include <tinyxml2.h>
 
 namespace fs = std::filesystem;
 
@@ -99,6 +104,135 @@ TEST_F(FsTest, QvtoolCompileReportsRefusalsAndMissingFiles) {
               1);
     EXPECT_FALSE(fs::exists(temp.Path() / "anim.anm"));
     EXPECT_EQ(RunQvtool("compile " + (temp.Path() / "none.xml").string() + " x", output), 1);
+}
+
+namespace {
+// Two emitters of a versioned system: textures (one shared with a mask), a
+// link by name, curves with handles, a loop and a lock. The old-format
+// variant has its counts per second and one speed curve.
+constexpr const char* kParticleXml = R"(<ps type="rnd" name="sparks" ver="1.2" free="1">
+  <emit name="core" playing="1" loop="1" level="0" res="spark.png" lifetime="2" blendmode="1" pos_mode="1">
+    <delta pos="0.5" speed="2"/>
+    <mask res="shape.png" angle="30" scale_x="2" frame_index="1" blendmode="2"/>
+    <pos_x loop="1"><p t="0" v="1" mf_t="0.2" mf_v="3"/><p t="1" v="5" mb_t="0.8" mb_v="4"/></pos_x>
+    <part_count lock="1" delta="0.25"><p t="0" v="10"/></part_count>
+    <particles>
+      <alpha><p t="0" v="1"/><p t="1" v="0"/></alpha>
+      <emit_link name="trail" startup_mode="1" fraction="0.5" start_time="0.1" period_time="0.2"/>
+      <emit_link name="nobody"/>
+    </particles>
+  </emit>
+  <emit name="trail" level="1" res="spark.png" lifetime="1"/>
+</ps>)";
+constexpr const char* kOldParticleXml = R"(<ps type="rnd" name="old">
+  <emit name="e" playing="1" res="dot.png" lifetime="3">
+    <part_count><p t="0" v="4"/></part_count>
+    <particles><speed><p t="0" v="7"/></speed></particles>
+  </emit>
+</ps>)";
+
+// Everything of a system the files carry, as text.
+std::string Describe(const qV_PartSysImpl_Rnd& system) {
+    std::ostringstream out;
+    out << system.name << '|' << system.versionText << '|' << system.free << '\n';
+    for (const auto& e : system.emitters) {
+        out << "emitter " << e->textureName << ' ' << int(e->level) << ' ' << e->frameIndex << ' '
+            << e->lifetime << ' ' << e->preprocessTime << ' ' << e->playing << e->loop << ' '
+            << int(e->blendMode) << ' ' << int(e->posMode) << ' ' << e->deltaPos << ' ' << e->deltaSpeed
+            << '\n';
+        out << "mask " << e->mask.enabled << ' ' << e->mask.textureName << ' ' << e->mask.angle << ' '
+            << e->mask.scaleX << ' ' << e->mask.scaleY << ' ' << e->mask.frameIndex << ' '
+            << int(e->mask.blendMode) << '\n';
+        for (const auto& link : e->links) {
+            const SEmitter* target = system.FindTarget(*link);
+            out << "link " << (target ? target->textureName + std::to_string(target->level) : "none") << ' '
+                << int(link->startupMode) << ' ' << link->fraction << ' ' << link->startTime << ' '
+                << link->periodTime << '\n';
+        }
+        for (const SEmitter::CurveEntry& entry : SEmitter::Curves()) {
+            const SParam& curve = (*e).*entry.member;
+            // Sampled rather than listed: a curve the XML leaves out is empty
+            // there and one point of 0 in the binary form, both 0 throughout.
+            out << entry.xmlName << ' ' << curve.delta << ' ' << curve.loop << curve.lock << ':';
+            for (float t : {-1.0f, 0.0f, 0.1f, 0.25f, 0.5f, 0.9f, 1.0f, 1.5f, 3.0f})
+                out << ' ' << Evaluate(curve, t);
+            out << '\n';
+        }
+    }
+    return out.str();
+}
+} // namespace
+
+// The compiled form, read back the way the engine reads ".prst" files, holds
+// the system the XML reader makes.
+TEST(QvtoolCompile, ParticleSystemsReadBackFromTheirBinaryFormAsFromTheXml) {
+    for (const char* xml : {kParticleXml, kOldParticleXml}) {
+        tinyxml2::XMLDocument document;
+        ASSERT_EQ(document.Parse(xml), tinyxml2::XML_SUCCESS);
+        qV_PartSysImpl_Rnd fromXml(nullptr, false);
+        fromXml.LoadXml(*document.RootElement());
+
+        std::vector<uint8_t> bytes;
+        std::string error;
+        ASSERT_TRUE(qvtool::CompileXml(xml, bytes, error)) << error;
+        qV_ByteBuffer buffer(std::move(bytes));
+        qV_ByteReader reader(buffer);
+        std::string kind;
+        ASSERT_TRUE(reader.ReadTaggedString(kind));
+        EXPECT_EQ(kind, "rnd");
+        qV_PartSysImpl_Rnd fromBinary(nullptr, false);
+        ASSERT_TRUE(fromBinary.LoadBinary(reader));
+        EXPECT_EQ(buffer.Position(), buffer.Bytes().size()) << "nothing follows the record";
+        EXPECT_EQ(Describe(fromBinary), Describe(fromXml)) << xml;
+    }
+    // The fixture is what it claims: a masked emitter and a resolved link.
+    tinyxml2::XMLDocument document;
+    ASSERT_EQ(document.Parse(kParticleXml), tinyxml2::XML_SUCCESS);
+    qV_PartSysImpl_Rnd system(nullptr, false);
+    system.LoadXml(*document.RootElement());
+    ASSERT_EQ(system.emitters.size(), 2u);
+    EXPECT_TRUE(system.emitters[0]->mask.enabled);
+    EXPECT_FALSE(system.emitters[1]->mask.enabled);
+    EXPECT_EQ(system.FindTarget(*system.emitters[0]->links[0]), system.emitters[1].get());
+}
+
+TEST(QvtoolCompile, XalParticleSystemsAndComplexAnimationsAreRefused) {
+    const std::pair<const char*, const char*> cases[] = {
+        {R"(<ps type="xal"/>)", "xal particle systems have no binary form"},
+        {R"(<ps type="fog"/>)", "no binary form is known for particle systems of type 'fog'"},
+        {R"(<animation type="complex"/>)", "complex animations cannot be compiled yet"},
+    };
+    for (const auto& [xml, reason] : cases) {
+        std::vector<uint8_t> out;
+        std::string error;
+        EXPECT_FALSE(qvtool::CompileXml(xml, out, error)) << xml;
+        EXPECT_THAT(error, testing::HasSubstr(reason));
+        EXPECT_TRUE(out.empty());
+    }
+}
+
+TEST_F(FsTest, QvtoolCompileWritesParticleSystemsAndRefusesBadFilesInOneLine) {
+    temp.Write("sparks.xml", kParticleXml);
+    temp.Write("fog.xml", R"(<ps type="xal"/>)");
+    temp.Write("broken.xml", R"(<ps type="rnd"><emit)");
+    const std::string folder = temp.Path().string() + "/";
+    std::string output;
+    ASSERT_EQ(RunQvtool("compile " + folder + "sparks.xml " + folder + "sparks.prst", output), 0);
+    std::ifstream written(folder + "sparks.prst", std::ios::binary);
+    const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(written),
+                                     std::istreambuf_iterator<char>()};
+    std::vector<uint8_t> expected;
+    std::string error;
+    ASSERT_TRUE(qvtool::CompileXml(kParticleXml, expected, error));
+    EXPECT_EQ(bytes, expected);
+
+    for (const char* name : {"fog", "broken"}) {
+        const SaverRun run = RunCommand(std::string(QV_BINARY_DIR) + "/tools/qvtool/qvtool compile " +
+                                        folder + name + ".xml " + folder + name + ".prst 2>&1");
+        EXPECT_EQ(run.exitCode, 1) << name;
+        EXPECT_THAT(run.output, testing::MatchesRegex("qvtool: [^\n]+\n")) << name;
+        EXPECT_FALSE(fs::exists(folder + name + ".prst")) << name;
+    }
 }
 
 TEST_F(FsTest, QvtoolFontEnciphersAndDeciphersBack) {

@@ -1,9 +1,13 @@
 #include "tools/qvtool/qvtool_compile.h"
 
+#include "engine/particles/qV_PartSysImpl_Rnd.h"
+#include "engine/serial/qV_SerialIO.h"
+
 #include <tinyxml2.h>
 
 #include <fstream>
 #include <iterator>
+#include <map>
 
 namespace qvtool {
 
@@ -23,6 +27,84 @@ std::string DocumentKind(const tinyxml2::XMLDocument& doc) {
     return name;
 }
 
+// The id a texture name is stored under, adding it to the table on first
+// use. Ids start at 1: an emitter without a texture keeps id 0, which no
+// entry has.
+uint16_t TextureId(const std::string& name, qV_SerializableResObjectGroup& table) {
+    if (name.empty()) return 0;
+    for (const auto& entry : table.entries)
+        if (entry->resName == name) return entry->resId;
+    auto entry = std::make_unique<qV_SerializableResObject>();
+    entry->resId = static_cast<uint16_t>(table.entries.size() + 1);
+    entry->resName = name;
+    table.entries.push_back(std::move(entry));
+    return table.entries.back()->resId;
+}
+
+// The XML form names textures, link targets and curve handles where the
+// binary form holds ids and handle records: fills the binary side from the
+// XML side.
+void PrepareForBinary(qV_PartSysImpl_Rnd& system) {
+    system.resources = std::make_unique<qV_SerializableResObjectGroup>();
+    // Targets resolve by name before the emitters get their ids.
+    std::vector<std::vector<uint16_t>> targets(system.emitters.size());
+    for (size_t i = 0; i < system.emitters.size(); ++i) {
+        for (const auto& link : system.emitters[i]->links) {
+            const SEmitter* target = system.FindTarget(*link);
+            uint16_t id = SEmitterLink::kNoTarget;
+            for (size_t j = 0; target && j < system.emitters.size(); ++j)
+                if (system.emitters[j].get() == target) id = static_cast<uint16_t>(j);
+            targets[i].push_back(id);
+        }
+    }
+    for (size_t i = 0; i < system.emitters.size(); ++i) {
+        SEmitter& emitter = *system.emitters[i];
+        emitter.id = static_cast<uint16_t>(i);
+        emitter.hasId = true;
+        emitter.textureId = TextureId(emitter.textureName, *system.resources);
+        if (emitter.mask.enabled)
+            emitter.mask.textureId = TextureId(emitter.mask.textureName, *system.resources);
+        for (size_t l = 0; l < emitter.links.size(); ++l)
+            emitter.links[l]->targetId = targets[i][l];
+        for (const SEmitter::CurveEntry& entry : SEmitter::Curves()) {
+            SParam& curve = emitter.*entry.member;
+            // A curve the XML leaves out evaluates to 0, while an empty
+            // binary curve reads as its default: one point of 0 keeps the 0.
+            if (curve.points.empty()) curve.points.push_back(std::make_unique<SPoint>());
+            for (auto& point : curve.points) {
+                point->forward = std::make_unique<DSParticlePointMarkerBuf>();
+                point->forward->t = point->mf_t;
+                point->forward->v = point->mf_v;
+                point->backward = std::make_unique<DSParticlePointMarkerBuf>();
+                point->backward->t = point->mb_t;
+                point->backward->v = point->mb_v;
+            }
+        }
+    }
+}
+
+bool CompileParticleSystem(const tinyxml2::XMLElement& root, std::vector<uint8_t>& out, std::string& error) {
+    const char* type = root.Attribute("type");
+    const std::string kind = type ? type : "";
+    if (kind == "xal") {
+        error = "xal particle systems have no binary form; ship the XML file";
+        return false;
+    }
+    if (kind != "rnd") {
+        error = "no binary form is known for particle systems of type '" + kind + "'";
+        return false;
+    }
+    qV_PartSysImpl_Rnd system(nullptr, false);
+    system.LoadXml(root);
+    PrepareForBinary(system);
+    if (!qV_WriteResource("rnd", system, out)) {
+        out.clear();
+        error = "the particle system holds a value its binary form cannot store";
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 bool CompileXml(const std::string& xmlText, std::vector<uint8_t>& out, std::string& error) {
@@ -33,13 +115,18 @@ bool CompileXml(const std::string& xmlText, std::vector<uint8_t>& out, std::stri
     }
     const std::string kind = DocumentKind(doc);
     // Frame and flash-style animations have no binary form: the engine reads
-    // them from their XML files. Complex animations and particle systems
-    // gain their compilers with their readers.
+    // them from their XML files.
     if (kind == "frame animation" || kind == "flash-style animation") {
         error = kind + "s have no binary form; ship the XML file";
         return false;
     }
     out.clear();
+    if (kind == "ps") return CompileParticleSystem(*doc.RootElement(), out, error);
+    if (kind == "complex animation") {
+        // The complex animation records are read-only so far.
+        error = "complex animations cannot be compiled yet; ship the XML file";
+        return false;
+    }
     error = "no binary form is known for '" + kind + "' documents";
     return false;
 }
