@@ -54,6 +54,7 @@ void qV_PartSysImpl_Xal::ReleaseParticles(SLegacyEmitter& emitter) {
     qV_LegacyParticlePool& pool = qV_LegacyParticlePool::Instance();
     for (SLegacyParticle* particle : emitter.particles)
         pool.Give(particle);
+    live_ -= emitter.particles.size();
     emitter.particles.clear();
 }
 
@@ -79,16 +80,14 @@ void qV_PartSysImpl_Xal::Stop(bool clear) {
 }
 
 int qV_PartSysImpl_Xal::GetParticleCount() const {
-    size_t count = 0;
-    for (const auto& emitter : emitters_)
-        count += emitter->particles.size();
-    return static_cast<int>(count);
+    return static_cast<int>(live_);
 }
 
 // --- bursts ----------------------------------------------------------------------
 
 void qV_PartSysImpl_Xal::Update(float dt) {
     if (paused) return;
+    birthsLeft_ = kMaxBirthsPerUpdate;
     if (playing) {
         size_t finished = 0;
         for (const auto& emitter : emitters_) {
@@ -114,13 +113,14 @@ void qV_PartSysImpl_Xal::Update(float dt) {
 void qV_PartSysImpl_Xal::Burst(SLegacyEmitter& e) {
     qV_Object* mask = MaskObject();
     float k = e.born_count + Spread(e.born_count_delta);
-    if (!(k >= 1)) {
-        if (e.particles.size() < kMaxParticlesPerEmitter) Bear(e, mask);
+    if (k < 1) {
+        if (live_ < kMaxParticles && birthsLeft_ > 0) Bear(e, mask);
         return;
     }
-    // Counted down like the original loop (floor(k) births), but never past
-    // the emitter's share of live particles: a huge count stays bounded.
-    while (k >= 1 && e.particles.size() < kMaxParticlesPerEmitter) {
+    // floor(k) births, but never past the system's share of live particles
+    // or of births in one update: huge counts stay bounded, however many
+    // emitters ask.
+    while (k >= 1 && live_ < kMaxParticles && birthsLeft_ > 0) {
         Bear(e, mask);
         k -= 1;
     }
@@ -195,6 +195,8 @@ void qV_PartSysImpl_Xal::Bear(SLegacyEmitter& e, qV_Object* mask) {
     p.blue = e.color_b + Spread(e.color_b_delta);
     p.blue_speed = e.color_b_speed + Spread(e.color_b_speed_delta);
     e.particles.push_back(&p);
+    ++live_;
+    --birthsLeft_;
 }
 
 // --- motion ----------------------------------------------------------------------
@@ -249,6 +251,7 @@ void qV_PartSysImpl_Xal::Move(SLegacyEmitter& e, float dt) {
         p.age += dt;
         if (p.age < p.life) return false;
         pool.Give(particle);
+        --live_;
         return true;
     };
     // Stable: the survivors keep their drawing order.

@@ -69,8 +69,12 @@ struct SLegacyEmitter {
 // step. Live particles keep moving and are drawn after playing ends.
 class qV_PartSysImpl_Xal : public qV_PartSysImpl {
   public:
-    // Live particles one emitter may have, however large its burst counts.
-    static constexpr size_t kMaxParticlesPerEmitter = 20000;
+    // Live particles one system may have, however large its burst counts
+    // and however many emitters it lists.
+    static constexpr size_t kMaxParticles = 20000;
+    // Births of one update at most: particles that die as they are born
+    // would otherwise make a warm-up step as long as the counts ask.
+    static constexpr size_t kMaxBirthsPerUpdate = 2000;
     // Warm-up steps at most, whatever "preproc" asks for.
     static constexpr int32_t kMaxPreproc = 600;
     // Tries at finding an opaque pixel of the mask before a particle is born
@@ -114,4 +118,6 @@ class qV_PartSysImpl_Xal : public qV_PartSysImpl {
 
     std::vector<std::unique_ptr<SLegacyEmitter>> emitters_;
     qV_VertexList scratch_; // one emitter's quads, reused every frame
+    size_t live_ = 0;       // particles of all emitters
+    size_t birthsLeft_ = 0; // in this update
 };

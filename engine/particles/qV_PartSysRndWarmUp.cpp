@@ -7,6 +7,19 @@
 namespace {
 constexpr float kWarmUpStep = 1.0f / 24;
 
+// A file may ask for a long warm-up of many particles on curves of many
+// keys; past this many key visits the warm-up ends where it is, so loading
+// stays short whatever the file says.
+constexpr size_t kMaxWarmUpWork = 20'000'000;
+
+// About how many curve keys one update of the emitter's particles visits.
+size_t StepWork(const SEmitter& e) {
+    size_t keys = 1;
+    for (const SEmitter::CurveEntry& curve : SEmitter::Curves())
+        if (curve.particle) keys += (e.*curve.member).points.size();
+    return (e.run.particles.size() + 1) * keys;
+}
+
 bool Contains(const std::vector<SEmitter*>& list, const SEmitter* emitter) {
     return std::find(list.begin(), list.end(), emitter) != list.end();
 }
@@ -31,6 +44,7 @@ void qV_PartSysImpl_Rnd::WarmUp() {
     // The time of step k is k/24 counted, not summed: 48 steps make 2 s
     // exactly rather than one more for the rounding of each addition.
     float time = 0;
+    size_t work = 0;
     for (int step = 1; !warmed.empty(); ++step) {
         if (std::none_of(warmed.begin(), warmed.end(),
                          [&](const SEmitter* e) { return e->preprocessTime > time; }))
@@ -56,12 +70,15 @@ void qV_PartSysImpl_Rnd::WarmUp() {
                 if (time >= top->preprocessTime + kWarmUpStep) continue;
                 Emit(e, kWarmUpStep);
                 UpdateParticles(e, kWarmUpStep);
+                work += StepWork(e);
                 continue;
             }
             if (e.preprocessTime + kWarmUpStep <= time) continue;
             Emit(e, kWarmUpStep);
             UpdateParticles(e, kWarmUpStep);
+            work += StepWork(e);
         }
+        if (work > kMaxWarmUpWork) break;
     }
     for (SEmitter* emitter : active_)
         RecordSnapshot(*emitter, true);

@@ -135,9 +135,10 @@ void qV_PartSysImpl_Xal::LoadXml(const tinyxml2::XMLElement& root) {
     }
     for (const auto& emitter : emitters_) {
         const float most = emitter->born_count + std::abs(emitter->born_count_delta);
-        if (most > static_cast<float>(kMaxParticlesPerEmitter)) {
-            Log("Warning: legacy particle system: born_count %g is cut to %zu live particles per emitter",
-                static_cast<double>(emitter->born_count), kMaxParticlesPerEmitter);
+        if (most > static_cast<float>(kMaxBirthsPerUpdate)) {
+            Log("Warning: legacy particle system: born_count %g is cut to %zu births per update and %zu live "
+                "particles",
+                static_cast<double>(emitter->born_count), kMaxBirthsPerUpdate, kMaxParticles);
             break;
         }
     }

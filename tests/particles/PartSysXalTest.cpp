@@ -364,13 +364,20 @@ TEST(PartSysXal, MalformedValuesStayBoundedWithOneLine) {
         auto system = System({row.attributes});
         ASSERT_TRUE(system) << row.attributes;
         Counts(*system, 3, 0.1f);
-        EXPECT_LE(system->GetParticleCount(), int(qV_PartSysImpl_Xal::kMaxParticlesPerEmitter))
-            << row.attributes;
+        EXPECT_LE(system->GetParticleCount(), int(qV_PartSysImpl_Xal::kMaxParticles)) << row.attributes;
         EXPECT_EQ(log.Lines().size(), row.line ? 1u : 0u) << row.attributes;
         if (row.line && !log.Lines().empty()) {
             EXPECT_NE(log.Lines()[0].find(row.line), std::string::npos) << log.Lines()[0];
         }
     }
+    // Many emitters asking for many particles share one bound.
+    LogCapture log;
+    auto crowded = System(std::vector<std::string>(40, R"(delay="0" born_count="1e6")"));
+    crowded->Update(0.1f);
+    EXPECT_EQ(crowded->GetParticleCount(), int(qV_PartSysImpl_Xal::kMaxBirthsPerUpdate));
+    Counts(*crowded, 14, 0.1f);
+    EXPECT_EQ(crowded->GetParticleCount(), int(qV_PartSysImpl_Xal::kMaxParticles));
+    EXPECT_EQ(log.Lines().size(), 1u);
     // No emitters: nothing to play.
     auto empty = System({});
     empty->Update(0.1f);
