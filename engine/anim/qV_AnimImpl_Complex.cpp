@@ -280,12 +280,7 @@ const qV_ComplexInstance* qV_AnimImpl_Complex::FindInstance(uint16_t objectId) c
 void qV_AnimImpl_Complex::AcquireResources(qV_ComplexInstance& instance) {
     qV_ResHub* hub = qV_Engine().resHub;
     instance.texture.reset();
-    if (hub && !instance.resName.empty()) {
-        const std::string path = instance.resName.rfind("assets", 0) == 0
-                                     ? instance.resName
-                                     : qV_AnimResourceFolder(owner->GetResName()) + instance.resName;
-        instance.texture = hub->GetTexture(path);
-    }
+    if (hub && !instance.resName.empty()) instance.texture = hub->GetTexture(TexturePath(instance.resName));
     if (instance.text) instance.text->LoadGraphics();
     if (instance.particles) instance.particles->Activate();
     for (qV_ComplexInstance& child : instance.children)
@@ -302,12 +297,23 @@ void qV_AnimImpl_Complex::Activate() {
     active_ = true;
     for (qV_ComplexInstance& instance : instances_)
         AcquireResources(instance);
+    // Every picture the file names is loaded now, so that switching
+    // functions later reads no file.
+    qV_ResHub* hub = qV_Engine().resHub;
+    if (!hub || !resource_ || preloaded_.size() == resource_->resourceNames.size()) return;
+    for (const std::string& name : resource_->resourceNames)
+        preloaded_[name] = hub->GetTexture(TexturePath(name));
 }
 
 void qV_AnimImpl_Complex::Deactivate() {
     active_ = false;
     for (qV_ComplexInstance& instance : instances_)
         ReleaseInstance(instance);
+    preloaded_.clear();
+}
+
+std::string qV_AnimImpl_Complex::TexturePath(const std::string& name) const {
+    return name.rfind("assets", 0) == 0 ? name : qV_AnimResourceFolder(owner->GetResName()) + name;
 }
 
 // --- playback ------------------------------------------------------------------
