@@ -1,4 +1,5 @@
 #include "engine/anim/qV_AnimImpl_Complex.h"
+#include "engine/anim/qV_AnimImpl_ComplexHelpers.h"
 
 #include "engine/anim/qV_Animation.h"
 #include "engine/core/Log.h"
@@ -14,6 +15,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+
+using qv_complex::HasDepend;
+using qv_complex::WholeNumber;
 
 namespace {
 
@@ -45,13 +49,6 @@ float Interpolate(const SFrame& a, const SFrame& b, float f) {
         return g * g * g * a.v + 3 * g * g * f * a.fm_v + 3 * g * f * f * b.bm_v + f * f * f * b.v;
     }
     return Ease(a.mode, a.v, b.v, f);
-}
-
-// Truncated to an int; NaN and values beyond the range (a damaged file, a
-// run of years) stay inside it.
-int32_t WholeNumber(float value) {
-    if (!(value == value)) return 0;
-    return static_cast<int32_t>(std::clamp(value, -2147483520.0f, 2147483520.0f));
 }
 
 void ApplyChannel(qV_ComplexInstance& o, int32_t channel, float value) {
@@ -139,11 +136,6 @@ std::unique_ptr<qV_PartSysImpl_Rnd> MakeParticles(const SAnimObject& s, const qV
         system->LoadXml(*doc.RootElement());
     }
     return system;
-}
-
-bool HasDepend(const SAnimObject& s, int32_t a, int32_t b) {
-    return std::any_of(s.dependParams.begin(), s.dependParams.end(),
-                       [&](const SDependendParam& d) { return d.channel == a || d.channel == b; });
 }
 
 qV_ComplexInstance MakeInstance(const SAnimObject& source, const qV_ComplexAnimRes& res) {
@@ -280,12 +272,7 @@ const qV_ComplexInstance* qV_AnimImpl_Complex::FindInstance(uint16_t objectId) c
 void qV_AnimImpl_Complex::AcquireResources(qV_ComplexInstance& instance) {
     qV_ResHub* hub = qV_Engine().resHub;
     instance.texture.reset();
-    if (hub && !instance.resName.empty()) {
-        const std::string path = instance.resName.rfind("assets", 0) == 0
-                                     ? instance.resName
-                                     : qV_AnimResourceFolder(owner->GetResName()) + instance.resName;
-        instance.texture = hub->GetTexture(path);
-    }
+    if (hub && !instance.resName.empty()) instance.texture = hub->GetTexture(TexturePath(instance.resName));
     if (instance.text) instance.text->LoadGraphics();
     if (instance.particles) instance.particles->Activate();
     for (qV_ComplexInstance& child : instance.children)
@@ -302,12 +289,23 @@ void qV_AnimImpl_Complex::Activate() {
     active_ = true;
     for (qV_ComplexInstance& instance : instances_)
         AcquireResources(instance);
+    // Every picture the file names is loaded now, so that switching
+    // functions later reads no file.
+    qV_ResHub* hub = qV_Engine().resHub;
+    if (!hub || !resource_ || preloaded_.size() == resource_->resourceNames.size()) return;
+    for (const std::string& name : resource_->resourceNames)
+        preloaded_[name] = hub->GetTexture(TexturePath(name));
 }
 
 void qV_AnimImpl_Complex::Deactivate() {
     active_ = false;
     for (qV_ComplexInstance& instance : instances_)
         ReleaseInstance(instance);
+    preloaded_.clear();
+}
+
+std::string qV_AnimImpl_Complex::TexturePath(const std::string& name) const {
+    return name.rfind("assets", 0) == 0 ? name : qV_AnimResourceFolder(owner->GetResName()) + name;
 }
 
 // --- playback ------------------------------------------------------------------
@@ -502,389 +500,4 @@ void qV_AnimImpl_Complex::UpdateInstance(qV_ComplexInstance& o, const qV_DrawPar
     }
     for (qV_ComplexInstance& child : o.children)
         UpdateInstance(child, o.current, true, o.current, dt);
-}
-
-// --- drawing -------------------------------------------------------------------
-
-void qV_AnimImpl_Complex::OnLocationOffset(float dx, float dy) {
-    pendingOffset_ = true;
-    pendingDx_ += dx;
-    pendingDy_ += dy;
-}
-
-void qV_AnimImpl_Complex::Render(qV_Render& render, const qV_DrawParams& params) {
-    if (pendingOffset_) {
-        std::function<void(qV_ComplexInstance&)> move = [&](qV_ComplexInstance& o) {
-            if (o.particles) o.particles->OnLocationOffset(pendingDx_, pendingDy_);
-            for (qV_ComplexInstance& child : o.children)
-                move(child);
-        };
-        for (qV_ComplexInstance& instance : instances_)
-            move(instance);
-        pendingOffset_ = false;
-        pendingDx_ = pendingDy_ = 0;
-    }
-    for (const qV_ComplexInstance& instance : instances_)
-        DrawInstance(render, instance, params);
-}
-
-void qV_AnimImpl_Complex::DrawInstance(qV_Render& render, const qV_ComplexInstance& o,
-                                       const qV_DrawParams& p) {
-    if (!o.animated) return;
-    const SAnimObject& s = *o.source;
-    qV_DrawParams state = o.current;
-    state.matrix = o.current.matrix * p.matrix;
-    if (o.resNumber >= 0) state.frame = o.resNumber;
-    bool clipped = false;
-    if (s.cropSet) {
-        const SCropRect& c = o.cropAnimated ? o.crop : s.crop;
-        const qV_Matrix& m = state.matrix;
-        float x = 0, y = 0;
-        m.TransformPoint(c.x, c.y, x, y);
-        const float sx = std::hypot(m.m[0][0], m.m[0][1]), sy = std::hypot(m.m[1][0], m.m[1][1]);
-        clipped = render.PushClipRect(x, y, c.w * sx, c.h * sy);
-    }
-    const float a = o.current.alpha * p.alpha;
-    if (a > 0) {
-        state.alpha = a;
-        state.color_r *= p.color_r;
-        state.color_g *= p.color_g;
-        state.color_b *= p.color_b;
-        state.blendmode = p.blendmode != 0 ? p.blendmode : o.current.blendmode;
-        state.blur += p.blur;
-        state.grayscale = (o.current.grayscale || p.grayscale) ? 1 : 0;
-        if (o.linked)
-            o.linked->Draw(render, state);
-        else
-            DrawPicture(render, o, state);
-        if (o.text && !o.linked) {
-            // Whole units, so glyphs stay sharp.
-            qV_DrawParams at = state;
-            at.matrix = qV_Matrix::Translation(std::round(s.text.x), std::round(s.text.y)) * state.matrix;
-            o.text->DrawSelf(render, at);
-        }
-    }
-    for (const qV_ComplexInstance& child : o.children)
-        DrawInstance(render, child, p);
-    if (o.particles && o.particlesActive) DrawParticles(render, o, state, p);
-    if (clipped) render.PopClipRect();
-}
-
-void qV_AnimImpl_Complex::DrawParticles(qV_Render& render, const qV_ComplexInstance& o,
-                                        const qV_DrawParams& state, const qV_DrawParams& p) {
-    const SAnimObject& s = *o.source;
-    if (!s.particleFree) {
-        o.particles->Render(render, state);
-        return;
-    }
-    if (s.dependParams.empty()) {
-        o.particles->Render(render, p);
-        return;
-    }
-    // A world-space system keeps only what its dependent parameters name of
-    // the object's transform and colour.
-    auto named = [&](int32_t channel) { return HasDepend(s, channel, channel); };
-    const qV_Matrix& m = state.matrix;
-    const float sx = named(Channel_ScaleX) ? std::hypot(m.m[0][0], m.m[0][1]) : 1;
-    const float sy = named(Channel_ScaleY) ? std::hypot(m.m[1][0], m.m[1][1]) : 1;
-    const float angle = named(Channel_Angle) ? std::atan2(m.m[0][1], m.m[0][0]) : 0;
-    float tx = named(Channel_PosX) ? m.m[3][0] : 0, ty = named(Channel_PosY) ? m.m[3][1] : 0;
-    if (named(Channel_OffsetX)) tx -= o.current.drawoff_x / 2;
-    if (named(Channel_OffsetY)) ty -= o.current.drawoff_y / 2;
-    qV_DrawParams q = p;
-    q.matrix = qV_Matrix::Scale(sx, sy) * qV_Matrix::RotationZ(angle) * qV_Matrix::Translation(tx, ty);
-    if (named(Channel_Alpha)) q.alpha = state.alpha;
-    if (named(Channel_ColorR)) q.color_r = state.color_r;
-    if (named(Channel_ColorG)) q.color_g = state.color_g;
-    if (named(Channel_ColorB)) q.color_b = state.color_b;
-    if (named(Channel_BlendMode)) q.blendmode = state.blendmode;
-    o.particles->Render(render, q);
-}
-
-void qV_AnimImpl_Complex::DrawPicture(qV_Render& render, const qV_ComplexInstance& o,
-                                      const qV_DrawParams& state) {
-    if (!o.texture || !o.texture->GetDeviceTexture(state.frame)) return;
-    const qV_Rect frame = o.texture->GetFrameRect(state.frame);
-    const qV_Rect uv = o.texture->GetUVRect(state.frame);
-    if (!BuildGrid(o, state, frame, uv)) {
-        const float left = frame.x + o.current.drawoff_x, top = frame.y + o.current.drawoff_y;
-        const float right = left + frame.w, bottom = top + frame.h;
-        scratch_.Clear();
-        AddVertex(state, left, top, uv.x, uv.y);
-        AddVertex(state, right, top, uv.x + uv.w, uv.y);
-        AddVertex(state, left, bottom, uv.x, uv.y + uv.h);
-        AddVertex(state, right, bottom, uv.x + uv.w, uv.y + uv.h);
-        AddVertex(state, left, bottom, uv.x, uv.y + uv.h);
-        AddVertex(state, right, top, uv.x + uv.w, uv.y);
-    }
-    render.DrawVertices(o.texture, scratch_, state);
-}
-
-bool qV_AnimImpl_Complex::BuildGrid(const qV_ComplexInstance& o, const qV_DrawParams& state,
-                                    const qV_Rect& frame, const qV_Rect& uv) {
-    const std::vector<uint16_t>& indices = o.source->gridIndices;
-    if (indices.empty() || !o.gridAnimated) return false;
-    scratch_.Clear();
-    // Whole triangles only: one naming a vertex the key lacks is left out.
-    for (size_t t = 0; t + 3 <= indices.size(); t += 3) {
-        if (indices[t] >= o.grid.size() || indices[t + 1] >= o.grid.size() || indices[t + 2] >= o.grid.size())
-            continue;
-        for (size_t k = t; k < t + 3; ++k) {
-            const SVertex& v = o.grid[indices[k]];
-            AddVertex(state, v.x + o.current.drawoff_x - frame.w / 2, v.y + o.current.drawoff_y - frame.h / 2,
-                      v.tu * uv.w + uv.x, v.tv * uv.h + uv.y);
-        }
-    }
-    return true;
-}
-
-void qV_AnimImpl_Complex::AddVertex(const qV_DrawParams& state, float px, float py, float u, float v) {
-    qV_Vertex vertex;
-    state.matrix.TransformPoint(px, py, vertex.x, vertex.y);
-    vertex.u = u;
-    vertex.v = v;
-    vertex.r = state.color_r, vertex.g = state.color_g, vertex.b = state.color_b, vertex.a = state.alpha;
-    scratch_.Add(vertex);
-}
-
-// --- properties ----------------------------------------------------------------
-
-void qV_AnimImpl_Complex::SetProperties(const qV_DataTable& table) {
-    qV_AnimImpl::SetProperties(table);
-    int32_t frame = 0;
-    const bool hasFrame = table.ReadInt("frame", frame);
-    if (hasFrame) time_ = static_cast<float>(frame) / 60.0f;
-    for (const auto& entry : table)
-        SetOverride(entry.first, table);
-    if (!playing)
-        Evaluate(0);
-    else if (hasFrame)
-        ResetLoopOffsets();
-}
-
-void qV_AnimImpl_Complex::GetProperties(qV_DataTable& table) {
-    qV_AnimImpl::GetProperties(table);
-    table.SetInt("frame", WholeNumber(time_ * 60.0f));
-}
-
-// --- tag overrides -------------------------------------------------------------
-
-void qV_AnimImpl_Complex::SetOverride(const std::string& key, const qV_DataTable& table) {
-    if (!resource_ || key == "frame" || key == "playing" || key == "animfunc" || key == "endtrig") return;
-    const qV_ComplexAnimRes& res = *resource_;
-    if (res.resourceTags.count(key)) {
-        std::string value;
-        if (!table.ReadString(key, value)) return;
-        if (value.rfind("||", 0) == 0) {
-            resourceNumberOverrides_[key] = std::atoi(value.c_str() + 2);
-            resourceOverrides_.erase(key);
-        } else {
-            resourceOverrides_[key] = value;
-            resourceNumberOverrides_.erase(key);
-        }
-    } else if (res.textTags.count(key)) {
-        std::string value;
-        if (!table.ReadString(key, value)) return;
-        textOverrides_[key] = value;
-        ApplyTextOverride(key, value);
-        return;
-    } else if (res.blurTags.count(key)) {
-        float value = 0;
-        if (!table.ReadFloat(key, value)) return;
-        blurOverrides_[key] = value;
-    } else if (res.grayscaleTags.count(key)) {
-        bool value = false;
-        if (!table.ReadBool(key, value)) return;
-        grayscaleOverrides_[key] = value;
-    } else {
-        const bool known = res.valueTags.count(key) != 0;
-        // A grid vertex by name ("grid_<tag>_<index>_<x|y|u|v>") under a tag
-        // of the file.
-        const bool gridVertex = !known && key.rfind("grid_", 0) == 0 &&
-                                std::any_of(res.valueTags.begin(), res.valueTags.end(),
-                                            [&](const auto& tag) { return key.rfind(tag.first, 0) == 0; });
-        if (!known && !gridVertex) return;
-        float value = 0;
-        if (!table.ReadFloat(key, value)) return;
-        valueOverrides_[key] = value;
-        ApplyValueOverride(key, value);
-        return;
-    }
-    for (qV_ComplexInstance& instance : instances_)
-        ApplyObjectOverrides(instance);
-}
-
-void qV_AnimImpl_Complex::ApplyValueOverride(const std::string& name, float value) {
-    for (auto& [id, entry] : function_.objects)
-        for (SAnimLine& track : entry.tracks)
-            for (SFrame& key : track.keys) {
-                if (key.tag == name) {
-                    const float delta = value - key.v;
-                    key.v = value;
-                    if (key.mode >= 4) {
-                        key.fm_v += delta;
-                        key.bm_v += delta;
-                    }
-                }
-                if (key.grid.vertices.empty() || key.tag.empty() || name.rfind(key.tag, 0) != 0) continue;
-                int index = -1;
-                char letter = 0;
-                if (std::sscanf(name.c_str(), "grid_%*[^_]_%d_%c", &index, &letter) != 2 || index < 0 ||
-                    static_cast<size_t>(index) >= key.grid.vertices.size())
-                    continue;
-                SVertex& v = key.grid.vertices[static_cast<size_t>(index)];
-                switch (letter) {
-                case 'x':
-                    v.x = value;
-                    break;
-                case 'y':
-                    v.y = value;
-                    break;
-                case 'u':
-                    v.tu = value;
-                    break;
-                case 'v':
-                    v.tv = value;
-                    break;
-                default:
-                    break;
-                }
-            }
-}
-
-void qV_AnimImpl_Complex::ApplyTextOverride(const std::string& tag, const std::string& text) {
-    for (auto& [id, entry] : function_.objects)
-        for (SAnimLine& track : entry.tracks)
-            for (STextFrame& key : track.textKeys)
-                if (key.tag == tag) key.text = text;
-}
-
-void qV_AnimImpl_Complex::ApplyObjectOverrides(qV_ComplexInstance& o) {
-    const SAnimObject& s = *o.source;
-    if (!s.resTag.empty()) {
-        auto name = resourceOverrides_.find(s.resTag);
-        const std::string wanted = name != resourceOverrides_.end() ? name->second : s.resName;
-        auto number = resourceNumberOverrides_.find(s.resTag);
-        o.resNumber = number != resourceNumberOverrides_.end() ? number->second : -1;
-        if (wanted != o.resName) {
-            o.resName = wanted;
-            if (active_) AcquireResources(o);
-        }
-    }
-    if (!s.blurTag.empty()) {
-        auto blur = blurOverrides_.find(s.blurTag);
-        o.base.blur = blur != blurOverrides_.end() ? blur->second : s.blur;
-    }
-    if (!s.grayscaleTag.empty()) {
-        auto gray = grayscaleOverrides_.find(s.grayscaleTag);
-        o.base.grayscale = (gray != grayscaleOverrides_.end() ? gray->second : s.grayscale) ? 1 : 0;
-    }
-    for (qV_ComplexInstance& child : o.children)
-        ApplyObjectOverrides(child);
-}
-
-void qV_AnimImpl_Complex::GetFullProperties(qV_DataTable& table) {
-    if (!resource_) return;
-    const qV_ComplexAnimRes& res = *resource_;
-    for (const auto& [tag, value] : res.valueTags) {
-        auto o = valueOverrides_.find(tag);
-        table.SetFloat(tag, o != valueOverrides_.end() ? o->second : value);
-    }
-    for (const auto& [tag, value] : res.textTags) {
-        auto o = textOverrides_.find(tag);
-        table.SetString(tag, o != textOverrides_.end() ? o->second : value);
-    }
-    for (const auto& [tag, value] : res.resourceTags) {
-        auto o = resourceOverrides_.find(tag);
-        std::string shown = o != resourceOverrides_.end() ? o->second : value;
-        auto n = resourceNumberOverrides_.find(tag);
-        if (n != resourceNumberOverrides_.end()) shown = "||" + std::to_string(n->second);
-        table.SetString(tag, shown);
-    }
-    for (const auto& [tag, value] : res.blurTags) {
-        auto o = blurOverrides_.find(tag);
-        table.SetFloat(tag, o != blurOverrides_.end() ? o->second : value);
-    }
-    for (const auto& [tag, value] : res.grayscaleTags) {
-        auto o = grayscaleOverrides_.find(tag);
-        table.SetBool(tag, o != grayscaleOverrides_.end() ? o->second : value);
-    }
-    qV_DataArray* names = table.AddArray("anim_funcs");
-    for (const auto& [name, function] : res.functions)
-        names->PushString(name);
-}
-
-// --- linked scene objects ------------------------------------------------------
-
-bool qV_AnimImpl_Complex::GetObjectTransform(const std::string& tag, qV_Matrix& out) const {
-    auto it = tagged_.find(tag);
-    if (it == tagged_.end()) return false;
-    out = it->second->current.matrix * owner->LastDrawParams().matrix;
-    return true;
-}
-
-const qV_ComplexInstance* qV_AnimImpl_Complex::LinkedInstance(const qV_Object* child) const {
-    if (!child || child->anim_tag.empty()) return nullptr;
-    auto it = tagged_.find(child->anim_tag);
-    return it != tagged_.end() && it->second->linked == child ? it->second : nullptr;
-}
-
-bool qV_AnimImpl_Complex::GetChildTransform(const qV_Object* child, qV_Matrix& out) const {
-    const qV_ComplexInstance* instance = LinkedInstance(child);
-    if (!instance) return false;
-    qV_DrawParams own;
-    const_cast<qV_Object*>(child)->GetDrawParams(own, qV_DrawParams{}, 0);
-    out = own.matrix * instance->current.matrix;
-    return true;
-}
-
-bool qV_AnimImpl_Complex::GetChildScale(const qV_Object* child, float& sx, float& sy) const {
-    const qV_ComplexInstance* instance = LinkedInstance(child);
-    if (!instance) return false;
-    sx = child->scale_x * instance->scaleX;
-    sy = child->scale_y * instance->scaleY;
-    return true;
-}
-
-qV_Object* qV_AnimImpl_Complex::HitTest(const qV_InputEvent& event, qV_Object* hit,
-                                        const qV_DrawParams& params) {
-    // Topmost first: the reverse of the drawing order.
-    for (auto it = instances_.rbegin(); it != instances_.rend(); ++it)
-        hit = HitTestInstance(*it, event, hit, params);
-    return hit;
-}
-
-qV_Object* qV_AnimImpl_Complex::HitTestInstance(const qV_ComplexInstance& o, const qV_InputEvent& event,
-                                                qV_Object* hit, const qV_DrawParams& params) {
-    if (!o.animated) return hit;
-    for (auto it = o.children.rbegin(); it != o.children.rend(); ++it)
-        hit = HitTestInstance(*it, event, hit, params);
-    if (!o.linked) return hit;
-    qV_DrawParams state = o.current;
-    state.matrix = o.current.matrix * params.matrix;
-    return o.linked->DispatchInput(event, hit, state);
-}
-
-void qV_AnimImpl_Complex::LinkChild(const std::string& name, qV_Object* object) {
-    linked_[name] = object;
-    auto it = tagged_.find(name);
-    if (it != tagged_.end()) it->second->linked = object;
-}
-
-void qV_AnimImpl_Complex::UnlinkChild(const std::string& name) {
-    linked_.erase(name);
-    auto it = tagged_.find(name);
-    if (it != tagged_.end()) it->second->linked = nullptr;
-}
-
-void qV_AnimImpl_Complex::OnChildRemoved(const qV_Object* child) {
-    for (auto it = linked_.begin(); it != linked_.end();) {
-        if (it->second != child) {
-            ++it;
-            continue;
-        }
-        auto tagged = tagged_.find(it->first);
-        if (tagged != tagged_.end()) tagged->second->linked = nullptr;
-        it = linked_.erase(it);
-    }
 }

@@ -70,6 +70,7 @@ class qV_AnimImpl_Complex : public qV_AnimImpl {
     const std::shared_ptr<qV_ComplexAnimRes>& Resource() const { return resource_; }
     float CurrentTime() const { return time_; }
     const SFunction& CurrentFunction() const { return function_; }
+    size_t PreloadedCount() const { return preloaded_.size(); }
     const std::vector<qV_ComplexInstance>& Instances() const { return instances_; }
     const qV_ComplexInstance* FindInstance(uint16_t objectId) const;
 
@@ -79,6 +80,8 @@ class qV_AnimImpl_Complex : public qV_AnimImpl {
     void Instantiate(const std::string& name);
     void RegisterInstance(qV_ComplexInstance& instance);
     void AcquireResources(qV_ComplexInstance& instance);
+    // Names not starting with "assets" are relative to the animation's folder.
+    std::string TexturePath(const std::string& name) const;
     void ResetLoopOffsets();
     void Evaluate(float dt);
     void EvaluateTrack(SAnimLine& track, qV_ComplexInstance& instance, bool& finished);
@@ -121,6 +124,7 @@ class qV_AnimImpl_Complex : public qV_AnimImpl {
     std::map<std::string, std::string> textOverrides_, resourceOverrides_;
     std::map<std::string, int32_t> resourceNumberOverrides_;
     std::map<std::string, bool> grayscaleOverrides_;
+    std::map<std::string, std::shared_ptr<qV_Texture>> preloaded_; // while active
     std::map<std::string, qV_Object*> linked_;          // by anim_tag; compared and drawn while linked
     std::map<std::string, qV_ComplexInstance*> tagged_; // instances by animation tag
     // A move of the owner outside its drawing, handed to the nested

@@ -190,6 +190,15 @@ TEST_F(ComplexAnim, TheFramePropertySetsTheTimeInSixtiethsAndStopShowsTheFirstSt
     EXPECT_FLOAT_EQ(BoxOffsetX(), 0.0f);
 }
 
+TEST_F(ComplexAnim, ActivationLoadsEveryPictureOfTheFileAndDeactivationLetsThemGo) {
+    EXPECT_EQ(Impl().Resource()->resourceNames, (std::vector<std::string>{"strip", "white"}));
+    EXPECT_EQ(Impl().PreloadedCount(), 2u);
+    Anim("c")->UnloadGraphics();
+    EXPECT_EQ(Impl().PreloadedCount(), 0u);
+    Anim("c")->LoadGraphics();
+    EXPECT_EQ(Impl().PreloadedCount(), 2u);
+}
+
 TEST_F(ComplexAnim, UnknownFunctionsPlayNothingAndASecondAnimationSharesTheResource) {
     Play("nothing");
     EXPECT_TRUE(Impl().Instances().empty());
