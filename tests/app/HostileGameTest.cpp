@@ -34,6 +34,8 @@ TEST(HostileGameTest, EndlessStartIsStoppedByTheConfiguredLimit) {
         << run.output;
     EXPECT_NE(run.output.find("Handle_Script_Error"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("5 frames run; quitting."), std::string::npos) << "the saver went on";
+    EXPECT_EQ(run.signal, 0);
+    EXPECT_GT(run.peakRssKb, 1000) << "the program's own peak resident set is reported";
 }
 
 TEST(HostileGameTest, TerminationSignalInterruptsARunningScript) {

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -35,6 +36,8 @@ SaverRun RunCommand(const std::string& shellCommand, int timeoutMs) {
     SaverRun run;
     run.exitCode = program.Wait(timeoutMs);
     run.timedOut = program.TimedOut();
+    run.signal = program.TermSignal();
+    run.peakRssKb = program.PeakRssKb();
     run.output = program.Output();
     return run;
 }
@@ -131,16 +134,19 @@ int BackgroundSaver::Wait(int timeoutMs) {
     if (pid_ <= 0) return -1;
     const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
     int status = 0;
+    rusage usage{};
     for (;;) {
         // Output first, so a program blocked on a full pipe can go on.
         if (!ReadSome(20)) usleep(5000);
-        if (waitpid(pid_, &status, WNOHANG) == pid_) break;
+        if (wait4(pid_, &status, WNOHANG, &usage) == pid_) break;
         if (Clock::now() >= end) {
             // Hung: the caller reports the missing exit.
             timedOut_ = true;
             kill(-pid_, SIGKILL);
             kill(pid_, SIGKILL);
-            waitpid(pid_, &status, 0);
+            wait4(pid_, &status, 0, &usage);
+            peakRssKb_ = usage.ru_maxrss;
+            termSignal_ = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
             pid_ = -1;
             return -1;
         }
@@ -149,6 +155,8 @@ int BackgroundSaver::Wait(int timeoutMs) {
     for (pollfd p{fd_, POLLIN, 0}; fd_ >= 0 && !eof_ && poll(&p, 1, 0) > 0;)
         ReadSome(0);
     pid_ = -1;
+    peakRssKb_ = usage.ru_maxrss;
+    termSignal_ = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 

@@ -14,6 +14,8 @@
 struct SaverRun {
     int exitCode = -1; // -1: did not exit normally (signal, or killed when its time ran out)
     bool timedOut = false;
+    int signal = 0;     // the signal that ended it, 0 when it exited
+    long peakRssKb = 0; // its largest resident set (and its waited-for children's)
     std::string output; // stdout and stderr together
 };
 
@@ -72,6 +74,9 @@ class BackgroundSaver {
     // Waits for the program to end by itself; the exit code as above.
     int Wait(int timeoutMs);
     bool TimedOut() const { return timedOut_; }
+    // After Wait or Stop: the ending signal (0 when it exited) and peak RSS.
+    int TermSignal() const { return termSignal_; }
+    long PeakRssKb() const { return peakRssKb_; }
     const std::string& Output() const { return output_; }
 
   private:
@@ -82,6 +87,8 @@ class BackgroundSaver {
     int fd_ = -1;
     bool timedOut_ = false;
     bool eof_ = false;
+    int termSignal_ = 0;
+    long peakRssKb_ = 0;
     std::string output_;
 };
 
