@@ -1,5 +1,6 @@
 // The real program on game folders that try to hang it.
 
+#include "support/HostileRun.h"
 #include "support/SaverProgram.h"
 
 #include <gtest/gtest.h>
@@ -55,6 +56,28 @@ TEST(HostileGameTest, UnwritableScreenshotFailsTheRun) {
     const SaverRun run = sandbox.Run(
         GameDir(sandbox) + " --headless --frames 2 --screenshot /nonexistent-folder/shot.png --log-stderr");
     EXPECT_EQ(run.exitCode, 1) << run.output;
+}
+
+} // namespace
+
+namespace {
+
+// The harness itself: a game that spins in Start stays inside every bound
+// that the hostile-folder cases check.
+TEST(HostileRunTest, EndlessStartStaysWithinTheHarnessBounds) {
+    const SaverSandbox sandbox;
+    WriteEndlessGame(sandbox, "0.3");
+    const HostileOutcome outcome = RunHostile(sandbox, "--headless --frames 5 --log-stderr");
+    EXPECT_EQ(outcome.run.exitCode, 0) << outcome.run.output;
+    EXPECT_EQ(outcome.run.signal, 0);
+    EXPECT_LT(outcome.run.peakRssKb, HostileLimits{}.peakRssKb);
+    EXPECT_LT(outcome.wallMs, HostileLimits{}.wallMs * (UnderSanitizers() ? 4 : 1));
+
+    const HostileStop stop = StopHostile(sandbox, "--headless --log-stderr");
+    EXPECT_EQ(stop.exitCode, 0) << stop.output;
+    EXPECT_EQ(stop.signal, 0);
+    EXPECT_NE(stop.output.find("spinning now"), std::string::npos) << "stopped before the game ran";
+    EXPECT_EQ(stop.output.find("leaving at once"), std::string::npos) << stop.output;
 }
 
 } // namespace
