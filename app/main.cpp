@@ -1,6 +1,7 @@
 // quovix-saver: the screen-saver program.
 
 #include "app/qG_Application.h"
+#include "app/qG_CensusOnExit.h"
 #include "app/qG_CommandLine.h"
 #include "app/qG_FrameLimit.h"
 #include "app/qG_HostWindowFollower.h"
@@ -116,6 +117,7 @@ int RunSaver(const qG_Options& options, const std::string& gameFolder) {
     ApplyUserLanguage();
     Quovix_Impl& engine = *qV_Engine().facade;
     if (options.fixedDt > 0.0f) engine.SetFixedDT(options.fixedDt);
+    engine.SetUnpaced(options.unpaced);
     engine.SetFPS(static_cast<float>(options.fps));
     if (options.windowId != 0) engine.SetForeignWindow(options.windowId);
     engine.GetFrameProfile().SetEnabled(options.profile);
@@ -137,13 +139,23 @@ int RunSaver(const qG_Options& options, const std::string& gameFolder) {
             qG_FrameLimit frameLimit(engine, options.frames);
             qG_HostWindowFollower follower(engine);
             qG_ScreenshotOnExit screenshot(engine, options.screenshot);
+            qG_CensusOnExit census(engine);
             // Before the application's own OnStop, which removes the scene.
             if (!options.screenshot.empty()) engine.AddApplicationListener(&screenshot);
+            if (options.profile) {
+                engine.AddApplicationListener(&census);
+                engine.AddProcessListener(&census);
+            }
             engine.AddProcessListener(&guard);
             if (options.windowId != 0) engine.AddProcessListener(&follower);
             if (options.frames > 0) engine.AddProcessListener(&frameLimit);
             engine.Run(&app);
-            if (options.profile) std::fputs(engine.GetFrameProfile().Report().c_str(), stdout);
+            if (options.profile) {
+                std::fputs(engine.GetFrameProfile().Report().c_str(), stdout);
+                std::fputs(census.Report().c_str(), stdout);
+            }
+            engine.RemoveProcessListener(&census);
+            engine.RemoveApplicationListener(&census);
             engine.RemoveProcessListener(&frameLimit);
             engine.RemoveProcessListener(&follower);
             engine.RemoveProcessListener(&guard);

@@ -128,6 +128,8 @@ qG_Options ParseCommandLine(const std::vector<std::string>& args, const char* ho
             options.logStderr = true;
         } else if (name == "--profile") {
             options.profile = true;
+        } else if (name == "--unpaced") {
+            options.unpaced = true;
         } else if (name == "--frames") {
             if (!ParseInt(value, options.frames) || options.frames < 1)
                 return Fail("invalid value '" + value +
@@ -177,11 +179,14 @@ std::string CommandLineUsage() {
            "  --headless        no display needed: offscreen video, silent audio\n"
            "  --frames N        quit after N frames\n"
            "  --fixed-dt S      advance every frame by exactly S seconds\n"
+           "  --unpaced         run each frame as soon as the last one is done (with\n"
+           "                    --fixed-dt: hours of saver time in minutes)\n"
            "  --windowed        run in a window instead of full screen\n"
            "  --size WxH        window size in pixels\n"
            "  --screenshot FILE write the last frame to FILE (.png or .jpg)\n"
            "  --log-stderr      mirror every log line to stderr\n"
-           "  --profile         print where frame time went (milliseconds per frame) at exit\n"
+           "  --profile         print where frame time went (milliseconds per frame), the\n"
+           "                    processor share and what moves in the scene at exit\n"
            "  --help            show this text\n"
            "  --version         show the version\n";
 }

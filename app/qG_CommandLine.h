@@ -21,6 +21,7 @@ struct qG_Options {
     int height = 0;
     bool logStderr = false;
     bool profile = false; // print the frame-time profile at exit
+    bool unpaced = false; // run each frame without waiting for its time
     // Draw into this existing X11 window (XScreenSaver, XSecureLock); 0: none.
     unsigned long windowId = 0;
     bool root = false;      // draw on the root window of the screen

@@ -8,6 +8,7 @@
 #include "engine/fs/qV_FileManager.h"
 #include "engine/render/qV_ResHub.h"
 #include "engine/scene/qV_LocationOffset.h"
+#include "engine/scene/qV_SceneCensus.h"
 #include "engine/script/qV_MessageId.h"
 #include "engine/serial/qV_ByteReader.h"
 
@@ -152,6 +153,28 @@ std::shared_ptr<qV_Texture> qV_Animation::GetTexture() const {
 }
 
 // --- per frame -----------------------------------------------------------------
+
+namespace {
+
+// Particle systems nested in a complex animation's objects.
+void CountNestedParticles(const std::vector<qV_ComplexInstance>& instances, qV_SceneCensus& census) {
+    for (const qV_ComplexInstance& instance : instances) {
+        if (instance.particles && instance.particlesActive) {
+            if (instance.particles->IsPlaying()) ++census.particleSystems;
+            census.particles += instance.particles->GetParticleCount();
+        }
+        CountNestedParticles(instance.children, census);
+    }
+}
+
+} // namespace
+
+void qV_Animation::AddToCensus(qV_SceneCensus& census) const {
+    if (!impl_) return;
+    if (impl_->IsPlaying()) ++census.playing;
+    if (const auto* complex = dynamic_cast<const qV_AnimImpl_Complex*>(impl_.get()))
+        CountNestedParticles(complex->Instances(), census);
+}
 
 void qV_Animation::Update(float dt) {
     qV_Object::Update(dt);

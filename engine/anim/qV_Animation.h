@@ -25,6 +25,7 @@ class qV_Animation : public qV_Object, public qV_ListenerBase {
     void UnloadGraphics() override;
     std::shared_ptr<qV_Texture> GetTexture() const override;
     void Update(float dt) override;
+    void AddToCensus(qV_SceneCensus& census) const override;
     void AttachChild(qV_Object* child) override;
     qV_Object* DetachChild(qV_Object* child, bool recursive) override;
     qV_Object* DispatchInputToChildren(const qV_InputEvent& event, qV_Object* hit,

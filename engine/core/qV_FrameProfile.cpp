@@ -9,6 +9,23 @@ constexpr const char* kPhaseNames[qV_FrameProfile::PhaseCount] = {
 
 } // namespace
 
+void qV_FrameProfile::CountFrame() {
+    ++frames_;
+    processorAtLast_ = std::clock();
+    wallAtLast_ = std::chrono::steady_clock::now();
+    if (frames_ == 1) {
+        processorAtFirst_ = processorAtLast_;
+        wallAtFirst_ = wallAtLast_;
+    }
+}
+
+double qV_FrameProfile::ProcessorShare() const {
+    const std::chrono::duration<double> wall = wallAtLast_ - wallAtFirst_;
+    if (frames_ < 2 || wall.count() <= 0.0) return -1.0;
+    const double processor = static_cast<double>(processorAtLast_ - processorAtFirst_) / CLOCKS_PER_SEC;
+    return 100.0 * processor / wall.count();
+}
+
 double qV_FrameProfile::AverageMs(Phase phase) const {
     if (frames_ == 0) return 0.0;
     const std::chrono::duration<double, std::milli> total = totals_[static_cast<size_t>(phase)];
@@ -32,5 +49,12 @@ std::string qV_FrameProfile::Report() const {
     std::snprintf(line, sizeof(line), "  %-18s %8.3f\n  %-18s %8.3f\n  %-18s %8.1f\n", "work", work, "frame",
                   sum, "frames/s", sum > 0.0 ? 1000.0 / sum : 0.0);
     out += line;
+    const double share = ProcessorShare();
+    if (share >= 0.0) {
+        const std::chrono::duration<double> wall = wallAtLast_ - wallAtFirst_;
+        std::snprintf(line, sizeof(line), "  %-18s %8.1f %% of one core over %.1f s\n", "processor", share,
+                      wall.count());
+        out += line;
+    }
     return out;
 }

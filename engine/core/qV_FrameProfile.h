@@ -3,6 +3,7 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <ctime>
 #include <string>
 
 // Where the main loop's time goes, phase by phase, averaged over the frames
@@ -17,17 +18,28 @@ class qV_FrameProfile {
     void Add(Phase phase, std::chrono::steady_clock::duration spent) {
         totals_[static_cast<size_t>(phase)] += spent;
     }
-    void CountFrame() { ++frames_; }
+    // Ends a frame. The first one also starts the processor-time measure, so
+    // loading the game does not count.
+    void CountFrame();
     int64_t Frames() const { return frames_; }
     // Average milliseconds per frame spent in `phase`; 0 before any frame.
     double AverageMs(Phase phase) const;
-    // One line per phase plus the frame total and the frame rate it implies.
+    // The process's processor time (all its threads: the software renderer
+    // draws on several) over the wall time since the first frame ended, in
+    // per cent of one core; -1 before a second frame.
+    double ProcessorShare() const;
+    // One line per phase plus the frame total, the frame rate it implies
+    // and the processor share.
     std::string Report() const;
 
   private:
     bool enabled_ = false;
     int64_t frames_ = 0;
     std::array<std::chrono::steady_clock::duration, PhaseCount> totals_{};
+    std::clock_t processorAtFirst_ = 0;
+    std::chrono::steady_clock::time_point wallAtFirst_{};
+    std::clock_t processorAtLast_ = 0;
+    std::chrono::steady_clock::time_point wallAtLast_{};
 };
 
 // Adds the time from construction to destruction to one phase, when enabled.

@@ -6,6 +6,7 @@
 #include "engine/particles/qV_PartSysImpl_Rnd.h"
 #include "engine/particles/qV_PartSysImpl_Xal.h"
 #include "engine/scene/qV_LocationOffset.h"
+#include "engine/scene/qV_SceneCensus.h"
 #include "engine/script/qV_MessageId.h"
 #include "engine/serial/qV_ByteReader.h"
 
@@ -133,6 +134,13 @@ void qV_ParticleSystem::UnloadGraphics() {
 }
 
 // --- per frame -----------------------------------------------------------------
+
+void qV_ParticleSystem::AddToCensus(qV_SceneCensus& census) const {
+    if (!impl_) return;
+    if (impl_->IsPlaying()) ++census.particleSystems;
+    // Legacy particles live on after their engine stopped emitting.
+    census.particles += impl_->GetParticleCount();
+}
 
 void qV_ParticleSystem::Update(float dt) {
     qV_Object::Update(dt);

@@ -23,6 +23,7 @@ class qV_ParticleSystem : public qV_Object, public qV_ListenerBase {
     void LoadGraphics() override;
     void UnloadGraphics() override;
     void Update(float dt) override;
+    void AddToCensus(qV_SceneCensus& census) const override;
     void DrawSelf(qV_Render& render, const qV_DrawParams& params) override;
     void OnMessage(qV_MessageId* id, qV_DataTable* params) override;
 

@@ -42,6 +42,7 @@ void qV_Render::Shutdown() {
 
 void qV_Render::BeginFrame() {
     g_drawCalls = 0;
+    drawnQuads = drawnTriangles = 0;
 }
 
 void qV_Render::EndFrame() {
@@ -148,6 +149,7 @@ void qV_Render::DrawVertices(const std::shared_ptr<qV_Texture>& texture, const q
     SetBatchState(texture, state);
     vertices.vertices.insert(vertices.vertices.end(), list.vertices.begin(), list.vertices.end());
     if (list.wrap) vertices.wrap = true;
+    drawnTriangles += static_cast<int>(list.vertices.size() / 3);
 }
 
 void qV_Render::DrawIndexed(const std::shared_ptr<qV_Texture>& texture, const qV_VertexList& list,
@@ -159,6 +161,7 @@ void qV_Render::DrawIndexed(const std::shared_ptr<qV_Texture>& texture, const qV
         indices.indices.push_back(static_cast<uint16_t>(i + base));
     vertices.vertices.insert(vertices.vertices.end(), list.vertices.begin(), list.vertices.end());
     if (list.wrap) vertices.wrap = true;
+    drawnTriangles += static_cast<int>(indexList.indices.size() / 3);
 }
 
 void qV_Render::DrawTexture(const std::shared_ptr<qV_Texture>& texture, const qV_DrawParams& params) {
@@ -186,6 +189,7 @@ void qV_Render::DrawTexture(const std::shared_ptr<qV_Texture>& texture, const qV
     if (std::fabs(u0) > 1.0f || std::fabs(u1) > 1.0f || std::fabs(v0) > 1.0f || std::fabs(v1) > 1.0f)
         vertices.wrap = true;
     ++batchQuads;
+    ++drawnQuads;
     AppendQuad(c);
 }
 

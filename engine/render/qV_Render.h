@@ -101,6 +101,11 @@ class qV_Render {
 
     // Submitted batches since the last BeginFrame (process-wide).
     static int GetNumDrawCalls();
+    // What reached the renderer since the last BeginFrame: quads of
+    // pictures (DrawTexture) and triangles of vertex lists (particles,
+    // grids, complex animations). Culled and transparent pictures never do.
+    int DrawnQuads() const { return drawnQuads; }
+    int DrawnTriangles() const { return drawnTriangles; }
 
     // The engine's brightness (1 neutral), applied as an overlay by EndFrame.
     void SetBrightness(float value) { brightness = value; }
@@ -131,6 +136,7 @@ class qV_Render {
     void ChangeClip(const qV_Rect& next);
 
     float screenWidth = 0, screenHeight = 0;
+    int drawnQuads = 0, drawnTriangles = 0;
     std::vector<qV_Rect> clipStack;
     qV_Rect clip;
     std::shared_ptr<qV_Texture> batchTexture;

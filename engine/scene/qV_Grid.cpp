@@ -4,6 +4,7 @@
 #include "engine/render/qV_ResHub.h"
 #include "engine/scene/qV_KeyTrack.h"
 #include "engine/scene/qV_SceneCallbacks.h"
+#include "engine/scene/qV_SceneCensus.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -158,6 +159,10 @@ void qV_Grid::Stop() {
 
 void qV_Grid::Pause(int value) {
     playing = value < 1;
+}
+
+void qV_Grid::AddToCensus(qV_SceneCensus& census) const {
+    if (playing) ++census.playing;
 }
 
 void qV_Grid::Update(float dt) {

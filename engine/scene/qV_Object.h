@@ -13,6 +13,7 @@
 struct qV_FrameTime;
 struct qV_InputEvent;
 class qV_Render;
+struct qV_SceneCensus;
 
 // Script event handler slots of an object.
 enum qV_EventSlot : int {
@@ -109,6 +110,9 @@ class alignas(64) qV_Object {
                                                const qV_DrawParams& params);
     virtual void DrawSelf(qV_Render& render, const qV_DrawParams& params);
     virtual void DrawChildren(qV_Render& render, const qV_DrawParams& params);
+    // Adds what plays inside this object (an animation, a video, particles)
+    // to the census; the tree walk counts the object itself.
+    virtual void AddToCensus(qV_SceneCensus& /*census*/) const {}
 
     // Draw state of this object under parentParams. mode 0: full local
     // transform; 1: scale and translation; 2: translation; 3: none.

@@ -94,6 +94,11 @@ class Quovix_Impl : public Quovix {
     // window has gone.
     void FollowHostWindow();
 
+    // Runs each frame as soon as the last one is done, without waiting for
+    // its time ("--unpaced"): with a fixed frame time, long runs of saver
+    // time take only as long as the drawing.
+    void SetUnpaced(bool value) { unpaced_ = value; }
+
     // Frames the loop presented; a frame that repeated the presented picture
     // counts as a frame but is not presented.
     uint64_t PresentedFrames() const { return presentedFrames_; }
@@ -161,6 +166,7 @@ class Quovix_Impl : public Quovix {
     std::unique_ptr<Window> window_;
     bool quitRequested_ = false;
     uint64_t presentedFrames_ = 0;
+    bool unpaced_ = false;
     unsigned long foreignWindowId_ = 0;
     std::unique_ptr<qV_Cursor> cursor_;
 };

@@ -55,7 +55,7 @@ qV_LoopStep Quovix_Impl::RunLoopPass() {
 
     const double now = clock_();
     frameElapsed = static_cast<float>(now - lastFrameTime) / 1000.0f;
-    if (now < NextFrameDue()) return qV_LoopStep::Waiting;
+    if (!unpaced_ && now < NextFrameDue()) return qV_LoopStep::Waiting;
     ScheduleNextFrame(now);
 
     PollFocus();

@@ -32,6 +32,7 @@ TEST(CommandLineTest, ScreenSaverSwitchesAndActions) {
         {{"--bogus"}, Action::Error},
         {{"window"}, Action::Error},
         {{"--headless=1"}, Action::Error},
+        {{"--unpaced=1"}, Action::Error},
         {{"--frames"}, Action::Error},
         {{"--frames", "0"}, Action::Error},
         {{"--frames", "-3"}, Action::Error},
@@ -79,7 +80,7 @@ TEST(CommandLineTest, FrameRateFromOneTo240SixtyByDefault) {
 TEST(CommandLineTest, DeveloperOptionValues) {
     const qG_Options options =
         ParseCommandLine({"/s", "--headless", "--frames", "120", "--fixed-dt=0.05", "--windowed", "--size",
-                          "640x480", "--log-stderr", "--profile"});
+                          "640x480", "--log-stderr", "--profile", "--unpaced"});
     ASSERT_EQ(options.action, Action::Run) << options.error;
     EXPECT_TRUE(options.headless);
     EXPECT_EQ(options.frames, 120);
@@ -89,10 +90,12 @@ TEST(CommandLineTest, DeveloperOptionValues) {
     EXPECT_EQ(options.height, 480);
     EXPECT_TRUE(options.logStderr);
     EXPECT_TRUE(options.profile);
+    EXPECT_TRUE(options.unpaced);
 
     const qG_Options defaults = ParseCommandLine({});
     EXPECT_FALSE(defaults.headless);
     EXPECT_FALSE(defaults.profile);
+    EXPECT_FALSE(defaults.unpaced);
     EXPECT_EQ(defaults.frames, 0);
     EXPECT_LT(defaults.fixedDt, 0.0f);
     EXPECT_EQ(defaults.width, 0);

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <regex>
 
 namespace {
 
@@ -142,4 +143,46 @@ TEST(SaverProgramTest, ProfilePrintsEveryPhaseForTheFramesRun) {
     for (const char* phase :
          {"scripts", "scene process", "draw (batching)", "present (driver)", "wait", "frames/s"})
         EXPECT_NE(run.output.find(phase), std::string::npos) << phase << "\n" << run.output;
+}
+
+// The census at exit counts what moves: objects running property
+// animations, hidden ones apart, and a legacy system's live particles.
+TEST(SaverProgramTest, ProfileCountsWhatMovesInTheScene) {
+    const SaverSandbox sandbox;
+    sandbox.Game().Write(
+        "assets/scr/mod_scr.xml",
+        "<module name=\"scr\"><objs><obj name=\"m\"><obj name=\"scr_root\"/></obj></objs></module>");
+    sandbox.Game().Write("assets/sparks.xml", R"(<ps type="xal">
+  <emit delay_init="0" delay="6000" born_count="5" lifetime="600" autooff="0" alpha="1" res=""/>
+</ps>)");
+    sandbox.Game().Write("assets/scr/mod_scr.lua", R"(-- name=scr
+function public.Start()
+    qv.obj.Create("a", "spr")
+    qv.obj.Attach("a", "scr_root")
+    qv.obj.Animate("a", "pos_x", 1, 0, "", { 0, 0, 0, 1, 0, 100 })
+    qv.obj.Animate("a", "ang", 1, 0, "", { 0, 0, 0, 1, 0, 3 })
+    qv.obj.Create("hidden", "spr")
+    qv.obj.Set("hidden", { visible = false })
+    qv.obj.Attach("hidden", "scr_root")
+    qv.obj.Animate("hidden", "alp", 1, 0, "", { 0, 0, 0, 1, 0, 1 })
+    qv.obj.Create("sparks", "partsys")
+    qv.obj.Set("sparks", { res = "assets/sparks" })
+    qv.obj.Attach("sparks", "scr_root")
+end
+)");
+    const SaverRun run = sandbox.Run(
+        GameDir(sandbox) + " --headless --frames 8 --fixed-dt 0.1 --unpaced --profile --log-stderr");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    std::smatch m;
+    const std::string& out = run.output;
+    ASSERT_TRUE(std::regex_search(out, m,
+                                  std::regex("scene: (\\d+) objects, (\\d+) shown, 2 animated \\(3 property "
+                                             "animations\\), 0 playing, 1 particle systems, 5 particles")))
+        << out;
+    EXPECT_EQ(std::stoi(m[2].str()), std::stoi(m[1].str()) - 1) << "all but the hidden sprite are shown";
+    // Nothing here has a picture: the first frame differs from the cleared
+    // window, the others repeat it.
+    EXPECT_NE(out.find("drawn: 0 pictures, 0 triangles in the last frame"), std::string::npos) << out;
+    EXPECT_NE(out.find("frames: 1 of the last 8 changed the picture"), std::string::npos) << out;
+    EXPECT_NE(out.find("% of one core over"), std::string::npos) << out;
 }

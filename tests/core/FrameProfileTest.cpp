@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <ctime>
 #include <thread>
 
 using namespace std::chrono_literals;
@@ -35,4 +36,20 @@ TEST(FrameProfileTest, DisabledScopeRecordsNothing) {
         std::this_thread::sleep_for(1ms);
     }
     EXPECT_GT(profile.AverageMs(qV_FrameProfile::Draw), 0.0);
+}
+
+TEST(FrameProfileTest, ProcessorShareRunsFromTheFirstFrame) {
+    qV_FrameProfile profile;
+    profile.CountFrame();
+    EXPECT_LT(profile.ProcessorShare(), 0.0) << "one frame measures nothing";
+    EXPECT_EQ(profile.Report().find("processor"), std::string::npos);
+    // Busy until the process has used some processor time for certain.
+    const std::clock_t start = std::clock();
+    const auto giveUp = std::chrono::steady_clock::now() + 2s;
+    volatile double sink = 0;
+    while (std::clock() - start < CLOCKS_PER_SEC / 50 && std::chrono::steady_clock::now() < giveUp)
+        sink = sink + 1.0;
+    profile.CountFrame();
+    EXPECT_GT(profile.ProcessorShare(), 0.0);
+    EXPECT_NE(profile.Report().find("% of one core over"), std::string::npos) << profile.Report();
 }

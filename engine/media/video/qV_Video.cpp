@@ -8,6 +8,7 @@
 #include "engine/render/gl/qV_GlBackend.h"
 #include "engine/render/qV_Render.h"
 #include "engine/scene/qV_SceneCallbacks.h"
+#include "engine/scene/qV_SceneCensus.h"
 
 #include <cmath>
 
@@ -172,6 +173,10 @@ bool qV_Video::OnEnded() {
         UploadFrame();
     }
     return !IsDestroyed() && decoder;
+}
+
+void qV_Video::AddToCensus(qV_SceneCensus& census) const {
+    if (playing) ++census.playing;
 }
 
 void qV_Video::Update(float dt) {

@@ -38,6 +38,7 @@ class qV_Video : public qV_Object {
     void UnloadGraphics() override;
     void Process(const qV_FrameTime& frameTime) override;
     void Update(float dt) override;
+    void AddToCensus(qV_SceneCensus& census) const override;
     void DrawSelf(qV_Render& render, const qV_DrawParams& params) override;
 
     int GetCurrentFrame() const { return currentFrame; }
