@@ -211,8 +211,9 @@ function private.OnPulse(message, params)
     qv.obj.Animate("scr_ring", "alp", 0, 0, "", { 0, LINEAR, 0.55, 3, EASE_IN, 0 })
 end
 
-function public.OnPetalLanded(name)
-    qv.msg.Send("Demo_PetalLanded", { name = name })
+-- Animation callbacks receive a table whose "sender" is the object's name.
+function public.OnPetalLanded(args)
+    qv.msg.Send("Demo_PetalLanded", { name = args.sender })
 end
 
 -- A chiming sparkle starts a new cycle: its timer waits for the twinkle again.
