@@ -106,6 +106,7 @@ int RunSaver(const qG_Options& options, const std::string& gameFolder) {
     }
     if (options.windowId != 0) qV_FollowHostWindowScreen(options.windowId);
     if (options.headless) SelectHeadlessDrivers();
+    KeepLargeBlocksMapped();
     InstallTerminationHandlers();
     if (options.windowId != 0) qV_KeepRunningOnXErrors();
     // Measuring the desktop needs the video system before the window exists.

@@ -4,6 +4,8 @@
 
 #include <SDL.h>
 
+#include <malloc.h>
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -52,6 +54,13 @@ void SelectHeadlessDrivers() {
     // Silent, unless OpenAL Soft's own settings choose an output (a
     // headless run recorded by the "wave" back end).
     if (!getenv("ALSOFT_DRIVERS") && !getenv("ALSOFT_CONF")) setenv("ALSOFT_DRIVERS", "null", 0);
+}
+
+void KeepLargeBlocksMapped() {
+    // 128 KiB, the C library's own starting value, held fixed.
+    constexpr int kThresholdBytes = 128 * 1024;
+    if (mallopt(M_MMAP_THRESHOLD, kThresholdBytes) != 1)
+        Log("Warning: could not fix the allocator's mmap threshold.");
 }
 
 bool StartVideo() {

@@ -16,6 +16,14 @@ std::string ExecutableFolder();
 // window or the sound output is created.
 void SelectHeadlessDrivers();
 
+// Keeps the process's memory where it settles, however long it runs: large
+// blocks (the renderer's vertex streams, decoded pictures and sounds) are
+// mapped from the system and given back when freed. By default the C
+// library raises its threshold for that after every such block it frees
+// and carves later ones from the heap, which they fragment; a saver's
+// memory then creeps up for an hour.
+void KeepLargeBlocksMapped();
+
 // Starts the video system for the whole run, so the desktop can be measured
 // before the window exists; false (logged) when no display can be opened.
 // StopVideo ends it again after the engine has gone.

@@ -108,12 +108,15 @@ class LongRunTest : public ::testing::TestWithParam<SceneCase> {
         std::string gameDir = QV_BINARY_DIR "/app";
         if (*scene.gameDir) gameDir += std::string("/") + scene.gameDir;
         Run r;
+        // llvmpipe keeps as many frames in flight as an unpaced run feeds it,
+        // so its memory would follow the machine's speed of the moment:
+        // rasterising in the drawing thread keeps the measure ours.
         r.run =
             sandbox_.Run("--game-dir '" + gameDir +
                              "' --headless --size 320x180 --fixed-dt 0.1 --unpaced --profile --log-stderr "
                              "--frames " +
                              std::to_string(seconds * kFramesPerSecond) + " --screenshot '" + shot + "'",
-                         "", kRunTimeoutMs);
+                         "LP_NUM_THREADS=0", kRunTimeoutMs);
         ReadCensus(r.run.output, r.census);
         ReadPngFile(shot, r.picture);
         return r;
@@ -153,16 +156,16 @@ class LongRunTest : public ::testing::TestWithParam<SceneCase> {
 
 TEST_P(LongRunTest, StaysAliveForTenMinutesAndAnHourOfSaverTime) {
     const Run early = RunFor(kEarlySeconds);
-    ExpectHealthy(early, "fifteen seconds");
+    ASSERT_NO_FATAL_FAILURE(ExpectHealthy(early, "fifteen seconds"));
     const Run ten = RunFor(10 * 60);
-    ExpectHealthy(ten, "ten minutes");
+    ASSERT_NO_FATAL_FAILURE(ExpectHealthy(ten, "ten minutes"));
     ExpectLikeEarlyOn(early.census, ten.census, "ten minutes");
     EXPECT_NE(ten.picture.rgba, early.picture.rgba);
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the hour runs in the optimised build";
 #else
     const Run hour = RunFor(60 * 60);
-    ExpectHealthy(hour, "an hour");
+    ASSERT_NO_FATAL_FAILURE(ExpectHealthy(hour, "an hour"));
     ExpectLikeEarlyOn(early.census, hour.census, "an hour");
     EXPECT_NE(hour.picture.rgba, ten.picture.rgba);
     // Memory flat: the hour's peak is the ten minutes' peak.
