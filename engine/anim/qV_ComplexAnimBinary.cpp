@@ -5,28 +5,59 @@
 
 #include "engine/particles/qV_PartSysImpl_Rnd.h"
 #include "engine/serial/qV_ByteReader.h"
+#include "engine/serial/qV_SerialIO.h"
 
 #include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
 #include <functional>
+#include <limits>
+#include <type_traits>
 
 namespace {
 
-// Every record below knows the resource being read.
+using qv_serial::Write_Absent;
+using qv_serial::Write_Done;
+using qv_serial::Write_Failed;
+
+// Every record below knows the resource being read or written.
 struct LoadLink {
     qV_ComplexAnimRes* res = nullptr;
 };
 
-qV_ComplexAnimRes* ResOf(qV_ComplexAnimRes& r) {
-    return &r;
+qV_ComplexAnimRes* ResOf(const qV_ComplexAnimRes& r) {
+    // Writing reads the resource only; the link is the one a reader fills.
+    return const_cast<qV_ComplexAnimRes*>(&r);
 }
-qV_ComplexAnimRes* ResOf(LoadLink& r) {
+qV_ComplexAnimRes* ResOf(const LoadLink& r) {
     return r.res;
 }
 
+// A member value written as Raw: whole numbers in Raw's range only, since
+// anything else would read back as another value.
+template <class Raw, class M> int PutAs(qV_ByteWriter& writer, const M& value) {
+    Raw raw{};
+    if constexpr (std::is_floating_point_v<M>) {
+        if (!(value == std::nearbyint(value)) || !qv_serial::FloatToRaw(static_cast<float>(value), raw))
+            return Write_Failed;
+    } else {
+        const auto wide = static_cast<int64_t>(value);
+        if (wide < static_cast<int64_t>(std::numeric_limits<Raw>::min()) ||
+            wide > static_cast<int64_t>(std::numeric_limits<Raw>::max()))
+            return Write_Failed;
+        raw = static_cast<Raw>(wide);
+    }
+    writer.Put(&raw, sizeof raw);
+    return Write_Done;
+}
+
 // A number stored as Raw in a member of another type (an integer or flag
-// member filled from a narrower field).
+// member filled from a narrower field). get gives the value to write; by
+// default the member itself.
 template <class Raw, class R, class M, class C>
-void DeclareAs(qV_FieldDeclarer<R>& fields, uint8_t id, M C::*member) {
+void DeclareAs(qV_FieldDeclarer<R>& fields, uint8_t id, M C::*member,
+               std::type_identity_t<std::function<M(const R&)>> get = nullptr) {
     qV_FieldDesc d;
     d.kind = qv_serial::KindOf<Raw>();
     d.read = [member](qV_ByteReader& r, qV_SerializableObject& o, uint8_t) {
@@ -35,15 +66,69 @@ void DeclareAs(qV_FieldDeclarer<R>& fields, uint8_t id, M C::*member) {
         static_cast<R&>(o).*member = static_cast<M>(raw);
         return true;
     };
+    d.write = [member, get](qV_ByteWriter& w, const qV_SerializableObject& o) {
+        const R& record = static_cast<const R&>(o);
+        return PutAs<Raw>(w, get ? get(record) : record.*member);
+    };
     fields.Raw(id, std::move(d));
 }
 
 // A float field read as `kind` and passed through the channel converter of
-// the key's track.
+// the key's track; written as a float the converter turns back into it.
 template <class R, class C>
 void DeclareChannelValue(qV_FieldDeclarer<R>& fields, uint8_t id, uint8_t kind, float C::*member) {
     fields.Converted(
-        id, kind, member, [](R& key, float v) { return qV_ConvertChannelValue(key.channel, v); }, nullptr);
+        id, kind, member, [](R& key, float v) { return qV_ConvertChannelValue(key.channel, v); },
+        [](const R& key, float v) { return qV_StoreChannelValue(key.channel, v); });
+}
+
+// A field declared by `declare`, written only when `present` says so: a
+// field left out keeps the value the reader would give it anyway. A
+// negative writeOrder writes it before the fields of order 0.
+template <class R>
+void DeclareWhen(qV_FieldDeclarer<R>& fields, uint8_t id, std::function<bool(const R&)> present,
+                 const std::function<void(qV_FieldDeclarer<R>&)>& declare, int writeOrder = 0) {
+    qV_FieldTable one;
+    qV_FieldDeclarer<R> declarer(one);
+    declare(declarer);
+    qV_FieldDesc d = std::move(one[id]);
+    d.writeOrder = writeOrder;
+    d.write = [present, write = std::move(d.write)](qV_ByteWriter& w, const qV_SerializableObject& o) {
+        return present(static_cast<const R&>(o)) ? write(w, o) : Write_Absent;
+    };
+    fields.Raw(id, std::move(d));
+}
+
+// Another encoding of a member that a field declared above writes: read,
+// never written.
+template <class R, class C>
+void DeclareChannelAlternative(qV_FieldDeclarer<R>& fields, uint8_t id, uint8_t kind, float C::*member) {
+    DeclareWhen<R>(
+        fields, id, [](const R&) { return false; },
+        [&](qV_FieldDeclarer<R>& f) {
+            f.Converted(
+                id, kind, member, [](R& key, float v) { return qV_ConvertChannelValue(key.channel, v); },
+                nullptr);
+        });
+}
+
+// Fields 21 to 25 of keys and objects: whether a crop rectangle is set,
+// and its x, y, w, h as signed 16-bit numbers, read into the record's own
+// members (raw) and written from its plain rectangle; all only when set.
+template <class R, class P>
+void DeclareCrop(qV_FieldDeclarer<R>& fields, bool P::*flag, SCropRect P::*crop,
+                 std::array<float R::*, 4> raw) {
+    const std::function<bool(const R&)> present = [flag](const R& r) { return r.*flag; };
+    DeclareWhen<R>(fields, 21, present, [flag](qV_FieldDeclarer<R>& d) { DeclareAs<uint8_t>(d, 21, flag); });
+    float SCropRect::*const sides[4] = {&SCropRect::x, &SCropRect::y, &SCropRect::w, &SCropRect::h};
+    for (int i = 0; i < 4; ++i) {
+        const auto id = static_cast<uint8_t>(22 + i);
+        float SCropRect::*side = sides[i];
+        float R::*member = raw[static_cast<size_t>(i)];
+        DeclareWhen<R>(fields, id, present, [=](qV_FieldDeclarer<R>& d) {
+            DeclareAs<int16_t, R>(d, id, member, [crop, side](const R& r) { return (r.*crop).*side; });
+        });
+    }
 }
 
 uint8_t ObjectsKind(int width) {
@@ -72,13 +157,36 @@ bool ReadElements(qV_ByteReader& r, R& parent, uint8_t fieldId, int width,
     return true;
 }
 
+// The writing side: each plain element becomes a record of type D (its
+// plain part copied, told what a reader would be told) written in the
+// object encoding. An empty list is left out: it reads back empty.
+template <class D, class R, class Plain>
+int WriteElements(qV_ByteWriter& w, const R& parent, int width, const std::vector<Plain>& list,
+                  const std::function<void(const R&, D&)>& prepare = nullptr) {
+    if (list.empty()) return Write_Absent;
+    if (!w.PutCount(list.size(), width)) return Write_Failed;
+    for (const Plain& plain : list) {
+        D element;
+        static_cast<Plain&>(element) = plain;
+        element.res = ResOf(parent);
+        if (prepare) prepare(parent, element);
+        if (!qV_WriteObject(w, element)) return Write_Failed;
+    }
+    return Write_Done;
+}
+
+template <class R> using ElementWriter = std::function<int(qV_ByteWriter&, const R&)>;
+
 template <class D, class R>
 void DeclareElements(qV_FieldDeclarer<R>& fields, uint8_t id, int width, std::function<void(R&, D&)> store,
-                     std::function<void(R&, D&)> prepare = nullptr) {
+                     ElementWriter<R> write, std::function<void(R&, D&)> prepare = nullptr) {
     qV_FieldDesc d;
     d.kind = ObjectsKind(width);
     d.read = [width, store, prepare](qV_ByteReader& r, qV_SerializableObject& o, uint8_t fieldId) {
         return ReadElements<D, R>(r, static_cast<R&>(o), fieldId, width, prepare, store);
+    };
+    d.write = [write](qV_ByteWriter& w, const qV_SerializableObject& o) {
+        return write(w, static_cast<const R&>(o));
     };
     fields.Raw(id, std::move(d));
 }
@@ -86,7 +194,7 @@ void DeclareElements(qV_FieldDeclarer<R>& fields, uint8_t id, int width, std::fu
 // Kind 16: a child record made when the field is read.
 template <class D, class R>
 void DeclareChild(qV_FieldDeclarer<R>& fields, uint8_t id, std::function<void(R&, D&)> store,
-                  std::function<void(R&, D&)> prepare = nullptr) {
+                  ElementWriter<R> write, std::function<void(R&, D&)> prepare = nullptr) {
     qV_FieldDesc d;
     d.kind = FieldKind_Owned;
     d.read = [store, prepare](qV_ByteReader& r, qV_SerializableObject& o, uint8_t fieldId) {
@@ -99,6 +207,9 @@ void DeclareChild(qV_FieldDeclarer<R>& fields, uint8_t id, std::function<void(R&
         parent.OnChildEnd(fieldId, &child);
         store(parent, child);
         return true;
+    };
+    d.write = [write](qV_ByteWriter& w, const qV_SerializableObject& o) {
+        return write(w, static_cast<const R&>(o));
     };
     fields.Raw(id, std::move(d));
 }
@@ -126,6 +237,8 @@ class DSTriangle : public STriangle, public qV_SerializableObjectImpl<DSTriangle
         f.Scalar(3, &DSTriangle::c);
     }
     void OnLoadEnd() override { v[0] = a, v[1] = b, v[2] = c; }
+    // Before writing: the stored fields from the plain record.
+    void FromPlain() { a = v[0], b = v[1], c = v[2]; }
 };
 
 class DSFrame : public SFrame, public qV_SerializableObjectImpl<DSFrame>, public LoadLink {
@@ -137,27 +250,33 @@ class DSFrame : public SFrame, public qV_SerializableObjectImpl<DSFrame>, public
         f.Scalar(1, &SFrame::t);
         DeclareChannelValue(f, 2, FieldKind_Float, &SFrame::v);
         DeclareAs<uint8_t>(f, 3, &SFrame::mode);
-        f.Scalar(4, &SFrame::bm_t);
-        DeclareChannelValue(f, 5, FieldKind_Float, &SFrame::bm_v);
-        f.Scalar(6, &SFrame::fm_t);
-        DeclareChannelValue(f, 7, FieldKind_Float, &SFrame::fm_v);
-        DeclareElements<DSVertex, DSFrame>(f, 8, 2,
-                                           [](DSFrame& k, DSVertex& v) { k.grid.vertices.push_back(v); });
-        DeclareChannelValue(f, 9, FieldKind_U8, &SFrame::v);
-        DeclareChannelValue(f, 10, FieldKind_I16, &SFrame::v);
-        DeclareChannelValue(f, 11, FieldKind_U8, &SFrame::v);
-        DeclareChannelValue(f, 12, FieldKind_I16, &SFrame::bm_v);
-        DeclareChannelValue(f, 13, FieldKind_I16, &SFrame::bm_v);
-        DeclareChannelValue(f, 14, FieldKind_Float, &SFrame::bm_v);
-        DeclareChannelValue(f, 15, FieldKind_I16, &SFrame::fm_v);
-        DeclareChannelValue(f, 16, FieldKind_I16, &SFrame::fm_v);
-        DeclareChannelValue(f, 17, FieldKind_Float, &SFrame::fm_v);
+        // Only Bezier keys keep their controls; the reader resets the others.
+        const auto bezier = [](const DSFrame& k) { return k.mode >= 4; };
+        DeclareWhen<DSFrame>(f, 4, bezier, [](auto& d) { d.Scalar(4, &SFrame::bm_t); });
+        DeclareWhen<DSFrame>(f, 5, bezier,
+                             [](auto& d) { DeclareChannelValue(d, 5, FieldKind_Float, &SFrame::bm_v); });
+        DeclareWhen<DSFrame>(f, 6, bezier, [](auto& d) { d.Scalar(6, &SFrame::fm_t); });
+        DeclareWhen<DSFrame>(f, 7, bezier,
+                             [](auto& d) { DeclareChannelValue(d, 7, FieldKind_Float, &SFrame::fm_v); });
+        DeclareElements<DSVertex, DSFrame>(
+            f, 8, 2, [](DSFrame& k, DSVertex& v) { k.grid.vertices.push_back(v); },
+            [](qV_ByteWriter& w, const DSFrame& k) {
+                return WriteElements<DSVertex>(w, k, 2, k.grid.vertices);
+            });
+        // Narrower encodings of the same values; the writer uses the floats.
+        DeclareChannelAlternative(f, 9, FieldKind_U8, &SFrame::v);
+        DeclareChannelAlternative(f, 10, FieldKind_I16, &SFrame::v);
+        DeclareChannelAlternative(f, 11, FieldKind_U8, &SFrame::v);
+        DeclareChannelAlternative(f, 12, FieldKind_I16, &SFrame::bm_v);
+        DeclareChannelAlternative(f, 13, FieldKind_I16, &SFrame::bm_v);
+        DeclareChannelAlternative(f, 14, FieldKind_Float, &SFrame::bm_v);
+        DeclareChannelAlternative(f, 15, FieldKind_I16, &SFrame::fm_v);
+        DeclareChannelAlternative(f, 16, FieldKind_I16, &SFrame::fm_v);
+        DeclareChannelAlternative(f, 17, FieldKind_Float, &SFrame::fm_v);
         f.Scalar(18, &SFrame::tag);
-        DeclareAs<uint8_t>(f, 21, &SFrame::hasCrop);
-        DeclareAs<int16_t>(f, 22, &DSFrame::cropX);
-        DeclareAs<int16_t>(f, 23, &DSFrame::cropY);
-        DeclareAs<int16_t>(f, 24, &DSFrame::cropW);
-        DeclareAs<int16_t>(f, 25, &DSFrame::cropH);
+        // Crop rectangles only on the keys of crop tracks.
+        DeclareCrop<DSFrame, SFrame>(f, &SFrame::hasCrop, &SFrame::crop,
+                                     {&DSFrame::cropX, &DSFrame::cropY, &DSFrame::cropW, &DSFrame::cropH});
     }
     void OnLoadEnd() override {
         // Only Bezier keys use their controls.
@@ -211,9 +330,23 @@ class DSAnimLine : public SAnimLine, public qV_SerializableObjectImpl<DSAnimLine
                     l.keys.push_back(std::move(static_cast<SFrame&>(k)));
                 });
         };
+        keys.write = [](qV_ByteWriter& w, const qV_SerializableObject& o) {
+            const auto& line = static_cast<const DSAnimLine&>(o);
+            if (line.channel == Channel_Text) return WriteElements<DSTextFrame>(w, line, 2, line.textKeys);
+            return WriteElements<DSFrame>(
+                w, line, 2, line.keys,
+                std::function<void(const DSAnimLine&, DSFrame&)>(
+                    [](const DSAnimLine& l, DSFrame& k) { k.channel = l.channel; }));
+        };
         f.Raw(4, std::move(keys));
         DeclareElements<DSTriangle, DSAnimLine>(
-            f, 5, 2, [](DSAnimLine& l, DSTriangle& t) { l.triangles.push_back(t); });
+            f, 5, 2, [](DSAnimLine& l, DSTriangle& t) { l.triangles.push_back(t); },
+            [](qV_ByteWriter& w, const DSAnimLine& l) {
+                return WriteElements<DSTriangle>(
+                    w, l, 2, l.triangles,
+                    std::function<void(const DSAnimLine&, DSTriangle&)>(
+                        [](const DSAnimLine&, DSTriangle& t) { t.FromPlain(); }));
+            });
     }
     void OnLoadEnd() override {
         if (static_cast<size_t>(loopFrame) >= KeyCount()) loopFrame = 0;
@@ -228,9 +361,13 @@ class DSAnimFunctionObject : public SAnimFunctionObject,
     static void DeclareFields(qV_FieldDeclarer<DSAnimFunctionObject>& f) {
         f.Scalar(1, &SAnimFunctionObject::objectId);
         DeclareElements<DSAnimLine, DSAnimFunctionObject>(
-            f, 2, 1, [](DSAnimFunctionObject& fo, DSAnimLine& l) {
+            f, 2, 1,
+            [](DSAnimFunctionObject& fo, DSAnimLine& l) {
                 fo.duration = std::max(fo.duration, l.duration);
                 fo.tracks.push_back(std::move(static_cast<SAnimLine&>(l)));
+            },
+            [](qV_ByteWriter& w, const DSAnimFunctionObject& fo) {
+                return WriteElements<DSAnimLine>(w, fo, 1, fo.tracks);
             });
         DeclareAs<uint8_t>(f, 3, &SAnimFunctionObject::psFrameIndex);
     }
@@ -253,10 +390,17 @@ class DSFunction : public SFunction, public qV_SerializableObjectImpl<DSFunction
         f.Scalar(1, &SFunction::name);
         DeclareAs<uint8_t>(f, 2, &SFunction::loop);
         DeclareElements<DSAnimFunctionObject, DSFunction>(
-            f, 3, 2, [](DSFunction& fn, DSAnimFunctionObject& fo) {
+            f, 3, 2,
+            [](DSFunction& fn, DSAnimFunctionObject& fo) {
                 fn.duration = std::max(fn.duration, fo.duration);
                 const uint16_t id = fo.objectId;
                 fn.objects[id] = std::move(static_cast<SAnimFunctionObject&>(fo));
+            },
+            [](qV_ByteWriter& w, const DSFunction& fn) {
+                std::vector<SAnimFunctionObject> list;
+                for (const auto& [id, object] : fn.objects)
+                    list.push_back(object);
+                return WriteElements<DSAnimFunctionObject>(w, fn, 2, list);
             });
     }
 };
@@ -281,8 +425,9 @@ class DSAnimText : public STextSettings, public qV_SerializableObjectImpl<DSAnim
 
     static void DeclareFields(qV_FieldDeclarer<DSAnimText>& f) {
         auto per255 = [](DSAnimText&, float v) { return v / 255.0f; };
+        auto times255 = [](const DSAnimText&, float v) { return v * 255.0f; };
         auto colour = [&](uint8_t id, float STextSettings::*member) {
-            f.Converted(id, FieldKind_U8, member, per255, nullptr);
+            f.Converted(id, FieldKind_U8, member, per255, times255);
         };
         f.Scalar(1, &DSAnimText::fontId);
         DeclareAs<uint8_t>(f, 2, &STextSettings::size);
@@ -357,6 +502,27 @@ class DSParticleSystemData : public qV_SerializableObjectImpl<DSParticleSystemDa
         }
     }
 
+    // The same tagged values from an object's plain record. The system goes
+    // in as the bytes a reader keeps (its stream flag left off); a system
+    // still in its XML form must be compiled first.
+    static int Write(qV_ByteWriter& w, const SAnimObject& o) {
+        if (!o.particles.xml.empty()) return Write_Failed;
+        // Without a system nothing plays: the reader makes none either.
+        if (!o.hasParticles || o.particles.bytes.size() <= 1) return Write_Absent;
+        if (o.particleFrameIndex != 0) {
+            w.PutU8(1);
+            if (PutAs<uint16_t>(w, o.particleFrameIndex) != Write_Done) return Write_Failed;
+        }
+        w.PutU8(2);
+        w.PutU8(o.particleFree ? 1 : 0);
+        w.PutU8(3);
+        w.PutU8(o.particleProcessLoop ? 1 : 0);
+        w.PutU8(11);
+        w.Put(o.particles.bytes.data() + 1, o.particles.bytes.size() - 1);
+        w.PutU8(0);
+        return Write_Done;
+    }
+
     int32_t frameIndex = 0;
     bool free = false, processLoop = false;
     bool hasSystem = false;
@@ -394,29 +560,49 @@ class DSAnimObject : public SAnimObject, public qV_SerializableObjectImpl<DSAnim
         DeclareAs<uint8_t>(f, 11, &SAnimObject::subFunc);
         DeclareAs<uint8_t>(f, 12, &SAnimObject::subFuncLoop);
         DeclareElements<DSDependendParam, DSAnimObject>(
-            f, 13, 1, [](DSAnimObject& o, DSDependendParam& p) { o.dependParams.push_back(p); });
-        DeclareChild<DSParticleSystemData, DSAnimObject>(f, 14, [](DSAnimObject& o, DSParticleSystemData& p) {
-            if (p.frameIndex != 0) o.particleFrameIndex = p.frameIndex;
-            o.particleFree = p.free;
-            o.particleProcessLoop = p.processLoop;
-            o.hasParticles = p.hasSystem;
-            o.particles.bytes = std::move(p.bytes);
-        });
-        DeclareElements<DSAnimObject, DSAnimObject>(f, 15, 2, [](DSAnimObject& o, DSAnimObject& child) {
-            o.children.push_back(std::move(static_cast<SAnimObject&>(child)));
-        });
-        DeclareChild<DSAnimText, DSAnimObject>(f, 16, [](DSAnimObject& o, DSAnimText& t) {
-            o.hasText = true;
-            o.text = t;
-        });
+            f, 13, 1, [](DSAnimObject& o, DSDependendParam& p) { o.dependParams.push_back(p); },
+            [](qV_ByteWriter& w, const DSAnimObject& o) {
+                return WriteElements<DSDependendParam>(w, o, 1, o.dependParams);
+            });
+        DeclareChild<DSParticleSystemData, DSAnimObject>(
+            f, 14,
+            [](DSAnimObject& o, DSParticleSystemData& p) {
+                if (p.frameIndex != 0) o.particleFrameIndex = p.frameIndex;
+                o.particleFree = p.free;
+                o.particleProcessLoop = p.processLoop;
+                o.hasParticles = p.hasSystem;
+                o.particles.bytes = std::move(p.bytes);
+            },
+            [](qV_ByteWriter& w, const DSAnimObject& o) { return DSParticleSystemData::Write(w, o); });
+        DeclareElements<DSAnimObject, DSAnimObject>(
+            f, 15, 2,
+            [](DSAnimObject& o, DSAnimObject& child) {
+                o.children.push_back(std::move(static_cast<SAnimObject&>(child)));
+            },
+            [](qV_ByteWriter& w, const DSAnimObject& o) {
+                return WriteElements<DSAnimObject>(w, o, 2, o.children);
+            });
+        DeclareChild<DSAnimText, DSAnimObject>(
+            f, 16,
+            [](DSAnimObject& o, DSAnimText& t) {
+                o.hasText = true;
+                o.text = t;
+            },
+            [](qV_ByteWriter& w, const DSAnimObject& o) {
+                if (!o.hasText) return Write_Absent;
+                DSAnimText text;
+                static_cast<STextSettings&>(text) = o.text;
+                const auto font = o.res->fonts.find(o.text.fontFile);
+                if (font == o.res->fonts.end()) return Write_Failed;
+                text.fontId = font->second;
+                return qV_WriteObject(w, text) ? Write_Done : Write_Failed;
+            });
         f.Scalar(17, &SAnimObject::resTag);
         f.Scalar(18, &SAnimObject::blur);
         DeclareAs<uint8_t>(f, 19, &SAnimObject::grayscale);
-        DeclareAs<uint8_t>(f, 21, &SAnimObject::cropSet);
-        DeclareAs<int16_t>(f, 22, &DSAnimObject::cropX);
-        DeclareAs<int16_t>(f, 23, &DSAnimObject::cropY);
-        DeclareAs<int16_t>(f, 24, &DSAnimObject::cropW);
-        DeclareAs<int16_t>(f, 25, &DSAnimObject::cropH);
+        DeclareCrop<DSAnimObject, SAnimObject>(
+            f, &SAnimObject::cropSet, &SAnimObject::crop,
+            {&DSAnimObject::cropX, &DSAnimObject::cropY, &DSAnimObject::cropW, &DSAnimObject::cropH});
         f.Scalar(31, &SAnimObject::blurTag);
         f.Scalar(32, &SAnimObject::grayscaleTag);
         f.Scalar(33, &SAnimObject::textWidthTag);
@@ -435,14 +621,31 @@ class DSAnimObject : public SAnimObject, public qV_SerializableObjectImpl<DSAnim
 void qV_ComplexAnimRes::DeclareFields(qV_FieldDeclarer<qV_ComplexAnimRes>& f) {
     DeclareAs<uint8_t>(f, 2, &qV_ComplexAnimRes::calcType);
     f.Owned(3, &qV_ComplexAnimRes::resourceGroup);
-    DeclareElements<DSAnimObject, qV_ComplexAnimRes>(f, 4, 2, [](qV_ComplexAnimRes& r, DSAnimObject& o) {
-        r.objects.push_back(std::move(static_cast<SAnimObject&>(o)));
-    });
-    DeclareElements<DSFunction, qV_ComplexAnimRes>(f, 5, 2, [](qV_ComplexAnimRes& r, DSFunction& fn) {
-        const std::string name = fn.name;
-        r.functions[name] = std::move(static_cast<SFunction&>(fn));
-    });
-    f.Map(6, 1, &qV_ComplexAnimRes::fonts);
+    DeclareElements<DSAnimObject, qV_ComplexAnimRes>(
+        f, 4, 2,
+        [](qV_ComplexAnimRes& r, DSAnimObject& o) {
+            r.objects.push_back(std::move(static_cast<SAnimObject&>(o)));
+        },
+        [](qV_ByteWriter& w, const qV_ComplexAnimRes& r) {
+            return WriteElements<DSAnimObject>(w, r, 2, r.objects);
+        });
+    DeclareElements<DSFunction, qV_ComplexAnimRes>(
+        f, 5, 2,
+        [](qV_ComplexAnimRes& r, DSFunction& fn) {
+            const std::string name = fn.name;
+            r.functions[name] = std::move(static_cast<SFunction&>(fn));
+        },
+        [](qV_ByteWriter& w, const qV_ComplexAnimRes& r) {
+            std::vector<SFunction> list;
+            for (const auto& [name, function] : r.functions)
+                list.push_back(function);
+            return WriteElements<DSFunction>(w, r, 2, list);
+        });
+    // Texts look their font up in the font table as they finish reading:
+    // the table goes before the objects, as the resource table does.
+    DeclareWhen<qV_ComplexAnimRes>(
+        f, 6, [](const qV_ComplexAnimRes& r) { return !r.fonts.empty(); },
+        [](qV_FieldDeclarer<qV_ComplexAnimRes>& d) { d.Map(6, 1, &qV_ComplexAnimRes::fonts); }, -1);
 }
 
 bool qV_ComplexAnimRes::LoadBinary(qV_ByteReader& reader) {

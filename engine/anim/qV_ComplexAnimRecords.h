@@ -36,6 +36,9 @@ int32_t qV_DependChannel(const std::string& name);
 // A key value as stored in the binary form turned into the value played
 // (degrees to radians, 0-255 to 0-1).
 float qV_ConvertChannelValue(int32_t channel, float stored);
+// The stored value that converts back to exactly `played` where one exists
+// (else the nearest), for writing the binary form.
+float qV_StoreChannelValue(int32_t channel, float played);
 
 struct SVertex {
     float x = 0, y = 0, tu = 0, tv = 0;

@@ -1,6 +1,8 @@
 #include "engine/anim/qV_ComplexAnimRes.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 namespace {
 
@@ -66,6 +68,33 @@ float qV_ConvertChannelValue(int32_t channel, float stored) {
     default:
         return stored;
     }
+}
+
+float qV_StoreChannelValue(int32_t channel, float played) {
+    float stored = played;
+    switch (channel) {
+    case Channel_Angle:
+        stored = played * 180.0f / 3.141592f;
+        break;
+    case Channel_Alpha:
+    case Channel_ColorR:
+    case Channel_ColorG:
+    case Channel_ColorB:
+        stored = played * 255.0f;
+        break;
+    default:
+        return played;
+    }
+    // The float arithmetic of the conversion may miss by a unit in the last
+    // place: look at the neighbours for the value that reads back exactly.
+    float below = stored, above = stored;
+    for (int step = 0; step < 8 && qV_ConvertChannelValue(channel, stored) != played; ++step) {
+        below = std::nextafter(below, -std::numeric_limits<float>::infinity());
+        above = std::nextafter(above, std::numeric_limits<float>::infinity());
+        if (qV_ConvertChannelValue(channel, below) == played) stored = below;
+        if (qV_ConvertChannelValue(channel, above) == played) stored = above;
+    }
+    return stored;
 }
 
 const SAnimObject* qV_ComplexAnimRes::FindObject(const std::string& name) const {

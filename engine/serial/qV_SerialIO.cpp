@@ -4,6 +4,10 @@
 #include "engine/serial/qV_ByteReader.h"
 #include "engine/serial/qV_FieldDeclarer.h"
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 bool qV_WriteObject(qV_ByteWriter& writer, const qV_SerializableObject& record) {
     const qV_FieldTable* table = nullptr;
     qV_FieldTable collected;
@@ -14,7 +18,15 @@ bool qV_WriteObject(qV_ByteWriter& writer, const qV_SerializableObject& record) 
         table = &collected;
     }
     if (!table) return false;
-    for (const auto& [id, desc] : *table) {
+    std::vector<std::pair<uint8_t, const qV_FieldDesc*>> fields;
+    fields.reserve(table->size());
+    for (const auto& [id, desc] : *table)
+        fields.emplace_back(id, &desc);
+    std::stable_sort(fields.begin(), fields.end(), [](const auto& a, const auto& b) {
+        return a.second->writeOrder < b.second->writeOrder;
+    });
+    for (const auto& [id, field] : fields) {
+        const qV_FieldDesc& desc = *field;
         if (!desc.write) return false;
         qV_ByteWriter value;
         const int result = desc.write(value, record);

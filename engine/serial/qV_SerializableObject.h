@@ -22,6 +22,9 @@ struct qV_FieldDesc {
     // Writes the value; 0 written, 1 left out (an absent or empty value keeps
     // its default when read back), 2 cannot be encoded.
     std::function<int(qV_ByteWriter&, const qV_SerializableObject&)> write;
+    // Fields are written by ascending order, then id: a field that records
+    // read later depend on (a table they look names up in) comes first.
+    int writeOrder = 0;
 };
 
 using qV_FieldTable = std::map<uint8_t, qV_FieldDesc>;

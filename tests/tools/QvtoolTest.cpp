@@ -1,5 +1,7 @@
+#include "engine/anim/qV_ComplexAnimRes.h"
 #include "engine/particles/qV_PartSysImpl_Rnd.h"
 #include "engine/serial/qV_ByteReader.h"
+#include "engine/serial/qV_SerialIO.h"
 #include "fs/FsTestFolder.h"
 #include "support/SaverProgram.h"
 #include "text/TextTestSupport.h"
@@ -196,11 +198,19 @@ TEST(QvtoolCompile, ParticleSystemsReadBackFromTheirBinaryFormAsFromTheXml) {
     EXPECT_EQ(system.FindTarget(*system.emitters[0]->links[0]), system.emitters[1].get());
 }
 
-TEST(QvtoolCompile, XalParticleSystemsAndComplexAnimationsAreRefused) {
+TEST(QvtoolCompile, XalParticleSystemsAndValuesTheBinaryFormCannotHoldAreRefused) {
     const std::pair<const char*, const char*> cases[] = {
         {R"(<ps type="xal"/>)", "xal particle systems have no binary form"},
         {R"(<ps type="fog"/>)", "no binary form is known for particle systems of type 'fog'"},
-        {R"(<animation type="complex"/>)", "complex animations cannot be compiled yet"},
+        {R"(<animation type="complex"><objs><obj name="a"><ps/></obj></objs><funcs><func name="f"><obj name="a">
+             <ps><emit name="e"/></ps></obj></func></funcs></animation>)",
+         "the particle system of object 'a' has no version"},
+        {R"(<animation type="complex"><objs><obj name="a" frame="-1"/></objs></animation>)", "cannot store"},
+        {R"(<animation type="complex"><objs><obj name="a"><text fname="sans" x="1.5"/></obj></objs></animation>)",
+         "cannot store"},
+        {R"(<animation type="complex"><objs><obj name="a"/></objs><funcs><func name="f"><obj name="a">
+             <anim tp="crop_rect"><fr t="0" croprect_w="2.5"/></anim></obj></func></funcs></animation>)",
+         "cannot store"},
     };
     for (const auto& [xml, reason] : cases) {
         std::vector<uint8_t> out;
@@ -249,4 +259,144 @@ TEST_F(FsTest, QvtoolFontEnciphersAndDeciphersBack) {
     EXPECT_NE(enciphered, original);
     EXPECT_EQ(enciphered.size(), original.size() + (original.size() - 1) / 35);
     EXPECT_EQ(RunQvtool("font " + (temp.Path() / "missing.ttf").string() + " " + qvfnt, output), 1);
+}
+
+namespace {
+// Every feature of the format with values its binary form holds exactly:
+// nested objects, a text with outline and shadow, dependent parameters, an
+// embedded particle system, crop rectangles, tags, grid, text, crop and
+// Bezier tracks, converted channels (angle, alpha, colour).
+constexpr const char* kComplexXml = R"(<animation type="complex" calc_type="1">
+  <objs>
+    <obj name="boat" res="gfx/boat" res_tag="hull" frame="2" drawoff_x="-4.5" drawoff_y="3" pos_x="10.25"
+         pos_y="20" pos_z="-1" blendmode="2" anim_tag="slot" blur_tag="soft" blur="0.5" grayscale_tag="grey"
+         grayscale="1" croprect_init="1" croprect_x="-8" croprect_y="-6" croprect_w="16" croprect_h="12"
+         text_width_tag="tw" text_height_tag="th">
+      <text fname="sans" fsize="18" fstyle="1" format="5" maxw="200" maxh="40" shorttext_type="1"
+            min_fontsize="12" max_fontsize="18" min_scale_x="0.75" min_scale_y="0.5" r="1" g="0.2" b="0"
+            line_spacing="1.25" break_words="0" x="-12" y="6">
+        <outline r="0" g="0" b="0.2" a="0.6" size="2"/><shadow r="0" g="0" b="0" a="0.4" x="2" y="3"/>
+      </text>
+      <depend_params pos_x="1" scale_x="1" blend_mode="0" alpha="1"/>
+      <ps is_particle_free="1" is_ps_process_loop="1"/>
+      <obj name="sail" res="gfx/sail" pos_x="1" subfunc="1" sbfloop="1">
+        <obj name="flag" res="gfx/flag" pos_y="-30"><text fname="serif" fsize="10"/></obj>
+      </obj>
+    </obj>
+    <obj name="sea" res="gfx/water" pos_z="2"/>
+  </objs>
+  <funcs>
+    <func name="sail" loop="1">
+      <obj name="boat">
+        <ps ps_fr_index="3" type="rnd" name="wake" ver="1.3">
+          <emit name="foam" playing="1" loop="1" res="gfx/foam" lifetime="2">
+            <part_count><p t="0" v="12"/></part_count>
+            <particles><alpha><p t="0" v="1"/><p t="1" v="0"/></alpha>
+              <emit_link name="spray" startup_mode="1" fraction="0.25"/></particles>
+          </emit>
+          <emit name="spray" level="1" res="gfx/drop" lifetime="0.5"/>
+        </ps>
+        <anim tp="alpha" loop="1" loop_frame="1">
+          <fr t="0" v="0" tag="fade"/><fr t="1" v="0.5" i="2"/><fr t="2" v="1" i="4" fm_t="2.25" fm_v="0.25" bm_t="1.5" bm_v="0.75"/>
+        </anim>
+        <anim tp="angle"><fr t="0" v="0"/><fr t="3" v="1.5" i="3"/></anim>
+        <anim tp="color_g"><fr t="0" v="1"/><fr t="1" v="0.2"/></anim>
+        <anim tp="text"><fr t="0" v="hello" tag="greeting"/><fr t="1.5" v="again" i="1"/></anim>
+        <anim tp="crop_rect"><fr t="0" croprect_w="4" croprect_h="4"/><fr t="1" croprect_x="-2" croprect_w="8" i="1"/></anim>
+        <anim tp="sway"><fr t="0" v="3" tag="sway_amount"/></anim>
+      </obj>
+      <obj name="flag"><anim tp="pos_y"><fr t="0" v="-30"/><fr t="0.5" v="-28" i="3"/></anim></obj>
+      <obj name="sea">
+        <anim tp="grid" loop="1"><triangles><tr v0="0" v1="1" v2="2"/><tr v0="1" v1="3" v2="2"/></triangles>
+          <fr t="0" tag="grid_wave"><vertexs><v x="0" y="0"/><v x="8" y="0" tu="1"/><v x="0" y="8" tv="1"/><v x="8" y="8" tu="1" tv="1"/></vertexs></fr>
+          <fr t="1" i="3"><vertexs><v x="0" y="1"/><v x="8" y="-1" tu="1"/><v x="0" y="9" tv="1"/><v x="8" y="7" tu="1" tv="1"/></vertexs></fr>
+        </anim>
+      </obj>
+    </func>
+    <func name="rest"><obj name="sail"><anim tp="scale_x"><fr t="0" v="1"/><fr t="0.5" v="0.9" i="1"/></anim></obj></func>
+  </funcs>
+</animation>)";
+
+bool ReadComplex(std::vector<uint8_t> bytes, qV_ComplexAnimRes& res) {
+    qV_ByteBuffer buffer(std::move(bytes));
+    qV_ByteReader reader(buffer);
+    std::string kind;
+    return reader.ReadTaggedString(kind) && kind == "complex" && res.LoadBinary(reader) &&
+           buffer.Position() == buffer.Bytes().size();
+}
+
+// An object's particle system as the engine loads it for an instance.
+std::string DescribeParticles(const SAnimObject& object, const qV_ComplexAnimRes& res) {
+    qV_PartSysImpl_Rnd system(nullptr, false);
+    if (!object.particles.bytes.empty()) {
+        qV_ByteBuffer buffer(object.particles.bytes);
+        qV_ByteReader reader(buffer);
+        system.UseResourceGroup(res.resourceGroup.get());
+        if (!system.LoadBinary(reader)) return "unreadable";
+    } else {
+        tinyxml2::XMLDocument doc;
+        if (doc.Parse(object.particles.xml.c_str()) != tinyxml2::XML_SUCCESS) return "unparsable";
+        system.LoadXml(*doc.RootElement());
+    }
+    return Describe(system);
+}
+
+// What the binary form leaves out or holds differently by design: object
+// names, and the particle systems (compared apart); the XML applies a
+// text's size range only when given, the binary form always.
+void Normalise(std::vector<SAnimObject>& objects) {
+    for (SAnimObject& o : objects) {
+        o.name.clear();
+        o.resId = 0;
+        o.particles = {};
+        o.text.hasMinFontSize = o.text.hasMaxFontSize = o.text.hasMinScaleX = o.text.hasMinScaleY = true;
+        Normalise(o.children);
+    }
+}
+} // namespace
+
+// The compiled ".anm", read back the way the engine reads it, holds the
+// animation the XML reader makes; written again it gives the same bytes.
+TEST(QvtoolCompile, ComplexAnimationsReadBackFromTheirBinaryFormAsFromTheXml) {
+    tinyxml2::XMLDocument document;
+    ASSERT_EQ(document.Parse(kComplexXml), tinyxml2::XML_SUCCESS);
+    qV_ComplexAnimRes fromXml;
+    ASSERT_TRUE(fromXml.LoadXml(document));
+
+    std::vector<uint8_t> bytes;
+    std::string error;
+    ASSERT_TRUE(qvtool::CompileXml(kComplexXml, bytes, error)) << error;
+    qV_ComplexAnimRes fromBinary;
+    ASSERT_TRUE(ReadComplex(bytes, fromBinary));
+
+    // The fixture is what it claims: a system, a text, grid indices.
+    const SAnimObject& boat = fromXml.objects.at(0);
+    ASSERT_TRUE(boat.hasParticles && boat.hasText);
+    EXPECT_EQ(fromXml.objects.at(1).gridIndices.size(), 6u);
+    EXPECT_EQ(DescribeParticles(fromBinary.objects.at(0), fromBinary), DescribeParticles(boat, fromXml));
+    EXPECT_NE(DescribeParticles(boat, fromXml).find("gfx/foam"), std::string::npos);
+    EXPECT_EQ(fromBinary.objects.at(0).text.fontFile, "sans");
+    EXPECT_EQ(fromBinary.objects.at(0).children.at(0).children.at(0).text.fontFile, "serif");
+
+    // Read and written again: the same bytes.
+    std::vector<uint8_t> again;
+    ASSERT_TRUE(qV_WriteResource("complex", fromBinary, again));
+    EXPECT_EQ(again, bytes);
+
+    EXPECT_EQ(fromBinary.calcType, fromXml.calcType);
+    // Objects register as they finish reading: children before parents.
+    EXPECT_THAT(fromBinary.resourceNames, testing::UnorderedElementsAreArray(fromXml.resourceNames));
+    EXPECT_EQ(fromBinary.valueTags, fromXml.valueTags);
+    EXPECT_EQ(fromBinary.textTags, fromXml.textTags);
+    EXPECT_EQ(fromBinary.resourceTags, fromXml.resourceTags);
+    EXPECT_EQ(fromBinary.blurTags, fromXml.blurTags);
+    EXPECT_EQ(fromBinary.grayscaleTags, fromXml.grayscaleTags);
+    EXPECT_EQ(fromBinary.textWidthTags, fromXml.textWidthTags);
+    EXPECT_EQ(fromBinary.textHeightTags, fromXml.textHeightTags);
+    Normalise(fromXml.objects);
+    Normalise(fromBinary.objects);
+    EXPECT_TRUE(fromBinary.objects == fromXml.objects);
+    ASSERT_EQ(fromBinary.functions.size(), fromXml.functions.size());
+    for (const auto& [name, function] : fromXml.functions)
+        EXPECT_TRUE(fromBinary.functions.at(name) == function) << name;
 }

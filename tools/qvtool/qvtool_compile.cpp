@@ -1,5 +1,6 @@
 #include "tools/qvtool/qvtool_compile.h"
 
+#include "engine/anim/qV_ComplexAnimRes.h"
 #include "engine/particles/qV_PartSysImpl_Rnd.h"
 #include "engine/serial/qV_SerialIO.h"
 
@@ -105,6 +106,83 @@ bool CompileParticleSystem(const tinyxml2::XMLElement& root, std::vector<uint8_t
     return true;
 }
 
+// Every object of a complex animation, children after their parent.
+template <class F> void ForEachObject(std::vector<SAnimObject>& objects, F&& f) {
+    for (SAnimObject& object : objects) {
+        f(object);
+        ForEachObject(object.children, f);
+    }
+}
+
+// An object's particle system, from the XML the animation keeps, as the
+// bytes the binary form embeds (a stream flag, then the system record with
+// a resource table of its own).
+bool EmbedParticleSystem(SAnimObject& object, std::string& error) {
+    tinyxml2::XMLDocument doc;
+    if (doc.Parse(object.particles.xml.c_str()) != tinyxml2::XML_SUCCESS || !doc.RootElement()) {
+        error = "the particle system of object '" + object.name + "' does not parse";
+        return false;
+    }
+    qV_PartSysImpl_Rnd system(nullptr, false);
+    system.LoadXml(*doc.RootElement());
+    // The engine refuses an embedded system without a version.
+    if (system.versionMajor <= 0) {
+        error = "the particle system of object '" + object.name +
+                "' has no version (\"ver\"), which the binary form requires";
+        return false;
+    }
+    PrepareForBinary(system);
+    qV_ByteWriter writer;
+    writer.PutU8(1); // the stream flag
+    if (!qV_WriteObject(writer, system)) {
+        error =
+            "the particle system of object '" + object.name + "' holds a value its binary form cannot store";
+        return false;
+    }
+    object.particles.bytes = writer.Take();
+    object.particles.xml.clear();
+    return true;
+}
+
+// The XML form names pictures, fonts and particle systems where the binary
+// form holds ids and embedded records: fills the binary side.
+bool PrepareForBinary(qV_ComplexAnimRes& res, std::string& error) {
+    res.resourceGroup = std::make_unique<qV_SerializableResObjectGroup>();
+    res.fonts.clear();
+    bool ok = true;
+    ForEachObject(res.objects, [&](SAnimObject& object) {
+        if (!ok) return;
+        object.resId = TextureId(object.resName, *res.resourceGroup);
+        if (object.hasText && !res.fonts.count(object.text.fontFile)) {
+            if (res.fonts.size() >= 255) {
+                error = "more than 255 fonts";
+                ok = false;
+                return;
+            }
+            res.fonts[object.text.fontFile] = static_cast<uint8_t>(res.fonts.size() + 1);
+        }
+        if (object.hasParticles && !object.particles.xml.empty()) ok = EmbedParticleSystem(object, error);
+    });
+    return ok;
+}
+
+bool CompileComplexAnimation(const tinyxml2::XMLDocument& doc, std::vector<uint8_t>& out,
+                             std::string& error) {
+    qV_ComplexAnimRes res;
+    if (!res.LoadXml(doc) || !PrepareForBinary(res, error)) {
+        if (error.empty()) error = "not a complex animation";
+        return false;
+    }
+    if (!qV_WriteResource("complex", res, out)) {
+        out.clear();
+        error = "the animation holds a value its binary form cannot store (a negative frame, a colour "
+                "outside 0 to 1, a fractional text position, shadow offset or crop rectangle, or a count "
+                "too large)";
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 bool CompileXml(const std::string& xmlText, std::vector<uint8_t>& out, std::string& error) {
@@ -122,11 +200,7 @@ bool CompileXml(const std::string& xmlText, std::vector<uint8_t>& out, std::stri
     }
     out.clear();
     if (kind == "ps") return CompileParticleSystem(*doc.RootElement(), out, error);
-    if (kind == "complex animation") {
-        // The complex animation records are read-only so far.
-        error = "complex animations cannot be compiled yet; ship the XML file";
-        return false;
-    }
+    if (kind == "complex animation") return CompileComplexAnimation(doc, out, error);
     error = "no binary form is known for '" + kind + "' documents";
     return false;
 }
