@@ -3,6 +3,7 @@
 #include "engine/core/Log.h"
 #include "engine/fs/qV_ArchivePassword.h"
 #include "engine/fs/qV_DataProviderArchive.h"
+#include "engine/fs/qV_InStream.h"
 
 namespace {
 constexpr const char* kArchiveBase = "assets/data";
@@ -72,6 +73,15 @@ int qV_FileManager::OpenFile(const std::string& path, qV_FilePtr& out) {
 
 int qV_FileManager::OpenStream(const std::string& path, std::shared_ptr<qV_InStreamInterface>& out) {
     return FirstFound(readProviders, out, [&](qV_DataProviderBase& p) { return p.OpenStream(path); });
+}
+
+int qV_FileManager::OpenReadStream(const std::string& path, std::shared_ptr<qV_InStreamInterface>& out) {
+    if (OpenStream(path, out) == 0 && out) return 0;
+    out.reset();
+    std::vector<uint8_t> bytes;
+    if (!Exists(path) || ReadFile(path, bytes) != 0) return 1;
+    out = std::make_shared<qV_InMemoryStream>(std::move(bytes));
+    return 0;
 }
 
 bool qV_FileManager::WriteFile(const std::string& path, const void* data, size_t size) {

@@ -39,6 +39,10 @@ class qV_FileManager {
     int ResolvePath(const std::string& path, std::string& native);
     int OpenFile(const std::string& path, qV_FilePtr& out);
     int OpenStream(const std::string& path, std::shared_ptr<qV_InStreamInterface>& out);
+    // A stream over the file wherever it is: a loose file streams itself; an
+    // archive entry, which streams nothing, is read into memory. 0, or 1
+    // (without a message) when no provider has the file.
+    int OpenReadStream(const std::string& path, std::shared_ptr<qV_InStreamInterface>& out);
     // Appends; refused silently while a save name is empty.
     bool WriteFile(const std::string& path, const void* data, size_t size);
     bool DeleteFile(const std::string& path);

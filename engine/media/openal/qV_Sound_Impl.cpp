@@ -23,12 +23,7 @@ std::shared_ptr<qV_InStreamInterface> OpenSoundStream(const std::string& name, u
     qV_FileManager* files = qV_Engine().fileManager;
     if (!files) return nullptr;
     std::shared_ptr<qV_InStreamInterface> stream;
-    if (files->OpenStream(name, stream) != 0 || !stream) {
-        std::vector<uint8_t> bytes;
-        if (files->ReadFile(name, bytes) != 0) return nullptr;
-        size = bytes.size();
-        return std::make_shared<qV_InMemoryStream>(std::move(bytes));
-    }
+    if (files->OpenReadStream(name, stream) != 0) return nullptr;
     size = stream->GetSize();
     std::string native;
     if (size == 0 && files->ResolvePath(name, native) == 0) {

@@ -14,15 +14,16 @@ bool qV_VideoImpl_Ogg::Open(const std::string& name) {
     Close();
     qV_FileManager* files = qV_Engine().fileManager;
     std::shared_ptr<qV_InStreamInterface> video, zalpha, oggalpha;
-    if (!files || files->OpenStream(name + ".ogg", video) != 0 || !video) {
+    // Users run the archive: its entries are read into memory.
+    if (!files || files->OpenReadStream(name + ".ogg", video) != 0 || !video) {
         Log("Error: video %s could not find \"%s\" ogg file!", owner_.c_str(), name.c_str());
         return false;
     }
     std::string alphaFile = name + ".zalpha";
-    if (files->OpenStream(alphaFile, zalpha) != 0) {
+    if (files->OpenReadStream(alphaFile, zalpha) != 0) {
         zalpha.reset();
         alphaFile = name + ".oggalpha";
-        if (files->OpenStream(alphaFile, oggalpha) != 0) oggalpha.reset();
+        if (files->OpenReadStream(alphaFile, oggalpha) != 0) oggalpha.reset();
     }
     return OpenStreams(std::move(video), name + ".ogg", std::move(zalpha), std::move(oggalpha), alphaFile);
 }

@@ -1,6 +1,7 @@
 #include "media/video/VideoTestSupport.h"
 
 #include "engine/media/video/qV_VideoImpl_Ogg.h"
+#include "tools/qvtool/qvtool_pack.h"
 
 namespace {
 
@@ -196,6 +197,34 @@ INSTANTIATE_TEST_SUITE_P(Sources, VideoAlpha,
                                            AlphaCase{"oggalpha", false, true, false},
                                            AlphaCase{"zalphaPreferred", true, false, true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Users run the archive: a video and its alpha file play from inside
+// "assets/data.pck", whose entries stream nothing.
+TEST_F(VideoPlayback, VideoAndItsAlphaPlayFromInsideTheArchive) {
+    WriteVideo("assets/vid/clip", Clip(10, 10), true);
+    Write("assets/vid/clip.srt", "1\n00:00:00,100 --> 00:00:00,300\nhello\n\n");
+    std::string error;
+    std::filesystem::create_directories(dir.Path("packed/assets"));
+    ASSERT_TRUE(qvtool::PackFolder(dir.Path("game/assets"), dir.Path("packed/assets/data.pck"), error))
+        << error;
+    qV_FileManager packed;
+    packed.Mount(dir.Path("packed"));
+    qV_Engine().fileManager = &packed;
+    ASSERT_TRUE(packed.Exists("assets/vid/clip.ogg"));
+    ASSERT_FALSE(std::filesystem::exists(dir.Path("packed/assets/vid"))) << "only the archive";
+    SubtitleRecorder subtitles(mediator);
+
+    qV_Video* video = MakeVideo("v", "assets/vid/clip");
+    ASSERT_TRUE(video && video->GetDecoder());
+    Run("qv.obj.vid.Play('v')");
+    Frame(0.45f); // target frame 4 at 10 frames per second
+    EXPECT_EQ(ShownFrame(*video), 3);
+    EXPECT_NEAR(TexturePixel(*video, 28, 16).a, QvVideoFrameAlpha(3, 28, 32), 1)
+        << "the alpha file plays too";
+    ASSERT_FALSE(subtitles.messages.empty()) << "and the subtitles";
+    EXPECT_EQ(subtitles.messages[0].textId, "hello");
+    TearDown();
+}
 
 TEST_F(VideoPlayback, VideoWithoutAlphaSourceIsOpaque) {
     WriteVideo("assets/vid/clip", Clip(2, 8));
