@@ -274,7 +274,11 @@ void qV_AnimImpl_Complex::AcquireResources(qV_ComplexInstance& instance) {
     instance.texture.reset();
     if (hub && !instance.resName.empty()) instance.texture = hub->GetTexture(TexturePath(instance.resName));
     if (instance.text) instance.text->LoadGraphics();
-    if (instance.particles) instance.particles->Activate();
+    if (instance.particles) {
+        // Nested systems find their textures beside the animation.
+        instance.particles->UseResourceFolder(qV_AnimResourceFolder(owner->GetResName()));
+        instance.particles->Activate();
+    }
     for (qV_ComplexInstance& child : instance.children)
         AcquireResources(child);
 }

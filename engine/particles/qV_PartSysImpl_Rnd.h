@@ -56,6 +56,9 @@ class qV_PartSysImpl_Rnd : public qV_PartSysImpl, public qV_SerializableObjectIm
     // through that resource's table (not owned; reached only while
     // LoadBinary runs) unless it carries a table of its own.
     void UseResourceGroup(const qV_SerializableResObjectGroup* group) { outerGroup_ = group; }
+    // A system without an owner object (one a complex animation embeds)
+    // finds its textures in this folder, as its owner's resource would.
+    void UseResourceFolder(std::string folder) { folder_ = std::move(folder); }
 
     // The emitter a link starts: by id, or by name when the link has none.
     SEmitter* FindTarget(const SEmitterLink& link) const;
@@ -115,6 +118,7 @@ class qV_PartSysImpl_Rnd : public qV_PartSysImpl, public qV_SerializableObjectIm
 
     bool startOnLoad_;
     const qV_SerializableResObjectGroup* outerGroup_ = nullptr;
+    std::string folder_;
     // Emitters being simulated, and those started during this update.
     std::vector<SEmitter*> active_, pending_;
     float originX_ = 0, originY_ = 0; // world position of a free system

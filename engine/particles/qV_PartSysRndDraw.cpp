@@ -34,7 +34,7 @@ bool HasFrame(const qV_Texture& texture, int frame) {
 void qV_PartSysImpl_Rnd::Activate() {
     qV_ResHub* hub = qV_Engine().resHub;
     if (!hub) return;
-    const std::string folder = owner ? qV_AnimResourceFolder(owner->GetResName()) : std::string();
+    const std::string folder = owner ? qV_AnimResourceFolder(owner->GetResName()) : folder_;
     for (const auto& emitter : emitters) {
         emitter->texture = FetchTexture(*hub, emitter->textureName, folder);
         emitter->maskTexture =

@@ -33,7 +33,7 @@ const char* kScene = R"(<animation type="complex">
       <fr t="0" tag="grid_wave"><vertexs><v x="0" y="0"/><v x="16" y="0" tu="1"/><v x="0" y="16" tv="1"/><v x="5" y="5"/></vertexs></fr>
     </anim></obj></func>
     <func name="burst">
-      <obj name="sparks"><ps ps_fr_index="1"/><anim tp="pos_x"><fr t="0" v="0"/><fr t="1" v="0"/></anim></obj>
+      <obj name="sparks"><ps ps_fr_index="1"><emit name="spark" res="strip"/></ps><anim tp="pos_x"><fr t="0" v="0"/><fr t="1" v="0"/></anim></obj>
       <obj name="steady"><anim tp="pos_x"><fr t="0" v="0"/></anim></obj>
     </func>
     <func name="say"><obj name="label"><anim tp="text"><fr t="0" v="Hello" tag="greeting"/></anim></obj></func>
@@ -295,6 +295,16 @@ TEST_F(ComplexAnim, NestedParticleSystemsStartWithPlayAndRunFromTheirKey) {
     Run("qv.obj.anim.Stop('c')");
     EXPECT_FALSE(Impl().FindInstance(8)->particles->IsPlaying());
     EXPECT_TRUE(Impl().FindInstance(9)->particles->IsPlaying()) << "a process-loop system is never stopped";
+}
+
+// A nested system names its textures as the animation's own pictures do:
+// beside the animation's file.
+TEST_F(ComplexAnim, NestedParticleSystemsFindTheirTexturesBesideTheAnimation) {
+    Play("burst");
+    const qV_ComplexInstance* sparks = Impl().FindInstance(8);
+    ASSERT_TRUE(sparks && sparks->particles);
+    ASSERT_EQ(sparks->particles->emitters.size(), 1u);
+    EXPECT_NE(sparks->particles->emitters[0]->texture, nullptr) << "assets/gfx/strip";
 }
 
 } // namespace
