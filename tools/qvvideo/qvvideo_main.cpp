@@ -1,9 +1,11 @@
 // qvvideo: writes a procedural Theora video (each frame one flat colour) and,
-// on request, its alpha companions.
+// on request, its alpha companions; or, with "--picture clouds", the harbour
+// scene's drifting clouds with their ".oggalpha".
 //   qvvideo [--size WxH] [--frames N] [--fps NUM[/DEN]] [--format 420|422|444]
-//           [--zalpha] [--oggalpha] BASE
+//           [--zalpha] [--oggalpha] [--picture flat|clouds] BASE
 // writes BASE.ogg (and BASE.zalpha, BASE.oggalpha).
 
+#include "qvvideo_clouds.h"
 #include "qvvideo_theora.h"
 
 #include <cstdio>
@@ -14,7 +16,7 @@ namespace {
 
 int Usage() {
     std::fprintf(stderr, "usage: qvvideo [--size WxH] [--frames N] [--fps NUM[/DEN]] [--format 420|422|444]\n"
-                         "               [--zalpha] [--oggalpha] BASE\n");
+                         "               [--zalpha] [--oggalpha] [--picture flat|clouds] BASE\n");
     return 2;
 }
 
@@ -23,7 +25,7 @@ int Usage() {
 int main(int argc, char** argv) {
     QvVideoOptions options;
     bool zalpha = false, oggalpha = false;
-    std::string base;
+    std::string base, picture = "flat";
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
@@ -41,6 +43,9 @@ int main(int argc, char** argv) {
             zalpha = true;
         } else if (arg == "--oggalpha") {
             oggalpha = true;
+        } else if (arg == "--picture" && hasValue) {
+            picture = argv[++i];
+            if (picture != "flat" && picture != "clouds") return Usage();
         } else if (!arg.empty() && arg[0] != '-' && base.empty()) {
             base = arg;
         } else {
@@ -53,7 +58,9 @@ int main(int argc, char** argv) {
         options.fpsDenominator > 0 &&
         (options.pixelFormat == 420 || options.pixelFormat == 422 || options.pixelFormat == 444);
     if (base.empty() || !sane) return Usage();
-    if (!QvWriteVideo(options, base, zalpha, oggalpha)) {
+    const bool written = picture == "clouds" ? QvWritePaintedVideo(options, QvCloudsPainter(options), base)
+                                             : QvWriteVideo(options, base, zalpha, oggalpha);
+    if (!written) {
         std::fprintf(stderr, "qvvideo: could not write %s\n", base.c_str());
         return 1;
     }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <functional>
 
 #include <ogg/ogg.h>
 #include <theora/theoraenc.h>
@@ -44,7 +45,7 @@ void AppendPages(ogg_stream_state& stream, std::vector<uint8_t>& out, bool flush
 }
 
 // Fills planes with frame i's picture: the colour video, or the alpha as grey.
-using Painter = void (*)(int frame, const QvVideoOptions& options, Planes& planes);
+using Painter = std::function<void(int frame, const QvVideoOptions& options, Planes& planes)>;
 
 void PaintColour(int frame, const QvVideoOptions&, Planes& p) {
     const QvVideoColour c = QvVideoFrameColour(frame);
@@ -67,7 +68,7 @@ void PaintAlpha(int frame, const QvVideoOptions& options, Planes& p) {
     std::fill(p.cr.begin(), p.cr.end(), 128);
 }
 
-std::vector<uint8_t> Encode(const QvVideoOptions& options, Painter paint, int serial) {
+std::vector<uint8_t> Encode(const QvVideoOptions& options, const Painter& paint, int serial) {
     std::vector<uint8_t> out;
     if (options.width <= 0 || options.height <= 0 || options.frames < 0 || options.fpsNumerator <= 0 ||
         options.fpsDenominator <= 0)
@@ -135,6 +136,42 @@ std::vector<uint8_t> Encode(const QvVideoOptions& options, Painter paint, int se
     return out;
 }
 
+// Limited-range BT.601, the inverse of the player's conversion.
+uint8_t Clamp8(int v) {
+    return static_cast<uint8_t>(std::clamp(v, 0, 255));
+}
+
+// Planes from a painted RGBA picture: full-resolution luma, chroma averaged
+// over each block of the format; the padding repeats the picture's edge.
+void PaintRgba(const std::vector<uint8_t>& rgba, const QvVideoOptions& options, Planes& p) {
+    const auto at = [&](int x, int y) {
+        x = std::min(x, options.width - 1);
+        y = std::min(y, options.height - 1);
+        return &rgba[(static_cast<size_t>(y) * options.width + x) * 4];
+    };
+    for (int y = 0; y < p.height; ++y)
+        for (int x = 0; x < p.width; ++x) {
+            const uint8_t* c = at(x, y);
+            p.y[static_cast<size_t>(y) * p.width + x] =
+                Clamp8(((66 * c[0] + 129 * c[1] + 25 * c[2] + 128) >> 8) + 16);
+        }
+    const int bw = p.width / p.chromaWidth, bh = p.height / p.chromaHeight;
+    for (int cy = 0; cy < p.chromaHeight; ++cy)
+        for (int cx = 0; cx < p.chromaWidth; ++cx) {
+            int r = 0, g = 0, b = 0;
+            for (int j = 0; j < bh; ++j)
+                for (int i = 0; i < bw; ++i) {
+                    const uint8_t* c = at(cx * bw + i, cy * bh + j);
+                    r += c[0], g += c[1], b += c[2];
+                }
+            const int n = bw * bh;
+            r /= n, g /= n, b /= n;
+            const size_t k = static_cast<size_t>(cy) * p.chromaWidth + cx;
+            p.cb[k] = Clamp8(((-38 * r - 74 * g + 112 * b + 128) >> 8) + 128);
+            p.cr[k] = Clamp8(((112 * r - 94 * g - 18 * b + 128) >> 8) + 128);
+        }
+}
+
 bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
     if (bytes.empty()) return false;
     std::ofstream file(path, std::ios::binary);
@@ -161,6 +198,43 @@ std::vector<uint8_t> QvEncodeTheora(const QvVideoOptions& options) {
 
 std::vector<uint8_t> QvEncodeOggAlpha(const QvVideoOptions& options) {
     return Encode(options, &PaintAlpha, 0x51560002);
+}
+
+bool QvWritePaintedVideo(const QvVideoOptions& options, const QvVideoPainter& painter,
+                         const std::string& base) {
+    std::vector<uint8_t> rgba(static_cast<size_t>(options.width) * options.height * 4);
+    int painted = -1;
+    // Colour and alpha encoders ask for the frames in order: each is
+    // painted once per pass.
+    const auto paint = [&](int frame) {
+        if (frame != painted) painter(frame, rgba);
+        painted = frame;
+    };
+    const std::vector<uint8_t> colour = Encode(
+        options,
+        [&](int frame, const QvVideoOptions& o, Planes& planes) {
+            paint(frame);
+            PaintRgba(rgba, o, planes);
+        },
+        0x51560003);
+    if (!WriteFile(base + ".ogg", colour)) return false;
+    // The alpha as a second Theora stream: a tenth of the size of ".zalpha"
+    // for soft pictures, which lose nothing to the codec.
+    const std::vector<uint8_t> alpha = Encode(
+        options,
+        [&](int frame, const QvVideoOptions& o, Planes& planes) {
+            paint(frame);
+            for (int y = 0; y < planes.height; ++y)
+                for (int x = 0; x < planes.width; ++x) {
+                    const size_t i =
+                        static_cast<size_t>(std::min(y, o.height - 1)) * o.width + std::min(x, o.width - 1);
+                    planes.y[static_cast<size_t>(y) * planes.width + x] = LumaForAlpha(rgba[i * 4 + 3]);
+                }
+            std::fill(planes.cb.begin(), planes.cb.end(), 128);
+            std::fill(planes.cr.begin(), planes.cr.end(), 128);
+        },
+        0x51560004);
+    return WriteFile(base + ".oggalpha", alpha);
 }
 
 bool QvWriteVideo(const QvVideoOptions& options, const std::string& base, bool zalpha, bool oggalpha) {

@@ -5,6 +5,7 @@
 // picture whose left half is opaque and whose right half changes per frame.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,13 @@ std::vector<uint8_t> QvEncodeOggAlpha(const QvVideoOptions& options);
 // ".zalpha": per frame a little-endian 32-bit byte count and the zlib-deflated
 // width x height alpha bytes.
 std::vector<uint8_t> QvEncodeZAlpha(const QvVideoOptions& options);
+
+// A painted video: the painter fills frame i as width x height straight-
+// alpha RGBA rows. Writes base + ".ogg" (the colour, limited-range BT.601 in
+// the options' pixel format) and base + ".oggalpha" (the alpha as grey).
+using QvVideoPainter = std::function<void(int frame, std::vector<uint8_t>& rgba)>;
+bool QvWritePaintedVideo(const QvVideoOptions& options, const QvVideoPainter& painter,
+                         const std::string& base);
 
 // Writes base + ".ogg" and, when asked, base + ".zalpha" / ".oggalpha".
 bool QvWriteVideo(const QvVideoOptions& options, const std::string& base, bool zalpha, bool oggalpha);
