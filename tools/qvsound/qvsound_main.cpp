@@ -1,7 +1,9 @@
-// qvsound: synthesises the demo's sounds and writes them as Ogg Vorbis into
-// <stage>/assets/sounds/.
+// qvsound STAGE [SCENE]: synthesises a demo scene's sounds ("evening", the
+// default, "harbour" or "snowfall") and writes them as Ogg Vorbis into
+// STAGE/assets/sounds/.
 
 #include "qvsound_ogg.h"
+#include "qvsound_scenes.h"
 #include "qvsound_synth.h"
 
 #include <cstdio>
@@ -12,6 +14,8 @@
 namespace {
 
 constexpr int kAmbientSeconds = 16;
+constexpr int kSeaSeconds = 24;
+constexpr int kWindSeconds = 20;
 
 bool WriteFile(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
     if (bytes.empty()) return false;
@@ -20,22 +24,46 @@ bool WriteFile(const std::filesystem::path& path, const std::vector<uint8_t>& by
     return static_cast<bool>(out);
 }
 
+// Each scene's sounds: file name, samples, encoder quality.
+struct Sound {
+    const char* name;
+    std::vector<float> samples;
+    float quality;
+};
+
+std::vector<Sound> SceneSounds(const std::string& scene) {
+    if (scene == "harbour")
+        return {{"sea", SynthSea(kSeaSeconds), 0.2f},
+                {"pad", SynthPad(kSeaSeconds, {146.83, 220.0, 293.66, 369.99}), 0.1f},
+                {"bell", SynthBell(), 0.3f}};
+    if (scene == "snowfall")
+        return {{"wind", SynthWind(kWindSeconds), 0.2f},
+                {"musicbox", SynthMusicBox(), 0.3f},
+                {"gust", SynthGust(), 0.2f}};
+    return {{"ambient", SynthAmbient(kAmbientSeconds), 0.1f}, {"chime", SynthChime(), 0.3f}};
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: qvsound STAGE_FOLDER\n");
+    if (argc != 2 && argc != 3) {
+        std::fprintf(stderr, "usage: qvsound STAGE_FOLDER [evening|harbour|snowfall]\n");
+        return 2;
+    }
+    const std::string scene = argc == 3 ? argv[2] : "evening";
+    if (scene != "evening" && scene != "harbour" && scene != "snowfall") {
+        std::fprintf(stderr, "qvsound: no scene '%s' (evening, harbour, snowfall)\n", scene.c_str());
         return 2;
     }
     const std::filesystem::path folder = std::filesystem::path(argv[1]) / "assets" / "sounds";
     std::error_code error;
     std::filesystem::create_directories(folder, error);
-    const bool ok = WriteFile(folder / "ambient.ogg",
-                              EncodeOggVorbis(SynthAmbient(kAmbientSeconds), 1, kDemoSoundRate, 0.1f)) &&
-                    WriteFile(folder / "chime.ogg", EncodeOggVorbis(SynthChime(), 1, kDemoSoundRate, 0.3f));
-    if (!ok) {
-        std::fprintf(stderr, "qvsound: could not write the sounds into %s\n", folder.string().c_str());
-        return 1;
+    for (const Sound& sound : SceneSounds(scene)) {
+        if (!WriteFile(folder / (std::string(sound.name) + ".ogg"),
+                       EncodeOggVorbis(sound.samples, 1, kDemoSoundRate, sound.quality))) {
+            std::fprintf(stderr, "qvsound: could not write the sounds into %s\n", folder.string().c_str());
+            return 1;
+        }
     }
     return 0;
 }
