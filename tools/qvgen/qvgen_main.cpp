@@ -1,81 +1,29 @@
-// qvgen OUTPUT_FOLDER: draws every picture of the demo into
-// OUTPUT_FOLDER/assets/gfx: the sky background, one atlas of shapes, the
-// firefly frames with their atlas and the moth's flash-style animation.
+// qvgen OUTPUT_FOLDER [SCENE]: draws every picture of a demo scene
+// ("evening", the default, "harbour" or "snowfall") into
+// OUTPUT_FOLDER/assets/gfx, with the atlas descriptions and the animation
+// descriptions made from them.
 
-#include "qvgen_anims.h"
-#include "qvgen_atlas.h"
-#include "qvgen_canvas.h"
-#include "qvgen_png.h"
+#include "qvgen_scenes.h"
 
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
-
-namespace fs = std::filesystem;
-
-namespace {
-
-constexpr int kAtlasPage = 512;
-constexpr int kFireflyPage = 256;
-constexpr int kFireflySize = 48;
-// Half the wide design area: the scene shows it at twice the size, which a
-// gradient does not mind, and the file stays small.
-constexpr int kBackgroundWidth = 683;
-constexpr int kBackgroundHeight = 384;
-
-bool WriteText(const fs::path& path, const std::string& text) {
-    std::ofstream out(path, std::ios::binary);
-    out << text;
-    if (!out) std::fprintf(stderr, "qvgen: cannot write %s\n", path.c_str());
-    return static_cast<bool>(out);
-}
-
-} // namespace
+#include <string>
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "Usage: qvgen OUTPUT_FOLDER\n");
+    if (argc != 2 && argc != 3) {
+        std::fprintf(stderr, "Usage: qvgen OUTPUT_FOLDER [evening|harbour|snowfall]\n");
         return 2;
     }
-    const fs::path gfx = fs::path(argv[1]) / "assets" / "gfx";
-    std::error_code error;
-    fs::create_directories(gfx, error);
-    if (error) {
-        std::fprintf(stderr, "qvgen: cannot create %s: %s\n", gfx.c_str(), error.message().c_str());
-        return 1;
+    const std::string scene = argc == 3 ? argv[2] : "evening";
+    bool drawn = false;
+    if (scene == "evening") {
+        drawn = DrawEvening(argv[1]);
+    } else if (scene == "harbour") {
+        drawn = DrawHarbour(argv[1]);
+    } else if (scene == "snowfall") {
+        drawn = DrawSnowfall(argv[1]);
+    } else {
+        std::fprintf(stderr, "qvgen: no scene '%s' (evening, harbour, snowfall)\n", scene.c_str());
+        return 2;
     }
-
-    if (!WritePng(DrawBackground(kBackgroundWidth, kBackgroundHeight), (gfx / "sky.png").string())) return 1;
-
-    // Frame order is the frame numbers the scripts use.
-    const std::vector<std::pair<std::string, Canvas>> shapes = {
-        {"glow", DrawGlow(192)},      {"bokeh", DrawBokeh(128)}, {"petal", DrawPetal(48, 96)},
-        {"sparkle", DrawSparkle(64)}, {"ring", DrawRing(128)},
-    };
-    Canvas page(1, 1);
-    std::vector<AtlasFrame> frames;
-    if (!PackAtlas(shapes, kAtlasPage, page, frames)) {
-        std::fprintf(stderr, "qvgen: the shapes do not fit on a %d page\n", kAtlasPage);
-        return 1;
-    }
-    if (!WritePng(page, (gfx / "shapes_page.png").string())) return 1;
-    std::ofstream xml(gfx / "shapes.xml", std::ios::binary);
-    xml << AtlasXml("shapes_page", frames);
-    if (!xml) {
-        std::fprintf(stderr, "qvgen: cannot write %s\n", (gfx / "shapes.xml").c_str());
-        return 1;
-    }
-    // The firefly's frames, brightest first (frame numbers of
-    // "firefly_anim.xml").
-    std::vector<std::pair<std::string, Canvas>> firefly;
-    for (float brightness : {1.0f, 0.7f, 0.4f, 0.15f})
-        firefly.emplace_back("firefly", DrawFirefly(kFireflySize, brightness));
-    if (!PackAtlas(firefly, kFireflyPage, page, frames)) {
-        std::fprintf(stderr, "qvgen: the firefly does not fit on a %d page\n", kFireflyPage);
-        return 1;
-    }
-    if (!WritePng(page, (gfx / "firefly_page.png").string())) return 1;
-    if (!WriteText(gfx / "firefly.xml", AtlasXml("firefly_page", frames))) return 1;
-    if (!WriteText(gfx / "moth.xml", MothAnimationXml(16, 16))) return 1;
-    return 0;
+    return drawn ? 0 : 1;
 }
