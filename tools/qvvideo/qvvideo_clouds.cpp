@@ -76,12 +76,12 @@ QvVideoPainter QvCloudsPainter(const QvVideoOptions& options) {
             for (int x = 0; x < width; ++x) {
                 const float nx = x / cell, ny = y / cell * 1.8f;
                 const float a = Clouds(nx + drift * w, ny, morph * w);
-                const float b = Clouds(nx + drift * (w - 1), ny, morph * (w - 1) + 40.0f);
+                const float b = Clouds(nx + drift * (w - 1), ny, morph * (w - 1));
                 const float n = 0.5f + ((1 - w) * a + w * b - 0.5f) / mix;
                 const float density = Smoothstep(0.48f, 0.78f, n) * band;
                 // Lit from above left by the moon: the upper edges brighter.
                 const float a2 = Clouds(nx + drift * w - 0.05f, ny - 0.08f, morph * w);
-                const float b2 = Clouds(nx + drift * (w - 1) - 0.05f, ny - 0.08f, morph * (w - 1) + 40.0f);
+                const float b2 = Clouds(nx + drift * (w - 1) - 0.05f, ny - 0.08f, morph * (w - 1));
                 const float n2 = 0.5f + ((1 - w) * a2 + w * b2 - 0.5f) / mix;
                 const float light = std::clamp(0.55f + (n2 - n) * 6.0f, 0.0f, 1.0f);
                 const float glow = 0.5f + 0.5f * std::cos(2 * kPi * (x + 0.5f) / width * 0.5f - 0.6f);
