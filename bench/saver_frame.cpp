@@ -27,7 +27,7 @@ constexpr int kSprites = 10000;
 fs::path MakeGameFolder() {
     const fs::path folder = fs::temp_directory_path() / ("quovix-bench-" + std::to_string(getpid()));
     fs::remove_all(folder);
-    fs::copy(QV_BINARY_DIR "/demo/stage", folder, fs::copy_options::recursive);
+    fs::copy(QV_BINARY_DIR "/demo/evening/stage", folder, fs::copy_options::recursive);
     std::ofstream(folder / "assets/config.json")
         << R"({"Quovix": {"strings": ["assets/strings/strings"]}, "Demo": {"petals": )" << kSprites
         << R"(, "sparkles": 12, "lights": 14}})";

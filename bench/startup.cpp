@@ -19,7 +19,7 @@ namespace {
 void BM_StartToFirstFrame(benchmark::State& state) {
     SelectHeadlessDrivers();
     const fs::path previous = fs::current_path();
-    fs::current_path(QV_BINARY_DIR "/demo/stage");
+    fs::current_path(QV_BINARY_DIR "/demo/evening/stage");
     for (auto _ : state) {
         StartVideo();
         if (!CreateEngineCore()) {

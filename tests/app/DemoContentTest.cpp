@@ -12,6 +12,7 @@
 #include "engine/text/qV_Font.h"
 #include "support/TempFolder.h"
 
+#include "app/DemoTestSupport.h"
 #include "support/PngRead.h"
 
 #include <gtest/gtest.h>
@@ -27,45 +28,11 @@
 namespace {
 
 // What qvgen drew and the hand-written files, before packing.
-const std::string kAssets = QV_BINARY_DIR "/demo/stage/assets";
+const std::string kAssets = QV_BINARY_DIR "/demo/evening/stage/assets";
 
 TEST(DemoContentTest, AtlasFramesLieOnTheirPageWithTransparentBorders) {
-    tinyxml2::XMLDocument atlas;
-    ASSERT_EQ(atlas.LoadFile((kAssets + "/gfx/shapes.xml").c_str()), tinyxml2::XML_SUCCESS);
-    const tinyxml2::XMLElement* root = atlas.FirstChildElement("frametexture");
-    ASSERT_NE(root, nullptr);
-    RgbaPicture page;
     int frames = 0;
-    for (const tinyxml2::XMLElement* f = root->FirstChildElement("frame"); f;
-         f = f->NextSiblingElement("frame")) {
-        ++frames;
-        const char* texture = f->Attribute("texture");
-        ASSERT_NE(texture, nullptr);
-        if (page.width == 0) {
-            ASSERT_TRUE(ReadPngFile(kAssets + "/gfx/" + texture + ".png", page));
-        }
-        const int left = f->IntAttribute("left"), top = f->IntAttribute("top");
-        const int width = f->IntAttribute("widht"), height = f->IntAttribute("height");
-        ASSERT_GT(width, 0);
-        ASSERT_GT(height, 0);
-        ASSERT_GE(left, 1);
-        ASSERT_GE(top, 1);
-        ASSERT_LE(left + width, page.width - 1);
-        ASSERT_LE(top + height, page.height - 1);
-        EXPECT_EQ(f->IntAttribute("x"), width / 2);
-        EXPECT_EQ(f->IntAttribute("y"), height / 2);
-        // Something is drawn in the frame; the border around it is empty, so
-        // linear filtering never picks up a neighbour.
-        int strongest = 0;
-        for (int y = top; y < top + height; ++y)
-            for (int x = left; x < left + width; ++x)
-                strongest = std::max<int>(strongest, page.Alpha(x, y));
-        EXPECT_GT(strongest, 150) << "frame " << frames - 1;
-        for (int x = left - 1; x <= left + width; ++x) {
-            EXPECT_EQ(page.Alpha(x, top - 1), 0);
-            EXPECT_EQ(page.Alpha(x, top + height), 0);
-        }
-    }
+    ExpectFramesApart(kAssets + "/gfx/shapes.xml", frames);
     EXPECT_EQ(frames, 5);
 }
 

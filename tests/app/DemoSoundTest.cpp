@@ -15,7 +15,7 @@
 
 namespace {
 
-const std::string kStage = QV_BINARY_DIR "/demo/stage/assets/sounds/";
+const std::string kStage = QV_BINARY_DIR "/demo/evening/stage/assets/sounds/";
 
 // Every sample of a staged sound, as floats.
 std::vector<float> Decode(const std::string& path, long& rate) {

@@ -1,5 +1,5 @@
 // The demo scenes as savers run them: for hours. Each scene runs headless at
-// a fixed frame time of 0.1 s for fifteen seconds, ten minutes and one hour
+// a fixed frame time of 0.1 s for a few seconds, ten minutes and one hour
 // of saver time, and what moves in it at the end (counted by the engine and
 // printed by "--profile": the objects and what they play, what the last
 // frame drew) must be what moved early in the first minute: no animation
@@ -26,15 +26,15 @@
 namespace {
 
 constexpr int kFramesPerSecond = 10; // at 0.1 s per frame
-// Early in the first minute: everything has appeared, nothing has had time
-// to run dry.
-constexpr int kEarlySeconds = 15;
 // A run of an hour takes about a minute; the slowest machine gets ten.
 constexpr int kRunTimeoutMs = 600000;
 
 struct SceneCase {
     const char* name;
     const char* gameDir; // below the program's folder; "" for the content beside it
+    // Early in the first minute: everything has appeared, nothing has had
+    // time to run dry, and what only greets the viewer has gone again.
+    int earlySeconds;
 };
 
 void PrintTo(const SceneCase& c, std::ostream* os) {
@@ -155,8 +155,8 @@ class LongRunTest : public ::testing::TestWithParam<SceneCase> {
 };
 
 TEST_P(LongRunTest, StaysAliveForTenMinutesAndAnHourOfSaverTime) {
-    const Run early = RunFor(kEarlySeconds);
-    ASSERT_NO_FATAL_FAILURE(ExpectHealthy(early, "fifteen seconds"));
+    const Run early = RunFor(GetParam().earlySeconds);
+    ASSERT_NO_FATAL_FAILURE(ExpectHealthy(early, "early on"));
     const Run ten = RunFor(10 * 60);
     ASSERT_NO_FATAL_FAILURE(ExpectHealthy(ten, "ten minutes"));
     ExpectLikeEarlyOn(early.census, ten.census, "ten minutes");
@@ -174,7 +174,12 @@ TEST_P(LongRunTest, StaysAliveForTenMinutesAndAnHourOfSaverTime) {
 #endif
 }
 
-INSTANTIATE_TEST_SUITE_P(Scenes, LongRunTest, ::testing::Values(SceneCase{"evening", ""}),
+INSTANTIATE_TEST_SUITE_P(Scenes, LongRunTest,
+                         // Evening: every petal falling; the others: after the greeting
+                         // (and the harbour's first caption) have faded.
+                         ::testing::Values(SceneCase{"evening", "", 15},
+                                           SceneCase{"harbour", "scenes/harbour", 20},
+                                           SceneCase{"snowfall", "scenes/snowfall", 20}),
                          [](const ::testing::TestParamInfo<SceneCase>& info) { return info.param.name; });
 
 } // namespace
