@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -137,6 +138,7 @@ TEST(SaverProgramTest, UnknownOptionsAndBadGameFoldersFail) {
     const SaverRun unknown = sandbox.Run("--frobnicate");
     EXPECT_EQ(unknown.exitCode, 2);
     EXPECT_NE(unknown.output.find("unknown option '--frobnicate'"), std::string::npos) << unknown.output;
+    EXPECT_EQ(std::count(unknown.output.begin(), unknown.output.end(), '\n'), 1) << unknown.output;
     const SaverRun missing = sandbox.Run("--game-dir /no/such/folder --headless");
     EXPECT_EQ(missing.exitCode, 1);
     EXPECT_NE(missing.output.find("no game at '/no/such/folder'"), std::string::npos) << missing.output;
