@@ -22,6 +22,17 @@ std::string XEnvironment(const PrivateXServer& x) {
     return "DISPLAY=" + x.Name() + " SDL_VIDEODRIVER=x11";
 }
 
+// Whether every process of the group has ended within the time (a child
+// killed as its parent ended takes a moment to go).
+bool GroupEndsWithin(int group, int timeoutMs) {
+    const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!LiveProcessesInGroup(group).empty()) {
+        if (Clock::now() >= end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
 // Stops the saver as a host does and checks it went in order, at once, and
 // took every process it started with it.
 void StopLikeAHost(BackgroundSaver& saver) {
@@ -32,7 +43,7 @@ void StopLikeAHost(BackgroundSaver& saver) {
                                    << saver.Output();
     EXPECT_EQ(exitCode, 0) << saver.Output();
     EXPECT_EQ(saver.Output().find("leaving at once"), std::string::npos) << saver.Output();
-    EXPECT_TRUE(LiveProcessesInGroup(group).empty()) << "a child of the saver outlived it";
+    EXPECT_TRUE(GroupEndsWithin(group, kSaverExitLimitMs)) << "a child of the saver outlived it";
 }
 
 // How long a saver took to show its first picture, for the test's record.
@@ -154,7 +165,7 @@ TEST(SaverDesktopTest, MessageBoxOfItsOwnWindowEndsWithTheSaver) {
     saver.Signal(SIGTERM);
     saver.Wait(kPictureWaitMs);
     EXPECT_FALSE(saver.TimedOut()) << saver.Output();
-    EXPECT_TRUE(LiveProcessesInGroup(group).empty()) << "the message box outlived the saver";
+    EXPECT_TRUE(GroupEndsWithin(group, kSaverExitLimitMs)) << "the message box outlived the saver";
     const auto gone = Clock::now() + std::chrono::milliseconds(kPictureWaitMs);
     while (ShowsAMessageBox(x.display()) && Clock::now() < gone)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
