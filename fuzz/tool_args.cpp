@@ -2,6 +2,7 @@
 // bytes into arguments and parsed against a tool with options with and
 // without values and one or two names.
 
+#include "fuzz/FuzzArgs.h"
 #include "tools/common/ToolArgs.h"
 
 #include <cstddef>
@@ -17,13 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         .minOperands = 1,
         .maxOperands = 2,
     };
-    std::vector<std::string> args(1);
-    for (size_t i = 0; i < size; ++i) {
-        if (data[i] == 0)
-            args.emplace_back();
-        else
-            args.back() += static_cast<char>(data[i]);
-    }
+    const std::vector<std::string> args = SplitFuzzArgs(data, size);
     const ToolArgs parsed = ParseToolArgs(kLine, args);
     // An ending always says why; going on, the tool gets only what it knows.
     if (parsed.done) {
