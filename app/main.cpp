@@ -253,7 +253,7 @@ int main(int argc, char** argv) {
     switch (options.action) {
     case qG_Options::Action::Error:
         // One line: daemons keep their savers' stderr in their own logs.
-        std::fprintf(stderr, "quovix-saver: %s (see 'quovix-saver --help')\n", options.error.c_str());
+        std::fprintf(stderr, "quovix-saver: %s (try 'quovix-saver --help')\n", options.error.c_str());
         return 2;
     case qG_Options::Action::Help:
         std::fputs(CommandLineUsage().c_str(), stdout);
