@@ -1,5 +1,7 @@
 #include "app/qG_CommandLine.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -51,6 +53,22 @@ bool ParseWindowId(const std::string& text, unsigned long& out) {
     return true;
 }
 
+// XScreenSaver's hacks take "--delay N", microseconds between frames.
+bool DelayToFps(const std::string& text, int& fps) {
+    int delay = 0;
+    if (!ParseInt(text, delay) || delay < 0) return false;
+    const long rate = delay == 0 ? qG_Options::kMaxFps : std::lround(1e6 / static_cast<double>(delay));
+    fps = static_cast<int>(std::clamp<long>(rate, qG_Options::kMinFps, qG_Options::kMaxFps));
+    return true;
+}
+
+// "--fps" alone shows the frame rate (XScreenSaver's meaning); followed by
+// a number ("60", "-5", "30.5") it sets the rate.
+bool LooksLikeNumber(const std::string& text) {
+    const size_t digit = !text.empty() && (text[0] == '-' || text[0] == '+' || text[0] == '.') ? 1 : 0;
+    return text.size() > digit && std::isdigit(static_cast<unsigned char>(text[digit]));
+}
+
 qG_Options Fail(std::string message) {
     qG_Options options;
     options.action = qG_Options::Action::Error;
@@ -80,7 +98,8 @@ qG_Options ParseCommandLine(const std::vector<std::string>& args, const char* ho
         // "--name value" or "--name=value"; the options XScreenSaver passes
         // also come with one dash.
         std::string name = arg;
-        if (arg == "-window-id" || arg == "-root" || arg == "-window") name = "-" + arg;
+        if (arg == "-window-id" || arg == "-root" || arg == "-window" || arg == "-fps" || arg == "-delay")
+            name = "-" + arg;
         std::string value;
         bool hasValue = false;
         if (arg.rfind("--", 0) == 0) {
@@ -91,9 +110,12 @@ qG_Options ParseCommandLine(const std::vector<std::string>& args, const char* ho
                 hasValue = true;
             }
         }
-        const bool takesValue = name == "--frames" || name == "--fps" || name == "--fixed-dt" ||
-                                name == "--size" || name == "--window-id" || name == "--game-dir" ||
-                                name == "--screenshot";
+        const bool fpsSwitch =
+            name == "--fps" && !hasValue && (i + 1 >= args.size() || !LooksLikeNumber(args[i + 1]));
+        const bool takesValue = name == "--frames" || (name == "--fps" && !fpsSwitch) ||
+                                name == "--fixed-dt" || name == "--size" || name == "--window-id" ||
+                                name == "--game-dir" || name == "--screenshot" || name == "--delay" ||
+                                name == "--seed";
         if (takesValue && !hasValue) {
             if (i + 1 >= args.size()) return Fail("option '" + name + "' needs a value");
             value = args[++i];
@@ -134,12 +156,26 @@ qG_Options ParseCommandLine(const std::vector<std::string>& args, const char* ho
             if (!ParseInt(value, options.frames) || options.frames < 1)
                 return Fail("invalid value '" + value +
                             "' for --frames (expected a whole number, at least 1)");
+        } else if (name == "--fps" && fpsSwitch) {
+            options.showFps = true;
         } else if (name == "--fps") {
             if (!ParseInt(value, options.fps) || options.fps < qG_Options::kMinFps ||
                 options.fps > qG_Options::kMaxFps)
                 return Fail("invalid value '" + value + "' for --fps (expected a whole number from " +
                             std::to_string(qG_Options::kMinFps) + " to " +
                             std::to_string(qG_Options::kMaxFps) + ")");
+        } else if (name == "--delay") {
+            if (!DelayToFps(value, options.fps))
+                return Fail("invalid value '" + value +
+                            "' for --delay (expected microseconds between frames, 0 or more)");
+        } else if (name == "--mute") {
+            options.mute = true;
+        } else if (name == "--seed") {
+            int seed = 0;
+            if (!ParseInt(value, seed) || seed < 0)
+                return Fail("invalid value '" + value + "' for --seed (expected a whole number, 0 or more)");
+            options.hasSeed = true;
+            options.seed = static_cast<unsigned>(seed);
         } else if (name == "--fixed-dt") {
             if (!ParseSeconds(value, options.fixedDt) || options.fixedDt <= 0.0f)
                 return Fail("invalid value '" + value + "' for --fixed-dt (expected seconds greater than 0)");
@@ -173,9 +209,15 @@ std::string CommandLineUsage() {
            "  --root            draw on the root window (also -root)\n"
            "  --fps N           frames per second, 1 to 240 (default 60); fewer cost\n"
            "                    proportionally less power\n"
+           "  --delay N         microseconds between frames (XScreenSaver's way of\n"
+           "                    giving the frame rate: 16666 is 60 per second)\n"
+           "  --fps             without a number: show the frame rate in a corner (also -fps)\n"
+           "  --mute            no sound\n"
            "\n"
            "Developer options:\n"
-           "  --game-dir DIR    the folder that holds assets/ (default: the program's folder)\n"
+           "  --game-dir DIR    the game: the folder that holds assets/, the assets folder\n"
+           "                    itself or its data.pck; ~/ is the home folder (default:\n"
+           "                    the demo in the program's folder)\n"
            "  --headless        no display needed: offscreen video, silent audio\n"
            "  --frames N        quit after N frames\n"
            "  --fixed-dt S      advance every frame by exactly S seconds\n"
@@ -184,6 +226,8 @@ std::string CommandLineUsage() {
            "  --windowed        run in a window instead of full screen\n"
            "  --size WxH        window size in pixels\n"
            "  --screenshot FILE write the last frame to FILE (.png or .jpg)\n"
+           "  --seed N          start the random generator at N (default: a new seed at\n"
+           "                    every start), for pictures that repeat exactly\n"
            "  --log-stderr      mirror every log line to stderr\n"
            "  --profile         print where frame time went (milliseconds per frame), the\n"
            "                    processor share and what moves in the scene at exit\n"

@@ -123,7 +123,7 @@ TEST_P(DemoScenes, StartsAndPlaysWhatItIsMadeOf) {
     const SaverSandbox sandbox;
     const SaverRun run = sandbox.Run(
         std::string("--game-dir '" QV_BINARY_DIR "/app/") + GetParam().gameDir +
-        "' --headless --size 320x180 --fixed-dt 0.1 --unpaced --frames 100 --profile --log-stderr");
+        "' --headless --seed 1 --size 320x180 --fixed-dt 0.1 --unpaced --frames 100 --profile --log-stderr");
     ASSERT_EQ(run.exitCode, 0) << run.output;
     EXPECT_NE(run.output.find(GetParam().startLine), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find("rror"), std::string::npos) << run.output;

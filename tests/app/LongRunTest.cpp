@@ -108,15 +108,16 @@ class LongRunTest : public ::testing::TestWithParam<SceneCase> {
         std::string gameDir = QV_BINARY_DIR "/app";
         if (*scene.gameDir) gameDir += std::string("/") + scene.gameDir;
         Run r;
-        // llvmpipe keeps as many frames in flight as an unpaced run feeds it,
+        // One random sequence (--seed 1): the shorter runs are the first
+        // part of the longer ones. llvmpipe keeps as many frames in flight as an unpaced run feeds it,
         // so its memory would follow the machine's speed of the moment:
         // rasterising in the drawing thread keeps the measure ours.
-        r.run =
-            sandbox_.Run("--game-dir '" + gameDir +
-                             "' --headless --size 320x180 --fixed-dt 0.1 --unpaced --profile --log-stderr "
-                             "--frames " +
-                             std::to_string(seconds * kFramesPerSecond) + " --screenshot '" + shot + "'",
-                         "LP_NUM_THREADS=0", kRunTimeoutMs);
+        r.run = sandbox_.Run(
+            "--game-dir '" + gameDir +
+                "' --headless --seed 1 --size 320x180 --fixed-dt 0.1 --unpaced --profile --log-stderr "
+                "--frames " +
+                std::to_string(seconds * kFramesPerSecond) + " --screenshot '" + shot + "'",
+            "LP_NUM_THREADS=0", kRunTimeoutMs);
         ReadCensus(r.run.output, r.census);
         ReadPngFile(shot, r.picture);
         return r;

@@ -4,26 +4,31 @@
 // descriptions made from them.
 
 #include "qvgen_scenes.h"
+#include "tools/common/ToolArgs.h"
 
-#include <cstdio>
 #include <string>
 
+namespace {
+
+const ToolCommandLine kCommandLine{
+    .program = "qvgen",
+    .usage = "Usage: qvgen OUTPUT_FOLDER [evening|harbour|snowfall]\n"
+             "Draws a demo scene's pictures into OUTPUT_FOLDER/assets/gfx (created when missing):\n"
+             "backgrounds, atlases of shapes, animation frames and the grid and animation\n"
+             "descriptions made from them; descriptions qvtool compiles go to\n"
+             "OUTPUT_FOLDER/compile/gfx. The scene is \"evening\" unless another is named.\n",
+    .minOperands = 1,
+    .maxOperands = 2,
+};
+
+} // namespace
+
 int main(int argc, char** argv) {
-    if (argc != 2 && argc != 3) {
-        std::fprintf(stderr, "Usage: qvgen OUTPUT_FOLDER [evening|harbour|snowfall]\n");
-        return 2;
-    }
-    const std::string scene = argc == 3 ? argv[2] : "evening";
-    bool drawn = false;
-    if (scene == "evening") {
-        drawn = DrawEvening(argv[1]);
-    } else if (scene == "harbour") {
-        drawn = DrawHarbour(argv[1]);
-    } else if (scene == "snowfall") {
-        drawn = DrawSnowfall(argv[1]);
-    } else {
-        std::fprintf(stderr, "qvgen: no scene '%s' (evening, harbour, snowfall)\n", scene.c_str());
-        return 2;
-    }
-    return drawn ? 0 : 1;
+    const ToolArgs args = ParseToolArgs(kCommandLine, argc, argv);
+    if (args.done) return args.Report();
+    const std::string scene = args.operands.size() == 2 ? args.operands[1] : "evening";
+    if (scene == "evening") return DrawEvening(args.operands[0]) ? 0 : 1;
+    if (scene == "harbour") return DrawHarbour(args.operands[0]) ? 0 : 1;
+    if (scene == "snowfall") return DrawSnowfall(args.operands[0]) ? 0 : 1;
+    return ToolArgsError(kCommandLine, "no scene '" + scene + "' (evening, harbour, snowfall)");
 }

@@ -5,6 +5,7 @@
 #include "qvsound_ogg.h"
 #include "qvsound_scenes.h"
 #include "qvsound_synth.h"
+#include "tools/common/ToolArgs.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -12,6 +13,17 @@
 #include <string>
 
 namespace {
+
+const ToolCommandLine kCommandLine{
+    .program = "qvsound",
+    .usage = "Usage: qvsound STAGE_FOLDER [evening|harbour|snowfall]\n"
+             "Synthesises a demo scene's sounds and writes them as Ogg Vorbis into\n"
+             "STAGE_FOLDER/assets/sounds (created when missing): ambient.ogg and chime.ogg for\n"
+             "\"evening\" (the default), sea, pad and bell.ogg for \"harbour\", wind, musicbox and\n"
+             "gust.ogg for \"snowfall\".\n",
+    .minOperands = 1,
+    .maxOperands = 2,
+};
 
 constexpr int kAmbientSeconds = 16;
 constexpr int kSeaSeconds = 24;
@@ -46,16 +58,12 @@ std::vector<Sound> SceneSounds(const std::string& scene) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2 && argc != 3) {
-        std::fprintf(stderr, "usage: qvsound STAGE_FOLDER [evening|harbour|snowfall]\n");
-        return 2;
-    }
-    const std::string scene = argc == 3 ? argv[2] : "evening";
-    if (scene != "evening" && scene != "harbour" && scene != "snowfall") {
-        std::fprintf(stderr, "qvsound: no scene '%s' (evening, harbour, snowfall)\n", scene.c_str());
-        return 2;
-    }
-    const std::filesystem::path folder = std::filesystem::path(argv[1]) / "assets" / "sounds";
+    const ToolArgs args = ParseToolArgs(kCommandLine, argc, argv);
+    if (args.done) return args.Report();
+    const std::string scene = args.operands.size() == 2 ? args.operands[1] : "evening";
+    if (scene != "evening" && scene != "harbour" && scene != "snowfall")
+        return ToolArgsError(kCommandLine, "no scene '" + scene + "' (evening, harbour, snowfall)");
+    const std::filesystem::path folder = std::filesystem::path(args.operands[0]) / "assets" / "sounds";
     std::error_code error;
     std::filesystem::create_directories(folder, error);
     for (const Sound& sound : SceneSounds(scene)) {
