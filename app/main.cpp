@@ -108,10 +108,19 @@ bool FallsBackToTheDemo(const qG_Options& options) {
     return options.windowId != 0 || options.root;
 }
 
-// The game content lies next to the program unless a folder is named.
+// The game content lies next to the program unless a folder is named; a
+// program named for a scene (a link "quovix-harbour") shows that scene.
 // Answers the folder made current, empty when none could be.
-std::string EnterGameFolder(const qG_Options& options) {
-    const std::string programFolder = ExecutableFolder();
+std::string EnterGameFolder(const qG_Options& options, const std::string& scene) {
+    std::string programFolder = ExecutableFolder();
+    if (!scene.empty()) {
+        const std::string sceneFolder = qG_SceneFolder(programFolder, scene);
+        if (qG_GameContentIn(sceneFolder))
+            programFolder = sceneFolder;
+        else
+            Log("Warning: no scene '%s' beside the program (%s); showing the demo.", scene.c_str(),
+                sceneFolder.c_str());
+    }
     const char* home = std::getenv("HOME");
     qG_GameFolderChoice choice = qG_ChooseGameFolder(options.gameDir, programFolder, home ? home : "");
     if (!choice.problem.empty() && FallsBackToTheDemo(options) && !options.gameDir.empty()) {
@@ -290,7 +299,7 @@ int main(int argc, char** argv) {
     // File names on the command line mean the user's folder, not the game's.
     if (!options.screenshot.empty())
         options.screenshot = std::filesystem::absolute(options.screenshot).lexically_normal().string();
-    const std::string gameFolder = EnterGameFolder(options);
+    const std::string gameFolder = EnterGameFolder(options, qG_SceneOfProgramName(argv[0]));
     if (gameFolder.empty()) return 1;
     if (options.action == qG_Options::Action::Configure) return ShowSettings();
     return RunSaver(options, gameFolder);

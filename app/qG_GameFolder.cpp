@@ -2,7 +2,9 @@
 
 #include "engine/fs/qV_FileManager.h"
 
+#include <cctype>
 #include <filesystem>
+#include <string>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -39,6 +41,22 @@ std::string Problem(const std::string& given, const std::string& expanded, const
 }
 
 } // namespace
+
+std::string qG_SceneOfProgramName(const std::string& programPath) {
+    const std::string name = fs::path(programPath).filename().string();
+    std::string scene;
+    for (const char* prefix : {"quovix-", "saver_quovix_"})
+        if (name.rfind(prefix, 0) == 0) scene = name.substr(std::char_traits<char>::length(prefix));
+    if (scene == "saver") return {};
+    for (const char c : scene)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_') return {};
+    return scene;
+}
+
+std::string qG_SceneFolder(const std::string& programFolder, const std::string& scene) {
+    if (scene.empty() || programFolder.empty()) return programFolder;
+    return (fs::path(programFolder) / "scenes" / scene).string();
+}
 
 std::string qG_ExpandHome(const std::string& path, const std::string& home) {
     if (home.empty() || path.empty() || path[0] != '~') return path;

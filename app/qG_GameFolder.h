@@ -17,6 +17,16 @@ struct qG_GameFolderChoice {
 [[nodiscard]] qG_GameFolderChoice
 qG_ChooseGameFolder(const std::string& given, const std::string& programFolder, const std::string& home);
 
+// The demo scene a program name asks for, so that each scene can be a saver
+// of its own for XScreenSaver and XSecureLock, which tell savers apart by
+// program name: "quovix-harbour" and "saver_quovix_harbour" (links to the
+// program) name "harbour"; "quovix-saver", "saver_quovix" and every other
+// name none (""). Only letters, digits and "_" make a scene name.
+std::string qG_SceneOfProgramName(const std::string& programPath);
+// Where a scene lies beside the program: programFolder/scenes/SCENE; the
+// program folder itself for none.
+std::string qG_SceneFolder(const std::string& programFolder, const std::string& scene);
+
 // "~/x" with the home folder in front; other paths unchanged.
 std::string qG_ExpandHome(const std::string& path, const std::string& home);
 

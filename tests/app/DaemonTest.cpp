@@ -54,12 +54,22 @@ class DaemonSandbox {
         fs::copy_file(SaverProgramPath(), Program());
         fs::copy(fs::path(SaverProgramPath()).parent_path() / "assets", Program().parent_path() / "assets",
                  fs::copy_options::recursive);
+        // The other scenes, each a saver of its own: links named after them,
+        // as the installation makes them.
+        fs::copy(fs::path(SaverProgramPath()).parent_path() / "scenes", Program().parent_path() / "scenes",
+                 fs::copy_options::recursive);
+        for (const char* scene : {"harbour", "snowfall"})
+            for (const std::string link :
+                 {std::string("quovix-") + scene, std::string("saver_quovix_") + scene})
+                fs::create_symlink(Program().filename(), Program().parent_path() / link);
         fs::permissions(Runtime(), fs::perms::owner_all);
     }
 
     fs::path Home() const { return base_.Path() / "home"; }
     fs::path Runtime() const { return base_.Path() / "runtime"; }
     fs::path Program() const { return base_.Path() / "program" / "quovix-saver"; }
+    // The program under another name (a scene's link).
+    fs::path Saver(const std::string& name) const { return Program().parent_path() / name; }
 
     // Hands everything to the daemon's user; call after writing settings.
     void HandOver() const {
@@ -139,7 +149,7 @@ bool WaitForNth(BackgroundSaver& program, const std::string& text, int n) {
 // once (no fading, no lock). XScreenSaver runs savers at nice 10 by default:
 // beside a parallel test run that starves them for seconds, so here they
 // run at the priority XSecureLock and the tests' own processes have.
-void WriteXScreenSaverSettings(const DaemonSandbox& sandbox) {
+void WriteXScreenSaverSettings(const DaemonSandbox& sandbox, const std::string& hack) {
     std::ofstream(sandbox.Home() / ".xscreensaver")
         << "timeout:\t0:30:00\n"
            "nice:\t0\n"
@@ -152,7 +162,7 @@ void WriteXScreenSaverSettings(const DaemonSandbox& sandbox) {
            "mode:\tone\n"
            "selected:\t0\n"
            "programs:\tGL: \"Quovix\" "
-        << sandbox.Program().string() << " --root --log-stderr \\n\n";
+        << sandbox.Saver(hack).string() << " --root --log-stderr \\n\n";
 }
 
 // XScreenSaver's log line as it sends a saver SIGTERM; it destroys the
@@ -164,10 +174,13 @@ constexpr char kXScreenSaverStops[] = ": killing pid ";
 // there, and all are gone within the limit once the daemon stops them. The
 // pictures are read in every round, so the stop comes once the first frame
 // is on the screen, as when a user comes back; the first round also checks
-// that the scene moves.
-void ActivateAndDeactivate(const PrivateXServer& x, int monitors, int rounds) {
+// that the scene moves. `hack` names the saver (the program, or a scene's
+// link) and `startLine` is what its scene logs once it runs.
+void ActivateAndDeactivate(const PrivateXServer& x, int monitors, int rounds,
+                           const std::string& hack = "quovix-saver",
+                           const std::string& startLine = "[scr] evening sky started") {
     const DaemonSandbox sandbox(x);
-    WriteXScreenSaverSettings(sandbox);
+    WriteXScreenSaverSettings(sandbox, hack);
     sandbox.HandOver();
     BackgroundSaver daemon(sandbox.AsUser("xscreensaver -no-splash -verbose"));
 
@@ -179,6 +192,8 @@ void ActivateAndDeactivate(const PrivateXServer& x, int monitors, int rounds) {
         std::string said;
         ASSERT_TRUE(sandbox.Command("xscreensaver-command -activate", said)) << said << daemon.Output();
         ASSERT_TRUE(WaitForNth(daemon, "RunEventLoop", started)) << daemon.Output();
+        ASSERT_TRUE(WaitForNth(daemon, startLine, started)) << "the scene the saver is named for\n"
+                                                            << daemon.Output();
         const std::vector<Window> hosts = HostWindows(daemon.Output().substr(seen));
         ASSERT_EQ(hosts.size(), static_cast<size_t>(monitors)) << daemon.Output();
         ASSERT_EQ(ProcessesOf(sandbox.Program().string()).size(), static_cast<size_t>(monitors));
@@ -250,8 +265,19 @@ TEST(DaemonTest, XScreenSaverOnAPortraitMonitorShowsTheSaver) {
 // XSecureLock needs no password prompt until a key is pressed, so it can
 // run here: it starts the saver in its window and, when the lock ends,
 // stops it with SIGTERM and takes the window.
-void LockAndUnlock(const PrivateXServer& x, int rounds) {
+// `lockSaver` names the saver: the program, or a scene's link, run through
+// a small script that adds "--log-stderr" so that its scene's `startLine`
+// shows in the locker's output.
+void LockAndUnlock(const PrivateXServer& x, int rounds, const std::string& lockSaver = "quovix-saver",
+                   const std::string& startLine = "") {
     const DaemonSandbox sandbox(x);
+    std::string saver = sandbox.Program().string();
+    if (!startLine.empty()) {
+        saver = (sandbox.Home() / "saver.sh").string();
+        std::ofstream(saver) << "#!/bin/sh\nexec '" << sandbox.Saver(lockSaver).string()
+                             << "' --log-stderr\n";
+        fs::permissions(saver, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+    }
     sandbox.HandOver();
     const Window root = DefaultRootWindow(x.display());
 
@@ -262,8 +288,8 @@ void LockAndUnlock(const PrivateXServer& x, int rounds) {
         XSetWindowBackground(x.display(), root, BlackPixel(x.display(), DefaultScreen(x.display())));
         XClearWindow(x.display(), root);
         XSync(x.display(), False);
-        BackgroundSaver locker(sandbox.AsUser("XSECURELOCK_NO_COMPOSITE=1 XSECURELOCK_SAVER='" +
-                                              sandbox.Program().string() + "' xsecurelock"));
+        BackgroundSaver locker(
+            sandbox.AsUser("XSECURELOCK_NO_COMPOSITE=1 XSECURELOCK_SAVER='" + saver + "' xsecurelock"));
         const auto end = Clock::now() + std::chrono::milliseconds(kDaemonStepMs);
         while (ProcessesOf(sandbox.Program().string()).empty() && Clock::now() < end)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -283,6 +309,11 @@ void LockAndUnlock(const PrivateXServer& x, int rounds) {
         // Its output holds the saver's stderr, all written by now.
         locker.Wait(kDaemonStepMs);
         EXPECT_FALSE(locker.TimedOut()) << locker.Output();
+        if (!startLine.empty()) {
+            EXPECT_NE(locker.Output().find(startLine), std::string::npos)
+                << "the scene the saver is named for\n"
+                << locker.Output();
+        }
         EXPECT_EQ(locker.Output().find("leaving at once"), std::string::npos) << locker.Output();
         EXPECT_FALSE(HasSanitizerReport(locker.Output())) << locker.Output();
     }
@@ -304,6 +335,39 @@ TEST(DaemonTest, XSecureLockOnAPortraitMonitorShowsTheSaver) {
     REQUIRE_X_SERVER(x);
     constexpr int kPortraitRounds = 3;
     LockAndUnlock(x, kPortraitRounds);
+}
+
+// Each scene is a saver of its own for both daemons: the name the daemon
+// runs the program by shows its scene.
+struct SceneSaverCase {
+    const char* hack;      // XScreenSaver's name
+    const char* lockSaver; // XSecureLock's
+    const char* startLine;
+};
+constexpr SceneSaverCase kSceneSavers[] = {
+    {"quovix-harbour", "saver_quovix_harbour", "[scr] harbour lights started"},
+    {"quovix-snowfall", "saver_quovix_snowfall", "[scr] snowfall started"},
+};
+constexpr int kSceneRounds = 3;
+
+TEST(DaemonTest, XScreenSaverShowsEachSceneUnderItsOwnName) {
+    if (!Installed("/usr/bin/xscreensaver")) GTEST_SKIP() << "XScreenSaver is not installed";
+    for (const SceneSaverCase& scene : kSceneSavers) {
+        SCOPED_TRACE(scene.hack);
+        PrivateXServer x(1280, 720);
+        REQUIRE_X_SERVER(x);
+        ActivateAndDeactivate(x, 1, kSceneRounds, scene.hack, scene.startLine);
+    }
+}
+
+TEST(DaemonTest, XSecureLockShowsEachSceneUnderItsOwnName) {
+    if (!Installed("/usr/bin/xsecurelock")) GTEST_SKIP() << "XSecureLock is not installed";
+    for (const SceneSaverCase& scene : kSceneSavers) {
+        SCOPED_TRACE(scene.lockSaver);
+        PrivateXServer x(1280, 720);
+        REQUIRE_X_SERVER(x);
+        LockAndUnlock(x, kSceneRounds, scene.lockSaver, scene.startLine);
+    }
 }
 
 } // namespace

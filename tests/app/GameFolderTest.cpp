@@ -96,3 +96,31 @@ TEST(FpsOverlayTest, TextAndItsCells) {
 }
 
 } // namespace
+
+namespace {
+
+// Each scene is a saver of its own: the name a saver host runs the program
+// by (its link) says which.
+TEST(GameFolderTest, ProgramNamesChooseTheScene) {
+    const struct {
+        const char* program;
+        const char* scene;
+    } cases[] = {
+        {"/usr/libexec/xscreensaver/quovix-harbour", "harbour"},
+        {"quovix-snowfall", "snowfall"},
+        {"/usr/libexec/xsecurelock/saver_quovix_harbour", "harbour"},
+        {"/usr/libexec/xscreensaver/quovix-saver", ""},
+        {"/usr/libexec/xsecurelock/saver_quovix", ""},
+        {"./quovix-saver", ""},
+        {"quovix-", ""},
+        {"quovix-../../etc", ""},
+        {"quovix-a b", ""},
+        {"/opt/quovix-harbour/bin/other", ""}, // the folder's name is no program name
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(qG_SceneOfProgramName(c.program), c.scene) << c.program;
+    EXPECT_EQ(qG_SceneFolder("/usr/libexec/quovix", "harbour"), "/usr/libexec/quovix/scenes/harbour");
+    EXPECT_EQ(qG_SceneFolder("/usr/libexec/quovix", ""), "/usr/libexec/quovix");
+}
+
+} // namespace

@@ -15,6 +15,21 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Each scene is a saver of its own: a link per saver host named after it,
+// a settings page and a desktop entry; the link shows its scene.
+struct SceneSaver {
+    const char* hack;      // XScreenSaver's name and link
+    const char* lockSaver; // XSecureLock's link
+    const char* content;   // below libexec/quovix
+    const char* started;   // what the scene logs once it runs
+};
+const SceneSaver kSavers[] = {
+    {"quovix-saver", "saver_quovix", "assets/data.pck", "[scr] evening sky started"},
+    {"quovix-harbour", "saver_quovix_harbour", "scenes/harbour/assets/data.pck",
+     "[scr] harbour lights started"},
+    {"quovix-snowfall", "saver_quovix_snowfall", "scenes/snowfall/assets/data.pck", "[scr] snowfall started"},
+};
+
 TEST(InstallTest, SaverHostsFindTheProgramAndItsDescription) {
     const TempFolder stage;
     const std::string prefix = stage.Path().string() + "/usr";
@@ -24,38 +39,45 @@ TEST(InstallTest, SaverHostsFindTheProgramAndItsDescription) {
 
     const fs::path program = prefix + "/libexec/quovix/quovix-saver";
     EXPECT_TRUE(fs::is_regular_file(program));
-    EXPECT_TRUE(fs::is_regular_file(prefix + "/libexec/quovix/assets/data.pck"))
-        << "the demo beside the program";
-    for (const char* link : {"/libexec/xscreensaver/quovix-saver", "/libexec/xsecurelock/saver_quovix"}) {
-        const fs::path path = prefix + link;
-        ASSERT_TRUE(fs::is_symlink(path)) << link;
-        EXPECT_TRUE(fs::equivalent(path, program)) << link;
-        // The link runs the program.
-        const SaverRun version = RunCommand("'" + path.string() + "' --version");
-        EXPECT_EQ(version.exitCode, 0) << link << version.output;
-    }
+    for (const SceneSaver& saver : kSavers) {
+        SCOPED_TRACE(saver.hack);
+        EXPECT_TRUE(fs::is_regular_file(prefix + "/libexec/quovix/" + saver.content))
+            << "the scene beside the program";
+        for (const std::string link : {std::string("/libexec/xscreensaver/") + saver.hack,
+                                       std::string("/libexec/xsecurelock/") + saver.lockSaver}) {
+            const fs::path path = prefix + link;
+            ASSERT_TRUE(fs::is_symlink(path)) << link;
+            EXPECT_TRUE(fs::equivalent(path, program)) << link;
+            // The link runs the program, showing its scene.
+            const SaverSandbox sandbox;
+            const SaverRun run = RunCommand("XDG_RUNTIME_DIR='" + sandbox.RuntimeFolder() + "' '" +
+                                            path.string() + "' --headless --frames 3 --log-stderr");
+            EXPECT_EQ(run.exitCode, 0) << link << run.output;
+            EXPECT_NE(run.output.find(saver.started), std::string::npos) << link << run.output;
+        }
 
-    tinyxml2::XMLDocument config;
-    ASSERT_EQ(config.LoadFile((prefix + "/share/xscreensaver/config/quovix-saver.xml").c_str()),
-              tinyxml2::XML_SUCCESS);
-    const tinyxml2::XMLElement* saver = config.FirstChildElement("screensaver");
-    ASSERT_NE(saver, nullptr);
-    EXPECT_STREQ(saver->Attribute("name"), "quovix-saver");
-    ASSERT_NE(saver->FirstChildElement("command"), nullptr);
-    EXPECT_STREQ(saver->FirstChildElement("command")->Attribute("arg"), "--root");
+        tinyxml2::XMLDocument config;
+        ASSERT_EQ(config.LoadFile((prefix + "/share/xscreensaver/config/" + saver.hack + ".xml").c_str()),
+                  tinyxml2::XML_SUCCESS);
+        const tinyxml2::XMLElement* screensaver = config.FirstChildElement("screensaver");
+        ASSERT_NE(screensaver, nullptr);
+        EXPECT_STREQ(screensaver->Attribute("name"), saver.hack);
+        ASSERT_NE(screensaver->FirstChildElement("command"), nullptr);
+        EXPECT_STREQ(screensaver->FirstChildElement("command")->Attribute("arg"), "--root");
 
-    std::ifstream desktopFile(prefix + "/share/applications/screensavers/quovix-saver.desktop");
-    std::stringstream desktop;
-    desktop << desktopFile.rdbuf();
-    EXPECT_NE(desktop.str().find("Exec=" + prefix + "/libexec/xscreensaver/quovix-saver --root"),
-              std::string::npos)
-        << desktop.str();
-    // Desktops skip entries their validator refuses.
-    if (std::system("command -v desktop-file-validate >/dev/null 2>&1") == 0) {
-        const SaverRun validate = RunCommand("desktop-file-validate '" + prefix +
-                                             "/share/applications/screensavers/quovix-saver.desktop'");
-        EXPECT_EQ(validate.exitCode, 0) << validate.output;
-        EXPECT_EQ(validate.output.find("error"), std::string::npos) << validate.output;
+        const std::string entry = prefix + "/share/applications/screensavers/" + saver.hack + ".desktop";
+        std::ifstream desktopFile(entry);
+        std::stringstream desktop;
+        desktop << desktopFile.rdbuf();
+        EXPECT_NE(desktop.str().find("Exec=" + prefix + "/libexec/xscreensaver/" + saver.hack + " --root"),
+                  std::string::npos)
+            << desktop.str();
+        // Desktops skip entries their validator refuses.
+        if (std::system("command -v desktop-file-validate >/dev/null 2>&1") == 0) {
+            const SaverRun validate = RunCommand("desktop-file-validate '" + entry + "'");
+            EXPECT_EQ(validate.exitCode, 0) << validate.output;
+            EXPECT_EQ(validate.output.find("error"), std::string::npos) << validate.output;
+        }
     }
 }
 
@@ -80,11 +102,16 @@ TEST(InstallTest, DebianPackageInstallsTheSaverForBothDaemons) {
 
     const SaverRun contents = RunCommand("dpkg-deb -c '" + package + "'");
     ASSERT_EQ(contents.exitCode, 0) << contents.output;
-    for (const char* path : {"./usr/libexec/quovix/quovix-saver", "./usr/libexec/quovix/assets/data.pck",
-                             "./usr/libexec/xscreensaver/quovix-saver -> ../quovix/quovix-saver",
-                             "./usr/libexec/xsecurelock/saver_quovix -> ../quovix/quovix-saver",
-                             "./usr/share/xscreensaver/config/quovix-saver.xml"})
-        EXPECT_NE(contents.output.find(path), std::string::npos) << path << " in\n" << contents.output;
+    EXPECT_NE(contents.output.find("./usr/libexec/quovix/quovix-saver"), std::string::npos)
+        << contents.output;
+    for (const SceneSaver& saver : kSavers)
+        for (const std::string path :
+             {"./usr/libexec/quovix/" + std::string(saver.content),
+              "./usr/libexec/xscreensaver/" + std::string(saver.hack) + " -> ../quovix/quovix-saver",
+              "./usr/libexec/xsecurelock/" + std::string(saver.lockSaver) + " -> ../quovix/quovix-saver",
+              "./usr/share/xscreensaver/config/" + std::string(saver.hack) + ".xml",
+              "./usr/share/applications/screensavers/" + std::string(saver.hack) + ".desktop"})
+            EXPECT_NE(contents.output.find(path), std::string::npos) << path << " in\n" << contents.output;
 
     const SaverRun desktop =
         RunCommand("dpkg-deb --fsys-tarfile '" + package +
@@ -140,13 +167,19 @@ TEST(InstallTest, SettingsDialogOptionsAreTheProgramsSwitches) {
     EXPECT_TRUE(shown.showFps) << shown.error;
     EXPECT_EQ(shown.fps, 30);
 
-    // The name the dialog lists comes from the programs line the README
-    // tells users to add: it carries the description's label.
+    // The names the dialog lists come from the programs lines the README
+    // tells users to add: they carry the descriptions' labels.
     std::ifstream readmeFile(QV_SOURCE_DIR "/README.md");
     std::stringstream readme;
     readme << readmeFile.rdbuf();
-    const std::string line = std::string("GL: \"") + saver->Attribute("_label") + "\" quovix-saver --root";
-    EXPECT_NE(readme.str().find(line), std::string::npos) << line;
+    for (const SceneSaver& scene : kSavers) {
+        tinyxml2::XMLDocument page;
+        ASSERT_EQ(page.LoadFile((std::string(QV_SOURCE_DIR "/app/install/") + scene.hack + ".xml").c_str()),
+                  tinyxml2::XML_SUCCESS);
+        const char* label = page.FirstChildElement("screensaver")->Attribute("_label");
+        const std::string line = std::string("GL: \"") + label + "\" " + scene.hack + " --root";
+        EXPECT_NE(readme.str().find(line), std::string::npos) << line;
+    }
 }
 
 // "/c" names every setting the settings page offers, by its switch.
