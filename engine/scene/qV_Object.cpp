@@ -47,11 +47,21 @@ qV_PointerTargets& PointerTargets() {
     return targets;
 }
 
+namespace {
+size_t g_liveObjects = 0;
+} // namespace
+
+size_t qV_Object::LiveCount() {
+    return g_liveObjects;
+}
+
 qV_Object::qV_Object(const std::string& initialName) {
+    ++g_liveObjects;
     if (!initialName.empty()) SetName(initialName);
 }
 
 qV_Object::~qV_Object() {
+    --g_liveObjects;
     qV_TreeWalkGuard guard; // children retired below are freed when it ends
     Retire();
 }
@@ -75,9 +85,11 @@ void qV_Object::Retire() {
     if (targets.pressed == this) targets.pressed = nullptr;
     animations.clear();
     auto& registry = ObjectRegistry();
-    // Only our own entry: a later object that took the name keeps it.
+    // Only our own entry: a later object that took the name keeps it. The
+    // entry goes (a missing one means the same as a null one), so names of
+    // objects long gone take no memory.
     auto entry = registry.find(name);
-    if (entry != registry.end() && entry->second == this) entry->second = nullptr;
+    if (entry != registry.end() && entry->second == this) registry.erase(entry);
     const std::vector<qV_Object*> copy = children;
     for (qV_Object* child : copy)
         if (child->parent == this) Destroy(child);
@@ -119,7 +131,7 @@ void qV_Object::SetName(const std::string& newName) {
     if (newName == name) return;
     auto& registry = ObjectRegistry();
     auto old = registry.find(name);
-    if (old != registry.end() && old->second == this) old->second = nullptr;
+    if (old != registry.end() && old->second == this) registry.erase(old);
     if (!destroyed) registry[newName] = this;
     name = newName;
 }
