@@ -106,7 +106,11 @@ int qV_ScriptHub::RunScript(lua_State* L, int nargs, int nresults, int handler) 
         ReportFailure(ErrorText(L, status));
     // Reports go out while the call still owns the clock: its listeners
     // are handlers of this call, not calls of their own.
-    SendPendingReports();
+    try {
+        SendPendingReports();
+    } catch (const std::exception& e) {
+        Log("Error: can't send a script error report: %s", e.what());
+    }
     --callDepth_;
     return status;
 }

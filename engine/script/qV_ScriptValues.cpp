@@ -5,6 +5,7 @@
 #include "engine/script/qV_ScriptHub.h"
 #include "engine/script/qV_ScriptHubInternal.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cstdio>
 #include <cstring>

@@ -114,8 +114,12 @@ TEST_P(HostileScriptTest, StaysWithinTheBounds) {
     EXPECT_LT(outcome.wallMs, limits.wallMs * slack);
     EXPECT_NE(run.output.find("hostile start"), std::string::npos) << run.output.substr(0, 4000);
     EXPECT_NE(run.output.find("frames run; quitting"), std::string::npos) << "the saver went on";
-    if (c.expected) EXPECT_NE(run.output.find(c.expected), std::string::npos) << run.output.substr(0, 4000);
-    if (c.forbidden) EXPECT_EQ(run.output.find(c.forbidden), std::string::npos) << run.output.substr(0, 4000);
+    if (c.expected) {
+        EXPECT_NE(run.output.find(c.expected), std::string::npos) << run.output.substr(0, 4000);
+    }
+    if (c.forbidden) {
+        EXPECT_EQ(run.output.find(c.forbidden), std::string::npos) << run.output.substr(0, 4000);
+    }
 
     const HostileStop stop = StopHostile(sandbox, arguments, limits);
     EXPECT_EQ(stop.exitCode, 0) << stop.output.substr(0, 4000);
@@ -135,15 +139,18 @@ INSTANTIATE_TEST_SUITE_P(Cases, HostileScriptTest, testing::ValuesIn(kCases),
 TEST(HostileScriptInputTest, AQuitDuringAnEndlessCallEndsTheSaver) {
     const SaverSandbox sandbox;
     sandbox.Game().Write("assets/config.json", R"({ "Quovix": { "publisherName": "Tests" } })");
+    sandbox.Game().Write(
+        "assets/scr/mod_scr.xml",
+        R"(<module name="scr"><objs><obj name="m"><obj name="scr_root"/></obj></objs></module>)");
     sandbox.Game().Write("assets/scr/mod_scr.lua", R"(-- name=scr
-function public.Start(root)
+function public.Start()
     qv.obj.Create("key_timer", "timer")
     qv.obj.Set("key_timer", { time = 1.0, playing = true, endtrig = function()
         qv.dbg.Trace("pressing a key, then spinning")
         qv.dbg.FireInputEvent(10, 10, 0, 65)
         while true do end
     end })
-    qv.obj.Attach("key_timer", root)
+    qv.obj.Attach("key_timer", "scr_root")
 end
 )");
     // Only the quit can end this in time: the limit is ten minutes.

@@ -178,10 +178,11 @@ TEST_F(ScriptLimits, CopiesOfScriptValuesAreBounded) {
         g_kept.Clear();
         EXPECT_TRUE(hub->RunString(c.code)) << testing::PrintToString(log.Lines());
         EXPECT_LE(CountValues(&g_kept), c.maxValues);
-        if (c.logged)
+        if (c.logged) {
             EXPECT_TRUE(log.Contains(c.logged)) << testing::PrintToString(log.Lines());
-        else
+        } else {
             EXPECT_TRUE(log.Lines().empty()) << testing::PrintToString(log.Lines());
+        }
         mediator.RemoveScriptListeners();
     }
     // Shared small tables arrive whole, as they always did.
