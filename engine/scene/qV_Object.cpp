@@ -4,6 +4,7 @@
 #include "engine/scene/qV_SceneCallbacks.h"
 
 #include <algorithm>
+#include <iterator>
 
 // --- lifetime ---------------------------------------------------------------
 
@@ -90,9 +91,11 @@ void qV_Object::Retire() {
     // objects long gone take no memory.
     auto entry = registry.find(name);
     if (entry != registry.end() && entry->second == this) registry.erase(entry);
+    // Last child first: each one then leaves from the end of the list, which
+    // keeps a parent of many children from costing their square.
     const std::vector<qV_Object*> copy = children;
-    for (qV_Object* child : copy)
-        if (child->parent == this) Destroy(child);
+    for (auto it = copy.rbegin(); it != copy.rend(); ++it)
+        if ((*it)->parent == this) Destroy(*it);
     for (qV_Object* child : children)
         if (child->parent == this) child->parent = nullptr;
     children.clear();
@@ -186,9 +189,10 @@ qV_Object* qV_Object::DetachChildAt(int index) {
 
 qV_Object* qV_Object::DetachChild(qV_Object* child, bool recursive) {
     if (!child) return nullptr;
-    auto it = std::find(children.begin(), children.end(), child);
-    if (it != children.end()) {
-        children.erase(it);
+    // Searched from the end, where children leave when many go at once.
+    auto found = std::find(children.rbegin(), children.rend(), child);
+    if (found != children.rend()) {
+        children.erase(std::next(found).base());
         ++childListVersion;
         child->parent = nullptr;
         return child;
@@ -205,8 +209,9 @@ qV_Object* qV_Object::DetachChildByName(const std::string& childName, bool recur
 
 void qV_Object::DeleteChildren() {
     qV_TreeWalkGuard guard;
+    // From the end: no list shifts under thousands of children.
     while (!children.empty()) {
-        qV_Object* child = DetachChildAt(0);
+        qV_Object* child = DetachChildAt(static_cast<int>(children.size()) - 1);
         Destroy(child);
     }
 }

@@ -44,6 +44,9 @@ bool MatchClass(unsigned char c, unsigned char cl) {
     case 'x':
         result = std::isxdigit(c) != 0;
         break;
+    case 'z': // the zero byte: old, still understood
+        result = c == 0;
+        break;
     default:
         return cl == c; // not a class: the letter itself
     }
@@ -245,7 +248,7 @@ const char* Matcher::EndCapture(const char* s, const char* p) {
 const char* Matcher::MatchBackReference(const char* s, int digit) {
     const int index = digit - '1';
     if (index < 0 || index >= level || captures[index].length == kUnfinished)
-        Fail("invalid capture index %%%d in pattern", index + 1);
+        Fail("invalid capture index %%%d", index + 1);
     const ptrdiff_t length = captures[index].length;
     if (length < 0) return nullptr; // a position capture matches no text
     Step(static_cast<uint64_t>(length) + 1);

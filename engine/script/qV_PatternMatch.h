@@ -90,7 +90,7 @@ class Matcher {
     int depthLeft_ = kMaxMatchDepth;
 };
 
-// The class letter cl (a, c, d, g, l, p, s, u, w, x; upper case for the
+// The class letter cl (a, c, d, g, l, p, s, u, w, x, z; upper case for the
 // complement) against byte c; any other letter stands for itself.
 bool MatchClass(unsigned char c, unsigned char cl);
 // A set "[...]" from p (at '[') to ec (at the closing ']').

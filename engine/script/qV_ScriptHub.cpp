@@ -335,6 +335,10 @@ void qV_ScriptHub::StopFromNative(lua_State* L, const char* reason) {
     MarkStopped(L, reason);
 }
 
+void qV_ScriptHub::StopCallingScript(const char* reason) {
+    if (nativeCaller_ && callDepth_ > 0) MarkStopped(nativeCaller_, reason);
+}
+
 qV_ScriptHub::HandlerClock qV_ScriptHub::EnterHandler() {
     HandlerClock clock{deadline_, instructionsLeft_, false};
     // Only the handlers of a stopped call need time of their own; a quit
@@ -514,6 +518,8 @@ int qV_ScriptHub::RunNative(lua_State* L, qV_NativeScriptFunction fn, void* cont
         return 0;
     }
     int pushed = 0;
+    lua_State* const outerCaller = nativeCaller_;
+    nativeCaller_ = L;
     // Out of memory anywhere in here (the copies, the function, the results)
     // refuses this one call; it never ends the program.
     try {
@@ -554,6 +560,7 @@ int qV_ScriptHub::RunNative(lua_State* L, qV_NativeScriptFunction fn, void* cont
         pushed = 0;
         Log("Error: out of memory in a native script function; the call is refused.");
     }
+    nativeCaller_ = outerCaller;
     capActive_ = saved;
     return pushed;
 }

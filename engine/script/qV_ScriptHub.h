@@ -135,6 +135,9 @@ class qV_ScriptHub {
     // Such a function stops: the call is stopped as if the hook had done it
     // (logged once, every further instruction raises). The caller raises.
     void StopFromNative(lua_State* L, const char* reason);
+    // The same for a native function of the script interface that gives up
+    // early: the script that called it stops at its next instruction.
+    void StopCallingScript(const char* reason);
     // One log line per call for a pattern match that gave up.
     void ReportPatternGiveUp(const char* function, uint64_t steps, const char* pattern, size_t patternLength,
                              size_t subjectLength);
@@ -161,7 +164,7 @@ class qV_ScriptHub {
         size_t stringLength;    // a longer string is cut (reports) or left out (calls)
         size_t repeatedEntries; // entries copied again for tables met before
         bool cutStrings;        // cut long strings instead of leaving them out
-        bool repeatsAsText;     // a table met before becomes a short text instead
+        bool repeatsAsText;     // beyond repeatedEntries such a table becomes a short text, not nil
     };
     static const CopyLimits kCallCopy;
     static const CopyLimits kReportCopy;
@@ -248,6 +251,7 @@ class qV_ScriptHub {
     bool lineHookArmed_ = false;
     bool sendingReport_ = false;
     bool depthWarned_ = false;
-    CopySession* copy_ = nullptr; // the conversion under way
+    CopySession* copy_ = nullptr;       // the conversion under way
+    lua_State* nativeCaller_ = nullptr; // the thread whose native call runs
     std::string lastErrorText_;
 };

@@ -57,13 +57,20 @@ bool KeyText(lua_State* L, int index, std::string& out) {
 // cap lets them be anyway, so only their sum is bounded.
 const qV_ScriptHub::CopyLimits qV_ScriptHub::kCallCopy = {
     size_t{1} << 20, size_t{64} << 20, size_t{64} << 20, size_t{1} << 16, false, false};
-// Reports are read by people: every table once, long strings cut.
+// Reports are read by people: shared tables shown again only while small,
+// long strings cut.
 const qV_ScriptHub::CopyLimits qV_ScriptHub::kReportCopy = {
-    size_t{1} << 15, size_t{1} << 20, size_t{1} << 14, 0, true, true};
+    size_t{1} << 15, size_t{1} << 20, size_t{1} << 14, size_t{1} << 12, true, true};
 
 bool qV_ScriptHub::CountCopied() {
     if (!copy_) return true;
     ++copy_->entries;
+    // A large copy ends early when the program is quitting: nobody waits for it.
+    if ((copy_->entries & 4095u) == 0 && (InterruptRequested() || closing_)) {
+        copy_->entries = copy_->limits.entries + 1;
+        copy_->warned = true;
+        return false;
+    }
     if (copy_->repeating > 0) ++copy_->repeated;
     if (copy_->entries <= copy_->limits.entries) return true;
     LogCopyLimit("more values than native code takes at once");
@@ -185,25 +192,29 @@ qV_DataPtr qV_ScriptHub::PopValue(lua_State* L) {
 qV_DataPtr qV_ScriptHub::PopString(lua_State* L) {
     size_t length = 0;
     const char* text = lua_tolstring(L, -1, &length);
-    length = std::strlen(text); // data strings end at the first zero byte
+    // Data strings end at the first zero byte; a long string is looked at
+    // only as far as the copy may take of it.
     if (copy_) {
         const CopyLimits& limits = copy_->limits;
         const size_t left =
             copy_->stringBytes < limits.stringBytes ? limits.stringBytes - copy_->stringBytes : 0;
-        if (limits.cutStrings && (length > limits.stringLength || length > left)) {
-            const size_t kept = std::min(limits.stringLength, left);
-            copy_->stringBytes += kept;
-            std::string cut(text, kept);
+        const size_t allowed = std::min(limits.stringLength, left);
+        if (const void* zero = std::memchr(text, 0, std::min(length, allowed + 1)))
+            length = static_cast<size_t>(static_cast<const char*>(zero) - text);
+        if (length > allowed) {
+            if (!limits.cutStrings) {
+                LogCopyLimit("more text than native code takes at once");
+                return std::make_unique<qV_Data>();
+            }
+            copy_->stringBytes += allowed;
+            std::string cut(text, allowed);
             cut += "... (" + std::to_string(length) + " bytes)";
             return std::make_unique<qV_DataString>(std::move(cut));
         }
-        if (length > limits.stringLength || length > left) {
-            LogCopyLimit("more text than native code takes at once");
-            return std::make_unique<qV_Data>();
-        }
         copy_->stringBytes += length;
+        return std::make_unique<qV_DataString>(std::string(text, length));
     }
-    return std::make_unique<qV_DataString>(std::string(text, length));
+    return std::make_unique<qV_DataString>(std::string(text, strnlen(text, length)));
 }
 
 qV_DataPtr qV_ScriptHub::PopAt(lua_State* L, int depth) {
@@ -252,17 +263,15 @@ qV_DataPtr qV_ScriptHub::PopTable(lua_State* L, int depth) {
         lua_pop(L, 1);
         return std::make_unique<qV_Data>();
     }
-    // A table met before in this copy (shared, not an ancestor): reports
-    // show it once; calls copy it again while such copies stay small.
+    // A table met before in this copy (shared, not an ancestor) is copied
+    // again while such copies stay small; then reports name it, calls leave
+    // it out.
     bool repeat = false;
     if (copy_ && !copy_->seen.insert(lua_topointer(L, top)).second) {
-        if (copy_->limits.repeatsAsText) {
-            lua_pop(L, 1);
-            return std::make_unique<qV_DataString>(kRepeatedTableText);
-        }
         if (copy_->repeated >= copy_->limits.repeatedEntries) {
-            LogCopyLimit("one table under too many keys");
             lua_pop(L, 1);
+            if (copy_->limits.repeatsAsText) return std::make_unique<qV_DataString>(kRepeatedTableText);
+            LogCopyLimit("one table under too many keys");
             return std::make_unique<qV_Data>();
         }
         repeat = true;

@@ -64,10 +64,11 @@ const HostileScriptCase kCases[] = {
      kTimeLimit, "", "bytes)", nullptr},
     {"MillionsOfObjects", "for i = 1, 4e6 do qv.obj.Create('o' .. i, 'obj') end", kTimeLimit, "",
      "Error: the scene holds 200000 objects, the most a game may make", nullptr},
+    // Each clone doubles the tree: the time limit reaches into the clone.
     {"RecursiveSelfClones",
      "qv.obj.Create('seed', 'obj') qv.obj.Create('kid', 'obj') qv.obj.Attach('kid', 'seed')\n"
      "for i = 1, 26 do qv.obj.Clone('seed', 'c' .. i, 1, 'seed') end",
-     kTimeLimit, "", "Error: the scene holds 200000 objects", nullptr},
+     kTimeLimit, "", "Error: qv.obj.Clone stopped after", nullptr},
     // Each call copies half a million keys: more time, so that the limit on
     // keys is reached before the time limit.
     {"AnimationsSharingOneKeyTable",

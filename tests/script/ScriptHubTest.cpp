@@ -131,7 +131,7 @@ TEST_F(ScriptHubCalls, RuntimeErrorIsLoggedAndReported) {
 }
 
 TEST_F(ScriptHubCalls, BreakpointReportsThenEveryLine) {
-    hub->EnableDebugGlobals(); // what --dev does
+    hub->EnableDebugGlobals();                             // what --dev does
     ASSERT_TRUE(hub->RunString("function probe(m, l)\n"    // 1
                                "  local x = 1\n"           // 2
                                "end\n"                     // 3

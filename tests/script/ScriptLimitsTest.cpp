@@ -191,13 +191,13 @@ TEST_F(ScriptLimits, CopiesOfScriptValuesAreBounded) {
 }
 
 TEST_F(ScriptLimits, ErrorReportsShowSharedValuesOnce) {
-    // 120 levels, each holding the DAG and the same 8 MB string.
+    // 130 levels, each holding the DAG and the same 8 MB string.
     ASSERT_TRUE(hub->RunString(kMakeDag));
     LogCapture log;
     EXPECT_FALSE(hub->RunString(R"(
         local big = ("x"):rep(8 * 1024 * 1024)
         local function down(n, t, s) if n == 0 then error("bottom") end return (down(n - 1, t, s)) end
-        down(120, dag, big))"));
+        down(130, dag, big))"));
     ASSERT_EQ(reports.reports.size(), 1u);
     const qV_DataTable& report = *reports.reports[0];
     EXPECT_EQ(report.Get("callstack")->AsArray()->Size(), uint32_t(qV_ScriptHub::kMaxReportLevels));
