@@ -59,11 +59,14 @@ bool g_printProfile = false;
 // device of an ending process anyway. So only what outlives the process is
 // cleaned up: the log is flushed and the instance locks go.
 [[noreturn]] void LeaveAfterTerminationSignal() {
-    if (g_printProfile && qV_Engine().facade)
+    // Log lines are written as they come (stderr is unbuffered, the log file
+    // gets whole lines); only a profile waits in stdout's buffer. The watchdog
+    // stays armed in case even this gets stuck.
+    if (g_printProfile && qV_Engine().facade) {
         std::fputs(qV_Engine().facade->GetFrameProfile().Report().c_str(), stdout);
+        std::fflush(stdout);
+    }
     qV_SingleInstance::RemoveHeldLockFiles();
-    std::fflush(nullptr);
-    qV_DisarmQuitWatchdog();
     _exit(0);
 }
 
