@@ -13,6 +13,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/qV_Engine.h"
 #include "engine/core/qV_EngineCore.h"
+#include "engine/core/qV_SafetyLimits.h"
 #include "engine/script/qV_ScriptHub.h"
 #include "engine/script/qV_StringTable.h"
 #include "platform/sdl/Quovix_Impl.h"
@@ -84,6 +85,33 @@ void SeedRandomGenerator(const qG_Options& options) {
 
 void RemoveLockFilesOnForcedExit() {
     qV_SingleInstance::RemoveHeldLockFiles();
+}
+
+bool g_printProfile = false;
+
+// A saver host that sends SIGTERM wants the process gone at once. The
+// orderly shutdown frees everything the game made, which a hostile game can
+// make take seconds; the system frees memory, windows, sockets and the sound
+// device of an ending process anyway. So only what outlives the process is
+// cleaned up: the log is flushed and the instance locks go.
+[[noreturn]] void LeaveAfterTerminationSignal() {
+    // Log lines are written as they come (stderr is unbuffered, the log file
+    // gets whole lines); only a profile waits in stdout's buffer. The watchdog
+    // stays armed in case even this gets stuck.
+    if (g_printProfile && qV_Engine().facade) {
+        std::fputs(qV_Engine().facade->GetFrameProfile().Report().c_str(), stdout);
+        std::fflush(stdout);
+    }
+    qV_SingleInstance::RemoveHeldLockFiles();
+    _exit(0);
+}
+
+// Limits the user gave on the command line; a game may only lower them.
+void ApplyUserLimits(const qG_Options& options) {
+    qV_SafetyLimits limits;
+    if (options.scriptTimeLimit > 0.0) limits.scriptTimeLimit = options.scriptTimeLimit;
+    if (options.contentMemoryLimit > 0) limits.contentMemoryLimit = options.contentMemoryLimit;
+    qV_SetUserSafetyLimits(limits);
 }
 
 void InstallTerminationHandlers() {
@@ -192,12 +220,16 @@ int RunSaver(const qG_Options& options, const std::string& gameFolder) {
     if (options.windowId != 0) qV_KeepRunningOnXErrors();
     // Measuring the desktop needs the video system before the window exists.
     StartVideo();
+    ApplyUserLimits(options);
     if (!CreateEngineCore()) {
         StopVideo();
         return 1;
     }
     ApplyUserLanguage();
     Quovix_Impl& engine = *qV_Engine().facade;
+    if (options.dev && qV_Engine().scriptHub) qV_Engine().scriptHub->EnableDebugGlobals();
+    g_printProfile = options.profile;
+    Quovix_Impl::SetTerminationExit(&LeaveAfterTerminationSignal);
     if (options.fixedDt > 0.0f) engine.SetFixedDT(options.fixedDt);
     engine.SetUnpaced(options.unpaced);
     engine.SetFPS(static_cast<float>(options.fps));
@@ -213,6 +245,15 @@ int RunSaver(const qG_Options& options, const std::string& gameFolder) {
         if (options.windowId != 0) app.SetDisplaySize(hostWidth, hostHeight);
         // The host watches the user and stops its saver itself.
         if (options.windowId != 0) app.SetQuitOnInput(false);
+        // A script call that runs long keeps the loop from seeing input: it
+        // looks now and then from inside the call, and a quit stops the call.
+        qV_ScriptHub* hub = qV_Engine().scriptHub;
+        if (hub)
+            hub->SetLongCallWatch([&app, &engine] {
+                if (!app.QuitAskedMeanwhile()) return;
+                engine.Quit();
+                qV_ScriptHub::RequestInterrupt();
+            });
 
         qG_InstanceGuard guard(engine, options.headless ? "headless" : qV_WindowSystemIdentity());
         const qG_Preflight preflight = qG_RunPreflightCheck(guard, options.windowId);
@@ -260,7 +301,9 @@ int RunSaver(const qG_Options& options, const std::string& gameFolder) {
             engine.DetachApplication(&app);
             if (screenshot.Failed()) exitCode = 1;
         }
+        if (hub) hub->SetLongCallWatch(nullptr);
     }
+    Quovix_Impl::SetTerminationExit(nullptr);
     DestroyEngineCore();
     StopVideo();
     qV_DisarmQuitWatchdog();

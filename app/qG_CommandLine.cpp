@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 
 namespace {
@@ -69,6 +70,48 @@ bool LooksLikeNumber(const std::string& text) {
     return text.size() > digit && std::isdigit(static_cast<unsigned char>(text[digit]));
 }
 
+// Seconds up to a day: the limits of one script call.
+bool ParseTimeLimit(const std::string& text, double& out) {
+    float seconds = 0.0f;
+    if (!ParseSeconds(text, seconds) || !(seconds > 0.0f) || seconds > 86400.0f) return false;
+    out = static_cast<double>(seconds);
+    return true;
+}
+
+// Bytes, with an optional K, M or G (binary); from 1 MiB to 1 TiB.
+bool ParseBytes(const std::string& text, size_t& out) {
+    uint64_t value = 0;
+    const char* end = text.data() + text.size();
+    auto [ptr, ec] = std::from_chars(text.data(), end, value);
+    if (ec != std::errc() || ptr == text.data()) return false;
+    int shift = 0;
+    if (ptr != end) {
+        switch (*ptr++) {
+        case 'K':
+        case 'k':
+            shift = 10;
+            break;
+        case 'M':
+        case 'm':
+            shift = 20;
+            break;
+        case 'G':
+        case 'g':
+            shift = 30;
+            break;
+        default:
+            return false;
+        }
+        if (ptr != end) return false;
+    }
+    constexpr uint64_t kMax = uint64_t{1} << 40;
+    if (value > (kMax >> shift)) return false;
+    value <<= shift;
+    if (value < (uint64_t{1} << 20)) return false;
+    out = static_cast<size_t>(value);
+    return true;
+}
+
 qG_Options Fail(std::string message) {
     qG_Options options;
     options.action = qG_Options::Action::Error;
@@ -115,7 +158,8 @@ qG_Options ParseCommandLine(const std::vector<std::string>& args, const char* ho
         const bool takesValue = name == "--frames" || (name == "--fps" && !fpsSwitch) ||
                                 name == "--fixed-dt" || name == "--size" || name == "--window-id" ||
                                 name == "--game-dir" || name == "--screenshot" || name == "--delay" ||
-                                name == "--seed";
+                                name == "--seed" || name == "--script-time-limit" ||
+                                name == "--content-memory-limit";
         if (takesValue && !hasValue) {
             if (i + 1 >= args.size()) return Fail("option '" + name + "' needs a value");
             value = args[++i];
@@ -152,6 +196,16 @@ qG_Options ParseCommandLine(const std::vector<std::string>& args, const char* ho
             options.profile = true;
         } else if (name == "--unpaced") {
             options.unpaced = true;
+        } else if (name == "--dev") {
+            options.dev = true;
+        } else if (name == "--script-time-limit") {
+            if (!ParseTimeLimit(value, options.scriptTimeLimit))
+                return Fail("invalid value '" + value +
+                            "' for --script-time-limit (expected seconds, more than 0 and at most 86400)");
+        } else if (name == "--content-memory-limit") {
+            if (!ParseBytes(value, options.contentMemoryLimit))
+                return Fail("invalid value '" + value +
+                            "' for --content-memory-limit (expected bytes from 1M to 1024G, e.g. 2G)");
         } else if (name == "--frames") {
             if (!ParseInt(value, options.frames) || options.frames < 1)
                 return Fail("invalid value '" + value +
@@ -231,6 +285,13 @@ std::string CommandLineUsage() {
            "  --log-stderr      mirror every log line to stderr\n"
            "  --profile         print where frame time went (milliseconds per frame), the\n"
            "                    processor share and what moves in the scene at exit\n"
+           "  --dev             let game scripts use debugging globals (__breakpoint)\n"
            "  --help            show this text\n"
-           "  --version         show the version\n";
+           "  --version         show the version\n"
+           "\n"
+           "Safety limits (a game's config.json may lower them, never raise them):\n"
+           "  --script-time-limit S\n"
+           "                    seconds one script call may run (default 10, at most 86400)\n"
+           "  --content-memory-limit BYTES\n"
+           "                    memory for decoded content, e.g. 2G (default 512M)\n";
 }

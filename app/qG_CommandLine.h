@@ -33,6 +33,10 @@ struct qG_Options {
     std::string gameDir;    // folder holding "assets"; empty: the program's folder
     std::string screenshot; // write the last frame here (PNG or JPEG by extension)
     std::string error;      // what was wrong, for Action::Error
+    // Safety limits the user sets (0: the default); a game may only lower them.
+    double scriptTimeLimit = 0.0;  // seconds
+    size_t contentMemoryLimit = 0; // bytes
+    bool dev = false;              // debugging globals for game scripts
 };
 
 // Reads the arguments after the program name. The screen-saver switches "/c"

@@ -213,3 +213,54 @@ TEST(CommandLineTest, PathOptionsAndBadWindowIds) {
 }
 
 } // namespace
+
+namespace {
+
+// Only the user raises the safety limits; a game may lower them.
+TEST(CommandLineTest, SafetyLimitsAndTheDeveloperSwitch) {
+    const struct {
+        std::vector<std::string> args;
+        double seconds;
+        size_t bytes;
+    } cases[] = {
+        {{}, 0.0, 0},
+        {{"--script-time-limit", "30"}, 30.0, 0},
+        {{"--script-time-limit=0.5"}, 0.5, 0},
+        {{"--content-memory-limit", "2G"}, 0.0, size_t{2} << 30},
+        {{"--content-memory-limit=768M"}, 0.0, size_t{768} << 20},
+        {{"--content-memory-limit", "1048576"}, 0.0, size_t{1} << 20},
+        {{"--content-memory-limit", "4096k", "--script-time-limit", "86400"}, 86400.0, size_t{4} << 20},
+    };
+    for (const auto& c : cases) {
+        const qG_Options options = ParseCommandLine(c.args);
+        ASSERT_EQ(options.action, Action::Run) << options.error;
+        EXPECT_DOUBLE_EQ(options.scriptTimeLimit, c.seconds);
+        EXPECT_EQ(options.contentMemoryLimit, c.bytes);
+        EXPECT_FALSE(options.dev);
+    }
+    for (const std::vector<std::string>& bad : std::vector<std::vector<std::string>>{
+             {"--script-time-limit", "0"},
+             {"--script-time-limit", "-2"},
+             {"--script-time-limit", "86401"},
+             {"--script-time-limit", "nan"},
+             {"--script-time-limit"},
+             {"--content-memory-limit", "1000"},
+             {"--content-memory-limit", "2T"},
+             {"--content-memory-limit", "2049G"},
+             {"--content-memory-limit", "-1G"},
+             {"--content-memory-limit", "1.5G"},
+             {"--dev=1"},
+         }) {
+        const qG_Options options = ParseCommandLine(bad);
+        EXPECT_EQ(options.action, Action::Error) << bad[0];
+        if (bad.size() > 1) {
+            EXPECT_NE(options.error.find("'" + bad[1] + "'"), std::string::npos) << options.error;
+        }
+    }
+    EXPECT_TRUE(ParseCommandLine({"--dev"}).dev);
+    const std::string usage = CommandLineUsage();
+    for (const char* option : {"--script-time-limit S", "--content-memory-limit BYTES", "--dev"})
+        EXPECT_NE(usage.find(option), std::string::npos) << option;
+}
+
+} // namespace
