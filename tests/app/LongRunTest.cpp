@@ -26,8 +26,10 @@
 namespace {
 
 constexpr int kFramesPerSecond = 10; // at 0.1 s per frame
-// A run of an hour takes about a minute; the slowest machine gets ten.
-constexpr int kRunTimeoutMs = 600000;
+// A run of an hour takes a minute or two of one core. The limit only
+// catches a hang: a machine shared by many builds may give the saver a
+// tenth of a core (the hour then took more than ten minutes).
+constexpr int kRunTimeoutMs = 1800000;
 
 struct SceneCase {
     const char* name;
