@@ -3,6 +3,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/qV_Engine.h"
+#include "engine/math/qV_Whole.h"
 #include "engine/script/qV_Mediator.h"
 #include "engine/script/qV_ScriptHub.h"
 #include "engine/script/qV_ScriptHubInternal.h"
@@ -63,7 +64,7 @@ void qV_ScriptHub::ReportFromFrame(lua_State* L) {
     int level = 0;
     if (lua_type(L, 1) == LUA_TSTRING && lua_type(L, 2) == LUA_TNUMBER) {
         report.SetString("module", lua_tostring(L, 1));
-        report.SetLong("line", ClampToInt64(NarrowToFloat(L, 2)));
+        report.SetLong("line", qV_TruncateToInt<int64_t>(NarrowToFloat(L, 2)));
         if (!lineHookArmed_) {
             lineHookArmed_ = true;
             UpdateHook(L);
