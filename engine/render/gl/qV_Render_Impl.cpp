@@ -503,6 +503,10 @@ std::shared_ptr<qV_Texture> qV_Render_Impl::BlurTexture(const std::shared_ptr<qV
     DrawTexture(texture, fill);
     std::shared_ptr<qV_Texture> pass1 = EndRenderTarget();
     if (!pass1) return nullptr;
+    // Drawn over transparent black, a target holds colour already
+    // multiplied by alpha; blending it as straight colour again would
+    // darken every soft edge.
+    pass1->premultipliedAlpha = true;
 
     if (!BeginRenderTarget(targetW, targetH)) return nullptr;
     const float r = radius;
@@ -516,7 +520,9 @@ std::shared_ptr<qV_Texture> qV_Render_Impl::BlurTexture(const std::shared_ptr<qV
         p.matrix = qV_Matrix::Translation(W / 2 + tap.ox, H / 2 + tap.oy);
         DrawTexture(pass1, p);
     }
-    return EndRenderTarget();
+    std::shared_ptr<qV_Texture> blurred = EndRenderTarget();
+    if (blurred) blurred->premultipliedAlpha = true;
+    return blurred;
 }
 
 void qV_Render_Impl::Screenshot(const std::string& path) {
