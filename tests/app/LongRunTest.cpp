@@ -1,10 +1,11 @@
 // The demo scenes as savers run them: for hours. Each scene runs headless at
-// a fixed frame time of 0.1 s for a few seconds, ten minutes and one hour
-// of saver time, and what moves in it at the end (counted by the engine and
+// a fixed frame time of 0.1 s for one minute, ten minutes and one hour of
+// saver time, and what moves in it at the end (counted by the engine and
 // printed by "--profile": the objects and what they play, what the last
-// frame drew) must be what moved early in the first minute: no animation
-// that ended for good, no emitter that went dry, nothing that piles up. The
-// pictures keep changing, memory stays flat and the log stays clean.
+// minute's frames drew on average) must be what moved in the first minute:
+// no animation that ended for good, no emitter that went dry, nothing that
+// piles up. The pictures keep changing, memory stays flat and the log stays
+// clean.
 //
 // Frames run unpaced at a small size: an hour of saver time takes about a
 // minute. The hour runs only in the optimised build; the sanitizer build,
@@ -26,6 +27,9 @@
 namespace {
 
 constexpr int kFramesPerSecond = 10; // at 0.1 s per frame
+// The first run, and the stretch "--profile" averages what was drawn over
+// (its last 600 frames).
+constexpr int kFirstMinute = 60;
 // A run of an hour takes a minute or two of one core. The limit only
 // catches a hang: a machine shared by many builds may give the saver a
 // tenth of a core (the hour then took more than ten minutes).
@@ -34,9 +38,6 @@ constexpr int kRunTimeoutMs = 1800000;
 struct SceneCase {
     const char* name;
     const char* gameDir; // below the program's folder; "" for the content beside it
-    // Early in the first minute: everything has appeared, nothing has had
-    // time to run dry, and what only greets the viewer has gone again.
-    int earlySeconds;
 };
 
 void PrintTo(const SceneCase& c, std::ostream* os) {
@@ -47,7 +48,9 @@ void PrintTo(const SceneCase& c, std::ostream* os) {
 struct Census {
     int objects = -1, shown = -1, animated = -1, propertyAnimations = -1, playing = -1, particleSystems = -1,
         particles = -1;
-    int quads = -1, triangles = -1;
+    // Averaged over the last minute: twinkles, captions and greetings come
+    // and go from one frame to the next.
+    double quads = -1, triangles = -1;
     int changed = -1, window = -1;
 };
 
@@ -55,7 +58,8 @@ bool ReadCensus(const std::string& output, Census& c) {
     std::smatch m;
     const std::regex scene("scene: (\\d+) objects, (\\d+) shown, (\\d+) animated \\((\\d+) property "
                            "animations\\), (\\d+) playing, (\\d+) particle systems, (\\d+) particles");
-    const std::regex drawn("drawn: (\\d+) pictures, (\\d+) triangles in the last frame");
+    const std::regex drawn("drawn on average: ([0-9.]+) pictures, ([0-9.]+) triangles a frame over the last "
+                           "(\\d+) frames");
     const std::regex frames("frames: (\\d+) of the last (\\d+) changed the picture");
     if (!std::regex_search(output, m, scene)) return false;
     int* fields[] = {&c.objects, &c.shown,           &c.animated, &c.propertyAnimations,
@@ -63,8 +67,9 @@ bool ReadCensus(const std::string& output, Census& c) {
     for (size_t i = 0; i < std::size(fields); ++i)
         *fields[i] = std::stoi(m[static_cast<int>(i) + 1].str());
     if (!std::regex_search(output, m, drawn)) return false;
-    c.quads = std::stoi(m[1].str());
-    c.triangles = std::stoi(m[2].str());
+    if (std::stoi(m[3].str()) != kFirstMinute * kFramesPerSecond) return false;
+    c.quads = std::stod(m[1].str());
+    c.triangles = std::stod(m[2].str());
     if (!std::regex_search(output, m, frames)) return false;
     c.changed = std::stoi(m[1].str());
     c.window = std::stoi(m[2].str());
@@ -101,6 +106,7 @@ class LongRunTest : public ::testing::TestWithParam<SceneCase> {
     struct Run {
         SaverRun run;
         Census census;
+        bool counted = false;
         RgbaPicture picture;
     };
 
@@ -120,7 +126,7 @@ class LongRunTest : public ::testing::TestWithParam<SceneCase> {
                 "--frames " +
                 std::to_string(seconds * kFramesPerSecond) + " --screenshot '" + shot + "'",
             "LP_NUM_THREADS=0", kRunTimeoutMs);
-        ReadCensus(r.run.output, r.census);
+        r.counted = ReadCensus(r.run.output, r.census);
         ReadPngFile(shot, r.picture);
         return r;
     }
@@ -130,7 +136,9 @@ class LongRunTest : public ::testing::TestWithParam<SceneCase> {
         SCOPED_TRACE(what);
         ASSERT_EQ(r.run.exitCode, 0) << r.run.output;
         EXPECT_EQ(ErrorLines(r.run.output), "");
+        ASSERT_TRUE(r.counted) << r.run.output;
         ASSERT_GT(r.census.objects, 0) << r.run.output;
+        EXPECT_GT(r.census.quads, 1.0) << "hardly a picture drawn";
         EXPECT_GE(r.census.changed, r.census.window * 9 / 10) << "the picture stands still";
         EXPECT_GT(DistinctColours(r.picture), 40) << "a nearly blank picture";
     }
@@ -139,7 +147,7 @@ class LongRunTest : public ::testing::TestWithParam<SceneCase> {
     // more (piled up).
     static void ExpectLikeEarlyOn(const Census& first, const Census& later, const char* what) {
         SCOPED_TRACE(what);
-        const auto near = [](int base, int value, double tolerance) {
+        const auto near = [](double base, double value, double tolerance) {
             return value >= base * (1.0 - tolerance) && value <= base * (1.0 + tolerance) + 1;
         };
         EXPECT_EQ(later.objects, first.objects) << "objects made and never deleted, or deleted for good";
@@ -149,17 +157,20 @@ class LongRunTest : public ::testing::TestWithParam<SceneCase> {
         EXPECT_EQ(later.playing, first.playing) << "animations, videos and grids that stopped";
         EXPECT_EQ(later.particleSystems, first.particleSystems);
         EXPECT_PRED3(near, first.particles, later.particles, 0.5);
-        EXPECT_PRED3(near, first.quads, later.quads, 0.2) << "pictures drawn";
-        EXPECT_PRED3(near, first.triangles, later.triangles, 0.5)
-            << "particles, grids, complex animations drawn";
+        // A minute's averages are steady (within about 6% over an hour in
+        // every scene): a twinkle cycle that stopped or a pile of sprites
+        // moves them further.
+        EXPECT_PRED3(near, first.quads, later.quads, 0.1) << "pictures drawn a frame";
+        EXPECT_PRED3(near, first.triangles, later.triangles, 0.1)
+            << "particles, grids, complex animations drawn a frame";
     }
 
     SaverSandbox sandbox_;
 };
 
 TEST_P(LongRunTest, StaysAliveForTenMinutesAndAnHourOfSaverTime) {
-    const Run early = RunFor(GetParam().earlySeconds);
-    ASSERT_NO_FATAL_FAILURE(ExpectHealthy(early, "early on"));
+    const Run early = RunFor(kFirstMinute);
+    ASSERT_NO_FATAL_FAILURE(ExpectHealthy(early, "the first minute"));
     const Run ten = RunFor(10 * 60);
     ASSERT_NO_FATAL_FAILURE(ExpectHealthy(ten, "ten minutes"));
     ExpectLikeEarlyOn(early.census, ten.census, "ten minutes");
@@ -178,11 +189,8 @@ TEST_P(LongRunTest, StaysAliveForTenMinutesAndAnHourOfSaverTime) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenes, LongRunTest,
-                         // Evening: every petal falling; the others: after the greeting
-                         // (and the harbour's first caption) have faded.
-                         ::testing::Values(SceneCase{"evening", "", 15},
-                                           SceneCase{"harbour", "scenes/harbour", 20},
-                                           SceneCase{"snowfall", "scenes/snowfall", 20}),
+                         ::testing::Values(SceneCase{"evening", ""}, SceneCase{"harbour", "scenes/harbour"},
+                                           SceneCase{"snowfall", "scenes/snowfall"}),
                          [](const ::testing::TestParamInfo<SceneCase>& info) { return info.param.name; });
 
 } // namespace

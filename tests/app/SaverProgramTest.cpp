@@ -206,6 +206,9 @@ end
     // Nothing here has a picture: the first frame differs from the cleared
     // window, the others repeat it.
     EXPECT_NE(out.find("drawn: 0 pictures, 0 triangles in the last frame"), std::string::npos) << out;
+    EXPECT_NE(out.find("drawn on average: 0.0 pictures, 0.0 triangles a frame over the last 8 frames"),
+              std::string::npos)
+        << out;
     EXPECT_NE(out.find("frames: 1 of the last 8 changed the picture"), std::string::npos) << out;
     EXPECT_NE(out.find("% of one core over"), std::string::npos) << out;
 }
