@@ -61,10 +61,15 @@ void SelectHeadlessDrivers() {
 }
 
 void KeepLargeBlocksMapped() {
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizer's own allocator serves every block and refuses the
+    // setting: nothing to fix, and nothing to warn about.
+#else
     // 128 KiB, the C library's own starting value, held fixed.
     constexpr int kThresholdBytes = 128 * 1024;
     if (mallopt(M_MMAP_THRESHOLD, kThresholdBytes) != 1)
         Log("Warning: could not fix the allocator's mmap threshold.");
+#endif
 }
 
 void SelectSilentAudio() {
