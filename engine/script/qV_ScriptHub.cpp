@@ -376,11 +376,7 @@ void qV_ScriptHub::Hook(lua_State* L, lua_Debug* ar) {
             return;
         }
         hub->MarkStopped(L, reason);
-        // Where the hook caught it (the loop that ran long), not the caller
-        // luaL_error would name.
-        const std::string where = InnermostScriptLine(L);
-        lua_pushfstring(L, "%sscript stopped: %s", where.empty() ? "" : (where + ": ").c_str(), reason);
-        lua_error(L); // only trivial locals here
+        luaL_error(L, "script stopped: %s", reason); // only trivial locals here
         return;
     }
     if (ar->event == LUA_HOOKLINE && hub->lineHookArmed_) {
@@ -400,11 +396,13 @@ void qV_ScriptHub::Hook(lua_State* L, lua_Debug* ar) {
 void qV_ScriptHub::LogStop(const char* reason, const std::string& where) {
     if (stopLogged_) return;
     stopLogged_ = true;
-    const std::string at = where.empty() ? std::string() : " at " + where;
+    // Where the stop caught it: the loop that ran long, not the call that
+    // entered it.
+    const std::string at = where.empty() ? std::string() : " It was running at " + where + ".";
     if (std::string(reason) == "time limit reached")
-        Log("Error: a script call ran longer than %g s and was stopped%s.", GetTimeLimit(), at.c_str());
+        Log("Error: a script call ran longer than %g s and was stopped.%s", GetTimeLimit(), at.c_str());
     else
-        Log("Error: script stopped%s: %s.", at.c_str(), reason);
+        Log("Error: script stopped: %s.%s", reason, at.c_str());
 }
 
 void qV_ScriptHub::DropCallbackCompileError(const std::string& source) {

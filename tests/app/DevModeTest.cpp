@@ -165,7 +165,7 @@ std::vector<Mistake> Mistakes() {
          "",
          "local n = 0\nwhile true do n = n + 1 end",
          {},
-         "was stopped at assets/scr/mod_scr.lua:4.",
+         "was stopped. It was running at assets/scr/mod_scr.lua:4.",
          "--script-time-limit 0.3"},
     };
 }
