@@ -1,6 +1,7 @@
 #include "engine/particles/qV_ParticleSystem.h"
 
 #include "engine/core/Log.h"
+#include "engine/core/qV_ContentBudget.h"
 #include "engine/core/qV_Engine.h"
 #include "engine/fs/qV_FileManager.h"
 #include "engine/particles/qV_PartSysImpl_Rnd.h"
@@ -81,8 +82,11 @@ bool qV_ParticleSystem::LoadFromBinary(const std::string& path) {
 void qV_ParticleSystem::LoadFromXml(const std::string& path) {
     std::vector<uint8_t> bytes;
     if (qV_Engine().fileManager->ReadFile(path, bytes) != 0) return;
+    const char* text = reinterpret_cast<const char*>(bytes.data());
+    qV_ContentShare parsing;
+    if (!parsing.Grow(qV_ContentBudget::XmlParseBytes(text, bytes.size()), "particle system " + path)) return;
     tinyxml2::XMLDocument document;
-    if (document.Parse(reinterpret_cast<const char*>(bytes.data()), bytes.size()) != tinyxml2::XML_SUCCESS) {
+    if (document.Parse(text, bytes.size()) != tinyxml2::XML_SUCCESS) {
         Log("Error: particle system %s: %s", path.c_str(), document.ErrorStr());
         return;
     }

@@ -1,6 +1,7 @@
 #include "engine/scene/qV_GridRes.h"
 
 #include "engine/core/Log.h"
+#include "engine/core/qV_ContentBudget.h"
 #include "engine/core/qV_Engine.h"
 #include "engine/fs/qV_FileManager.h"
 
@@ -54,6 +55,8 @@ bool qV_GridRes::LoadFromText(const char* text, size_t size, const std::string& 
     loop = false;
     startFrame = 0;
 
+    qV_ContentShare parsing;
+    if (!parsing.Grow(qV_ContentBudget::XmlParseBytes(text, size), "grid " + source)) return false;
     tinyxml2::XMLDocument document;
     if (size == 0 || document.Parse(text, size) != tinyxml2::XML_SUCCESS) {
         Log("Error: grid %s is not readable XML (%s)", source.c_str(),
