@@ -115,6 +115,8 @@ void qV_ResHub::Add(const std::string& name, std::shared_ptr<qV_Resource> resour
 void qV_ResHub::ClearUnused() {
     if (clearing_) return;
     clearing_ = true;
+    // Memory comes back: loads the content budget refused may fit now.
+    failed_.clear();
     // Freeing an atlas can leave its pages held by the hub alone, so sweep
     // until nothing more goes. Resources die after the map is consistent.
     for (bool removed = true; removed;) {

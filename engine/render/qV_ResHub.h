@@ -43,7 +43,8 @@ class qV_ResHub {
     std::shared_ptr<qV_Resource> Find(const std::string& name) const;
     // Stores a resource made elsewhere, replacing an existing entry.
     void Add(const std::string& name, std::shared_ptr<qV_Resource> resource);
-    // Drops every entry only the hub still references.
+    // Drops every entry only the hub still references (and forgets the
+    // failed loads, which may fit in the memory that comes back).
     void ClearUnused();
     size_t Count() const { return resources_.size(); }
 
