@@ -17,9 +17,12 @@ qV_PartSysImpl_Rnd::qV_PartSysImpl_Rnd(qV_ParticleSystem* ownerObject, bool star
     : qV_PartSysImpl(ownerObject), startOnLoad_(startOnLoad) {}
 
 bool qV_PartSysImpl_Rnd::LoadBinary(qV_ByteReader& reader) {
-    // Refused before reading: the system stays empty after the one line.
+    // Refused before reading: the system stays empty after the one line. A
+    // system embedded in another resource is read with that resource's
+    // charge (and the reader's remaining bytes are that resource's).
     qV_ContentShare reading;
-    if (!reading.Grow(reader.Remaining() * kBinaryExpansion, "particle system " + Describe())) return true;
+    if (!outerGroup_ && !reading.Grow(reader.Remaining() * kBinaryExpansion, "particle system " + Describe()))
+        return true;
     const bool ok = reader.ReadObject(this);
     outerGroup_ = nullptr;
     for (auto& emitter : emitters) {
