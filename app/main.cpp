@@ -165,7 +165,7 @@ int main(int argc, char** argv) {
         ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc), std::getenv("XSCREENSAVER_WINDOW"));
     switch (options.action) {
     case qG_Options::Action::Error:
-        std::fprintf(stderr, "quovix-saver: %s\nTry 'quovix-saver --help'.\n", options.error.c_str());
+        std::fprintf(stderr, "quovix-saver: %s (try 'quovix-saver --help')\n", options.error.c_str());
         return 2;
     case qG_Options::Action::Help:
         std::fputs(CommandLineUsage().c_str(), stdout);

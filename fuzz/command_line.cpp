@@ -3,6 +3,7 @@
 // XSCREENSAVER_WINDOW value.
 
 #include "app/qG_CommandLine.h"
+#include "fuzz/FuzzArgs.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -10,13 +11,7 @@
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    std::vector<std::string> args(1);
-    for (size_t i = 0; i < size; ++i) {
-        if (data[i] == 0)
-            args.emplace_back();
-        else
-            args.back() += static_cast<char>(data[i]);
-    }
+    std::vector<std::string> args = SplitFuzzArgs(data, size);
     const std::string hostWindow = args.back();
     args.pop_back();
     const qG_Options options = ParseCommandLine(args, hostWindow.c_str());

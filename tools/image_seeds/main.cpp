@@ -2,6 +2,7 @@
 // byte of the image fuzz target (0 = PNG decoder, 1 = JPEG decoder).
 #include "engine/render/qV_ImageHelper.h"
 #include "tests/support/TestImages.h"
+#include "tools/common/ToolArgs.h"
 
 #include <png.h>
 
@@ -18,11 +19,16 @@ void WriteSeed(const std::string& path, char selector, const std::vector<uint8_t
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: image_seeds DIR\n");
-        return 2;
-    }
-    const std::string dir = argv[1];
+    const ToolCommandLine commandLine{
+        .program = "image_seeds",
+        .usage = "Usage: image_seeds DIR\n"
+                 "Writes small PNG and JPEG files into DIR, each behind the byte that selects the\n"
+                 "decoder of the image fuzz target (0 PNG, 1 JPEG).\n",
+        .minOperands = 1,
+        .maxOperands = 1};
+    const ToolArgs args = ParseToolArgs(commandLine, argc, argv);
+    if (args.done) return args.Report();
+    const std::string dir = args.operands[0];
     std::vector<uint8_t> px(8 * 6 * 4);
     for (size_t i = 0; i < px.size(); ++i)
         px[i] = static_cast<uint8_t>(i * 7);

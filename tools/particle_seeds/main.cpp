@@ -2,6 +2,7 @@
 // tests' own), an old-format XML file and a binary file with every record
 // kind, into DIR/partsys_xml/ and DIR/partsys_prst/.
 #include "particles/PrstBytes.h"
+#include "tools/common/ToolArgs.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -35,11 +36,16 @@ const char* kOldFormatXml = R"(<ps type="rnd" name="old" free="1">
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: particle_seeds DIR\n");
-        return 2;
-    }
-    const std::filesystem::path dir = argv[1];
+    const ToolCommandLine commandLine{
+        .program = "particle_seeds",
+        .usage = "Usage: particle_seeds DIR\n"
+                 "Writes the particle system fuzz targets' seeds into DIR/partsys_xml and\n"
+                 "DIR/partsys_prst (created when missing).\n",
+        .minOperands = 1,
+        .maxOperands = 1};
+    const ToolArgs args = ParseToolArgs(commandLine, argc, argv);
+    if (args.done) return args.Report();
+    const std::filesystem::path dir = args.operands[0];
     bool ok = Write(dir / "partsys_xml/small.xml", std::string(kSmallSystemXml));
     ok = Write(dir / "partsys_xml/old_format.xml", std::string(kOldFormatXml)) && ok;
     ok = Write(dir / "partsys_prst/small.prst", SmallSystemPrst()) && ok;

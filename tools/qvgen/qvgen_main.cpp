@@ -6,6 +6,7 @@
 #include "qvgen_atlas.h"
 #include "qvgen_canvas.h"
 #include "qvgen_png.h"
+#include "tools/common/ToolArgs.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -14,6 +15,16 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+const ToolCommandLine kCommandLine{
+    .program = "qvgen",
+    .usage = "Usage: qvgen OUTPUT_FOLDER\n"
+             "Draws the demo's pictures into OUTPUT_FOLDER/assets/gfx (created when missing):\n"
+             "the sky background, the shapes atlas, the firefly frames with their atlas and the\n"
+             "moth's flash-style animation.\n",
+    .minOperands = 1,
+    .maxOperands = 1,
+};
 
 constexpr int kAtlasPage = 512;
 constexpr int kFireflyPage = 256;
@@ -33,11 +44,9 @@ bool WriteText(const fs::path& path, const std::string& text) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "Usage: qvgen OUTPUT_FOLDER\n");
-        return 2;
-    }
-    const fs::path gfx = fs::path(argv[1]) / "assets" / "gfx";
+    const ToolArgs args = ParseToolArgs(kCommandLine, argc, argv);
+    if (args.done) return args.Report();
+    const fs::path gfx = fs::path(args.operands[0]) / "assets" / "gfx";
     std::error_code error;
     fs::create_directories(gfx, error);
     if (error) {

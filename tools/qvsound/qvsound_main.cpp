@@ -3,6 +3,7 @@
 
 #include "qvsound_ogg.h"
 #include "qvsound_synth.h"
+#include "tools/common/ToolArgs.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -10,6 +11,15 @@
 #include <string>
 
 namespace {
+
+const ToolCommandLine kCommandLine{
+    .program = "qvsound",
+    .usage = "Usage: qvsound STAGE_FOLDER\n"
+             "Synthesises the demo's sounds and writes them as Ogg Vorbis into\n"
+             "STAGE_FOLDER/assets/sounds (created when missing): ambient.ogg and chime.ogg.\n",
+    .minOperands = 1,
+    .maxOperands = 1,
+};
 
 constexpr int kAmbientSeconds = 16;
 
@@ -23,11 +33,9 @@ bool WriteFile(const std::filesystem::path& path, const std::vector<uint8_t>& by
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: qvsound STAGE_FOLDER\n");
-        return 2;
-    }
-    const std::filesystem::path folder = std::filesystem::path(argv[1]) / "assets" / "sounds";
+    const ToolArgs args = ParseToolArgs(kCommandLine, argc, argv);
+    if (args.done) return args.Report();
+    const std::filesystem::path folder = std::filesystem::path(args.operands[0]) / "assets" / "sounds";
     std::error_code error;
     std::filesystem::create_directories(folder, error);
     const bool ok = WriteFile(folder / "ambient.ogg",

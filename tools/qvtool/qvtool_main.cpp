@@ -1,9 +1,9 @@
 #include "engine/text/qV_FontCipher.h"
+#include "tools/common/ToolArgs.h"
 #include "tools/qvtool/qvtool_compile.h"
 #include "tools/qvtool/qvtool_pack.h"
 
 #include <cstdio>
-#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -98,16 +98,17 @@ int Font(const char* in, const char* out, bool decipher) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc >= 2 && (!std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h"))) {
-        std::fputs(kHelp, stdout);
-        return 0;
-    }
-    if (argc == 4 && !std::strcmp(argv[1], "pack")) return Pack(argv[2], argv[3]);
-    if (argc == 3 && !std::strcmp(argv[1], "list")) return List(argv[2]);
-    if (argc == 4 && !std::strcmp(argv[1], "compile")) return Compile(argv[2], argv[3]);
-    if (argc == 4 && !std::strcmp(argv[1], "font")) return Font(argv[2], argv[3], false);
-    if (argc == 5 && !std::strcmp(argv[1], "font") && !std::strcmp(argv[2], "-d"))
-        return Font(argv[3], argv[4], true);
-    std::fputs(kHelp, stderr);
-    return 2;
+    const ToolCommandLine commandLine{
+        .program = "qvtool", .usage = kHelp, .options = {{"-d"}}, .minOperands = 1, .maxOperands = 3};
+    const ToolArgs args = ParseToolArgs(commandLine, argc, argv);
+    if (args.done) return args.Report();
+    const std::vector<std::string>& words = args.operands;
+    const std::string& command = words[0];
+    const bool decipher = args.Has("-d");
+    if (command == "font" && words.size() == 3) return Font(words[1].c_str(), words[2].c_str(), decipher);
+    if (decipher) return ToolArgsError(commandLine, "option '-d' belongs to the font command");
+    if (command == "pack" && words.size() == 3) return Pack(words[1].c_str(), words[2].c_str());
+    if (command == "list" && words.size() == 2) return List(words[1].c_str());
+    if (command == "compile" && words.size() == 3) return Compile(words[1].c_str(), words[2].c_str());
+    return ToolUsageError(commandLine);
 }

@@ -5,55 +5,77 @@
 // writes BASE.ogg (and BASE.zalpha, BASE.oggalpha).
 
 #include "qvvideo_theora.h"
+#include "tools/common/ToolArgs.h"
 
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 namespace {
 
-int Usage() {
-    std::fprintf(stderr, "usage: qvvideo [--size WxH] [--frames N] [--fps NUM[/DEN]] [--format 420|422|444]\n"
-                         "               [--zalpha] [--oggalpha] BASE\n");
-    return 2;
+const ToolCommandLine kCommandLine{
+    .program = "qvvideo",
+    .usage = "Usage: qvvideo [--size WxH] [--frames N] [--fps NUM[/DEN]] [--format 420|422|444]\n"
+             "               [--zalpha] [--oggalpha] BASE\n"
+             "Writes BASE.ogg, a Theora video whose frames are each one flat colour, and with\n"
+             "--zalpha and --oggalpha its alpha companions BASE.zalpha and BASE.oggalpha.\n"
+             "  --size WxH        picture size, 1 to 4096 a side (default 32x32)\n"
+             "  --frames N        number of frames, 0 to 100000 (default 30)\n"
+             "  --fps NUM[/DEN]   frame rate, a whole number or a fraction (default 25)\n"
+             "  --format F        pixel format 420, 422 or 444 (default 420)\n",
+    .options = {{"--size", true},
+                {"--frames", true},
+                {"--fps", true},
+                {"--format", true},
+                {"--zalpha"},
+                {"--oggalpha"}},
+    .minOperands = 1,
+    .maxOperands = 1,
+};
+
+constexpr int kMaxSide = 4096;
+constexpr int kMaxFrames = 100000;
+
+// Each value is read whole: "32x32px" is no size.
+bool ReadInt(const std::string& text, int& out) {
+    int used = 0;
+    return std::sscanf(text.c_str(), "%d%n", &out, &used) == 1 && used == static_cast<int>(text.size());
+}
+
+bool ReadPair(const std::string& text, const char* format, int& first, int& second) {
+    int used = 0;
+    return std::sscanf(text.c_str(), format, &first, &second, &used) == 2 &&
+           used == static_cast<int>(text.size());
+}
+
+bool ReadOption(const std::string& name, const std::string& value, QvVideoOptions& options) {
+    if (name == "--size")
+        return ReadPair(value, "%dx%d%n", options.width, options.height) && options.width > 0 &&
+               options.height > 0 && options.width <= kMaxSide && options.height <= kMaxSide;
+    if (name == "--frames")
+        return ReadInt(value, options.frames) && options.frames >= 0 && options.frames <= kMaxFrames;
+    if (name == "--fps") {
+        options.fpsDenominator = 1;
+        const bool read = ReadPair(value, "%d/%d%n", options.fpsNumerator, options.fpsDenominator) ||
+                          ReadInt(value, options.fpsNumerator);
+        return read && options.fpsNumerator > 0 && options.fpsDenominator > 0;
+    }
+    if (name == "--format")
+        return ReadInt(value, options.pixelFormat) &&
+               (options.pixelFormat == 420 || options.pixelFormat == 422 || options.pixelFormat == 444);
+    return true; // the flags
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
+    const ToolArgs args = ParseToolArgs(kCommandLine, argc, argv);
+    if (args.done) return args.Report();
     QvVideoOptions options;
-    bool zalpha = false, oggalpha = false;
-    std::string base;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        const bool hasValue = i + 1 < argc;
-        if (arg == "--size" && hasValue) {
-            if (std::sscanf(argv[++i], "%dx%d", &options.width, &options.height) != 2) return Usage();
-        } else if (arg == "--frames" && hasValue) {
-            if (std::sscanf(argv[++i], "%d", &options.frames) != 1) return Usage();
-        } else if (arg == "--fps" && hasValue) {
-            options.fpsDenominator = 1;
-            if (std::sscanf(argv[++i], "%d/%d", &options.fpsNumerator, &options.fpsDenominator) < 1)
-                return Usage();
-        } else if (arg == "--format" && hasValue) {
-            if (std::sscanf(argv[++i], "%d", &options.pixelFormat) != 1) return Usage();
-        } else if (arg == "--zalpha") {
-            zalpha = true;
-        } else if (arg == "--oggalpha") {
-            oggalpha = true;
-        } else if (!arg.empty() && arg[0] != '-' && base.empty()) {
-            base = arg;
-        } else {
-            return Usage();
-        }
-    }
-    const bool sane =
-        options.width > 0 && options.height > 0 && options.width <= 4096 && options.height <= 4096 &&
-        options.frames >= 0 && options.frames <= 100000 && options.fpsNumerator > 0 &&
-        options.fpsDenominator > 0 &&
-        (options.pixelFormat == 420 || options.pixelFormat == 422 || options.pixelFormat == 444);
-    if (base.empty() || !sane) return Usage();
-    if (!QvWriteVideo(options, base, zalpha, oggalpha)) {
+    for (const auto& [name, value] : args.options)
+        if (!ReadOption(name, value, options))
+            return ToolArgsError(kCommandLine, "invalid value '" + value + "' for " + name);
+    const std::string& base = args.operands[0];
+    if (!QvWriteVideo(options, base, args.Has("--zalpha"), args.Has("--oggalpha"))) {
         std::fprintf(stderr, "qvvideo: could not write %s\n", base.c_str());
         return 1;
     }
