@@ -82,7 +82,14 @@ std::vector<qV_SubtitleEntry> qV_ParseSubtitles(std::string_view text, qV_Conten
     qV_ContentShare charged;
     size_t pending = 0;
     readLine(line);
-    while (readLine(next)) {
+    for (;;) {
+        // Empty lines are never time lines: a run of them is passed in one
+        // step, the last of them staying the current line.
+        if (line.Text().empty() && pos < text.size()) {
+            const size_t filled = text.find_first_not_of("\r\n", pos);
+            pos = filled == std::string_view::npos ? text.size() : filled;
+        }
+        if (!readLine(next)) break;
         qV_SubtitleEntry entry;
         if (!ParseTimeLine(line.Text(), entry.start, entry.end)) {
             std::swap(line, next);

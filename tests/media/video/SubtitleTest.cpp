@@ -45,6 +45,11 @@ TEST(SubtitleParse, EntriesAreChargedAndLineFeedsCostNothing) {
     qV_ContentShare share;
     EXPECT_TRUE(qV_ParseSubtitles(feeds, &share, "feeds.srt").empty());
     EXPECT_EQ(share.Bytes(), 0u);
+    // Runs of empty lines (carriage returns in them too) are passed whole.
+    const auto afterRun = qV_ParseSubtitles("\n\r\n\r\r\n00:00:01,000 --> 00:00:02,000\r\n\r\nX\n");
+    ASSERT_EQ(afterRun.size(), 1u);
+    EXPECT_EQ(afterRun[0].textId, "") << "the line after the time line is its text, empty or not";
+    EXPECT_TRUE(qV_ParseSubtitles("\n\n\r\n00:00:01,000 --> 00:00:02,000").empty());
 
     std::string many;
     for (int i = 0; i < 20000; ++i)
