@@ -297,11 +297,21 @@ void qG_Application::OnPostInput(const qV_InputEvent& event) {
     if (event.type != qV_InputType::PointerMove || moved) engine_.Quit();
 }
 
+bool qG_Application::QuitAskedMeanwhile() {
+    if (engine_.HasPendingQuit()) return true;
+    if (!quitOnInput_ || graceTime_ < kGraceSeconds) return false;
+    if (engine_.HasPendingUserInput()) return true;
+    int x = 0, y = 0;
+    if (lastCursorX == kNoCursor || !ReadPointerPosition(x, y)) return false;
+    return x != lastCursorX && y != lastCursorY;
+}
+
 void qG_Application::Handle_Script_Error(const qV_Data* data) {
     if (handlingScriptError_) return;
     handlingScriptError_ = true;
     const std::string dump = DumpDataText(data, 0, '\n', '\t');
-    Log("Handle_Script_Error sError = %s", dump.c_str());
+    // The dump spans lines; the content inside it is escaped already.
+    LogLines("Handle_Script_Error sError = %s", dump.c_str());
     handlingScriptError_ = false;
 }
 

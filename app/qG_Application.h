@@ -76,6 +76,10 @@ class qG_Application : public qV_Application,
     // Off when the saver draws into another program's window: that program
     // watches the user and ends the saver itself.
     void SetQuitOnInput(bool quit) { quitOnInput_ = quit; }
+    // Asked from inside a script call that runs long, while the loop sees no
+    // events: whether the user (or the window system) asked the saver to end
+    // by now, by the same rules as OnPostInput.
+    bool QuitAskedMeanwhile();
     // The folder made current before the scripts start (holds "assets").
     void SetGameFolder(std::string folder) { gameFolder_ = std::move(folder); }
 

@@ -1,8 +1,11 @@
 #include "app/qG_CommandLine.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 
 namespace {
@@ -51,6 +54,64 @@ bool ParseWindowId(const std::string& text, unsigned long& out) {
     return true;
 }
 
+// XScreenSaver's hacks take "--delay N", microseconds between frames.
+bool DelayToFps(const std::string& text, int& fps) {
+    int delay = 0;
+    if (!ParseInt(text, delay) || delay < 0) return false;
+    const long rate = delay == 0 ? qG_Options::kMaxFps : std::lround(1e6 / static_cast<double>(delay));
+    fps = static_cast<int>(std::clamp<long>(rate, qG_Options::kMinFps, qG_Options::kMaxFps));
+    return true;
+}
+
+// "--fps" alone shows the frame rate (XScreenSaver's meaning); followed by
+// a number ("60", "-5", "30.5") it sets the rate.
+bool LooksLikeNumber(const std::string& text) {
+    const size_t digit = !text.empty() && (text[0] == '-' || text[0] == '+' || text[0] == '.') ? 1 : 0;
+    return text.size() > digit && std::isdigit(static_cast<unsigned char>(text[digit]));
+}
+
+// Seconds up to a day: the limits of one script call.
+bool ParseTimeLimit(const std::string& text, double& out) {
+    float seconds = 0.0f;
+    if (!ParseSeconds(text, seconds) || !(seconds > 0.0f) || seconds > 86400.0f) return false;
+    out = static_cast<double>(seconds);
+    return true;
+}
+
+// Bytes, with an optional K, M or G (binary); from 1 MiB to 1 TiB.
+bool ParseBytes(const std::string& text, size_t& out) {
+    uint64_t value = 0;
+    const char* end = text.data() + text.size();
+    auto [ptr, ec] = std::from_chars(text.data(), end, value);
+    if (ec != std::errc() || ptr == text.data()) return false;
+    int shift = 0;
+    if (ptr != end) {
+        switch (*ptr++) {
+        case 'K':
+        case 'k':
+            shift = 10;
+            break;
+        case 'M':
+        case 'm':
+            shift = 20;
+            break;
+        case 'G':
+        case 'g':
+            shift = 30;
+            break;
+        default:
+            return false;
+        }
+        if (ptr != end) return false;
+    }
+    constexpr uint64_t kMax = uint64_t{1} << 40;
+    if (value > (kMax >> shift)) return false;
+    value <<= shift;
+    if (value < (uint64_t{1} << 20)) return false;
+    out = static_cast<size_t>(value);
+    return true;
+}
+
 qG_Options Fail(std::string message) {
     qG_Options options;
     options.action = qG_Options::Action::Error;
@@ -80,7 +141,8 @@ qG_Options ParseCommandLine(const std::vector<std::string>& args, const char* ho
         // "--name value" or "--name=value"; the options XScreenSaver passes
         // also come with one dash.
         std::string name = arg;
-        if (arg == "-window-id" || arg == "-root" || arg == "-window") name = "-" + arg;
+        if (arg == "-window-id" || arg == "-root" || arg == "-window" || arg == "-fps" || arg == "-delay")
+            name = "-" + arg;
         std::string value;
         bool hasValue = false;
         if (arg.rfind("--", 0) == 0) {
@@ -91,9 +153,13 @@ qG_Options ParseCommandLine(const std::vector<std::string>& args, const char* ho
                 hasValue = true;
             }
         }
-        const bool takesValue = name == "--frames" || name == "--fps" || name == "--fixed-dt" ||
-                                name == "--size" || name == "--window-id" || name == "--game-dir" ||
-                                name == "--screenshot";
+        const bool fpsSwitch =
+            name == "--fps" && !hasValue && (i + 1 >= args.size() || !LooksLikeNumber(args[i + 1]));
+        const bool takesValue = name == "--frames" || (name == "--fps" && !fpsSwitch) ||
+                                name == "--fixed-dt" || name == "--size" || name == "--window-id" ||
+                                name == "--game-dir" || name == "--screenshot" || name == "--delay" ||
+                                name == "--seed" || name == "--script-time-limit" ||
+                                name == "--content-memory-limit";
         if (takesValue && !hasValue) {
             if (i + 1 >= args.size()) return Fail("option '" + name + "' needs a value");
             value = args[++i];
@@ -128,16 +194,40 @@ qG_Options ParseCommandLine(const std::vector<std::string>& args, const char* ho
             options.logStderr = true;
         } else if (name == "--profile") {
             options.profile = true;
+        } else if (name == "--dev") {
+            options.dev = true;
+        } else if (name == "--script-time-limit") {
+            if (!ParseTimeLimit(value, options.scriptTimeLimit))
+                return Fail("invalid value '" + value +
+                            "' for --script-time-limit (expected seconds, more than 0 and at most 86400)");
+        } else if (name == "--content-memory-limit") {
+            if (!ParseBytes(value, options.contentMemoryLimit))
+                return Fail("invalid value '" + value +
+                            "' for --content-memory-limit (expected bytes from 1M to 1024G, e.g. 2G)");
         } else if (name == "--frames") {
             if (!ParseInt(value, options.frames) || options.frames < 1)
                 return Fail("invalid value '" + value +
                             "' for --frames (expected a whole number, at least 1)");
+        } else if (name == "--fps" && fpsSwitch) {
+            options.showFps = true;
         } else if (name == "--fps") {
             if (!ParseInt(value, options.fps) || options.fps < qG_Options::kMinFps ||
                 options.fps > qG_Options::kMaxFps)
                 return Fail("invalid value '" + value + "' for --fps (expected a whole number from " +
                             std::to_string(qG_Options::kMinFps) + " to " +
                             std::to_string(qG_Options::kMaxFps) + ")");
+        } else if (name == "--delay") {
+            if (!DelayToFps(value, options.fps))
+                return Fail("invalid value '" + value +
+                            "' for --delay (expected microseconds between frames, 0 or more)");
+        } else if (name == "--mute") {
+            options.mute = true;
+        } else if (name == "--seed") {
+            int seed = 0;
+            if (!ParseInt(value, seed) || seed < 0)
+                return Fail("invalid value '" + value + "' for --seed (expected a whole number, 0 or more)");
+            options.hasSeed = true;
+            options.seed = static_cast<unsigned>(seed);
         } else if (name == "--fixed-dt") {
             if (!ParseSeconds(value, options.fixedDt) || options.fixedDt <= 0.0f)
                 return Fail("invalid value '" + value + "' for --fixed-dt (expected seconds greater than 0)");
@@ -171,17 +261,32 @@ std::string CommandLineUsage() {
            "  --root            draw on the root window (also -root)\n"
            "  --fps N           frames per second, 1 to 240 (default 60); fewer cost\n"
            "                    proportionally less power\n"
+           "  --delay N         microseconds between frames (XScreenSaver's way of\n"
+           "                    giving the frame rate: 16666 is 60 per second)\n"
+           "  --fps             without a number: show the frame rate in a corner (also -fps)\n"
+           "  --mute            no sound\n"
            "\n"
            "Developer options:\n"
-           "  --game-dir DIR    the folder that holds assets/ (default: the program's folder)\n"
+           "  --game-dir DIR    the game: the folder that holds assets/, the assets folder\n"
+           "                    itself or its data.pck; ~/ is the home folder (default:\n"
+           "                    the demo in the program's folder)\n"
            "  --headless        no display needed: offscreen video, silent audio\n"
            "  --frames N        quit after N frames\n"
            "  --fixed-dt S      advance every frame by exactly S seconds\n"
            "  --windowed        run in a window instead of full screen\n"
            "  --size WxH        window size in pixels\n"
            "  --screenshot FILE write the last frame to FILE (.png or .jpg)\n"
+           "  --seed N          start the random generator at N (default: a new seed at\n"
+           "                    every start), for pictures that repeat exactly\n"
            "  --log-stderr      mirror every log line to stderr\n"
            "  --profile         print where frame time went (milliseconds per frame) at exit\n"
+           "  --dev             let game scripts use debugging globals (__breakpoint)\n"
            "  --help            show this text\n"
-           "  --version         show the version\n";
+           "  --version         show the version\n"
+           "\n"
+           "Safety limits (a game's config.json may lower them, never raise them):\n"
+           "  --script-time-limit S\n"
+           "                    seconds one script call may run (default 10, at most 86400)\n"
+           "  --content-memory-limit BYTES\n"
+           "                    memory for decoded content, e.g. 2G (default 512M)\n";
 }

@@ -15,6 +15,11 @@ struct qG_Options {
     bool headless = false; // SDL offscreen video, silent audio
     int frames = 0;        // quit after this many frames; 0: run until quit
     int fps = kDefaultFps; // frames per second the loop aims for
+    bool showFps = false;  // draw the measured frame rate in a corner
+    bool mute = false;     // no sound output at all
+    // Seed of the random generator; unset: a new one at every start.
+    bool hasSeed = false;
+    unsigned seed = 0;
     float fixedDt = -1.0f; // > 0: every frame advances exactly this much
     bool windowed = false;
     int width = 0; // 0: the application's choice
@@ -27,6 +32,10 @@ struct qG_Options {
     std::string gameDir;    // folder holding "assets"; empty: the program's folder
     std::string screenshot; // write the last frame here (PNG or JPEG by extension)
     std::string error;      // what was wrong, for Action::Error
+    // Safety limits the user sets (0: the default); a game may only lower them.
+    double scriptTimeLimit = 0.0;  // seconds
+    size_t contentMemoryLimit = 0; // bytes
+    bool dev = false;              // debugging globals for game scripts
 };
 
 // Reads the arguments after the program name. The screen-saver switches "/c"

@@ -15,7 +15,8 @@ constexpr char kWindowClass[] = "Quovix";
 
 } // namespace
 
-qG_InstanceGuard::qG_InstanceGuard(Quovix_Impl& engine) : engine_(engine) {}
+qG_InstanceGuard::qG_InstanceGuard(Quovix_Impl& engine, std::string display)
+    : engine_(engine), display_(std::move(display)) {}
 
 qG_InstanceGuard::~qG_InstanceGuard() = default;
 
@@ -23,11 +24,9 @@ bool qG_InstanceGuard::Claim(const std::string& title, unsigned long targetWindo
     std::string name = std::string(kWindowClass) + "\n" + title;
     // Hosts start one saver per monitor, each in its own window.
     if (targetWindow != 0) name += "\nwindow " + std::to_string(targetWindow);
+    if (!display_.empty()) name += "\ndisplay " + display_;
     auto lock = std::make_unique<qV_SingleInstance>(name);
-    if (lock->Acquire() == qV_SingleInstance::Result::Running) {
-        Log("Quovix: another instance is running; it was asked to come to the front.");
-        return false;
-    }
+    if (lock->Acquire() == qV_SingleInstance::Result::Running) return false;
     locks_.push_back(std::move(lock));
     return true;
 }
@@ -57,9 +56,7 @@ qG_Preflight qG_RunPreflightCheck(qG_InstanceGuard& guard, unsigned long targetW
     const std::string other = qG_LocalizedText("window_title_ce");
     if (!other.empty() && !guard.Claim(other, targetWindow)) return qG_Preflight::AnotherInstance;
     if (!qG_GameAssetsPresent()) {
-        ShowMessageBox("Loading Error",
-                       "Game assets is corrupted.\nPlease reinstall the game to fix the problem.",
-                       qV_MessageBoxIcon::Error);
+        ShowMessageBox(kCorruptedCaption, kCorruptedText, qV_MessageBoxIcon::Error);
         return qG_Preflight::Corrupted;
     }
     return qG_Preflight::Run;

@@ -1,7 +1,8 @@
 #pragma once
 
-// The checks before the saver runs: one instance per window title (and per
-// target window when drawing into a host's window), and the game content.
+// The checks before the saver runs: one instance per window title and
+// display (and per target window when drawing into a host's window), and
+// the game content.
 
 #include "engine/core/Quovix.h"
 
@@ -16,7 +17,10 @@ class qV_SingleInstance;
 // when a later start asks for it (polled every frame).
 class qG_InstanceGuard : public qV_ProcessListener {
   public:
-    explicit qG_InstanceGuard(Quovix_Impl& engine);
+    // `display` names the window system the saver draws on (empty when
+    // none): window ids and titles repeat between X servers, so instances
+    // on different servers never meet.
+    explicit qG_InstanceGuard(Quovix_Impl& engine, std::string display = {});
     ~qG_InstanceGuard() override;
 
     // Takes the lock for one window title; false when another instance holds
@@ -27,6 +31,7 @@ class qG_InstanceGuard : public qV_ProcessListener {
 
   private:
     Quovix_Impl& engine_;
+    std::string display_;
     std::vector<std::unique_ptr<qV_SingleInstance>> locks_;
 };
 
@@ -42,6 +47,11 @@ enum class qG_Preflight {
     Corrupted,       // the game content is unusable: the program fails
 };
 
+// The message of a game without "assets/config.json".
+constexpr char kCorruptedCaption[] = "Loading Error";
+constexpr char kCorruptedText[] = "Game assets is corrupted.\nPlease reinstall the game to fix the problem.";
+
 // Runs the pre-flight check. `targetWindow` is the host's window the saver
-// draws into, 0 for its own window.
+// draws into, 0 for its own window. Unusable content is shown in a message
+// box, or logged where boxes are off.
 [[nodiscard]] qG_Preflight qG_RunPreflightCheck(qG_InstanceGuard& guard, unsigned long targetWindow);

@@ -1,5 +1,6 @@
 #include "app/qG_TextDump.h"
 
+#include "engine/core/Log.h"
 #include "engine/data/qV_Data.h"
 
 namespace {
@@ -17,12 +18,14 @@ void Dump(const qV_Data* value, int depth, char lineEnd, char indent, std::strin
 
     if (kind == Data_Table) {
         for (const auto& [key, entry] : static_cast<const qV_DataTable&>(*value)) {
+            // Keys and texts come from scripts: their line feeds must not
+            // start lines of their own in the log.
             out += indentation;
-            out += key;
+            out += EscapeLogText(key);
             out += " = ";
             if (entry && entry->GetKind() == Data_String) {
                 out += '\'';
-                out += entry->GetString();
+                out += EscapeLogText(entry->GetString());
                 out += '\'';
             }
             out += lineEnd;

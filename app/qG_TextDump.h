@@ -7,5 +7,6 @@ class qV_Data;
 // The text form of a table or array used in script error reports: one line
 // per table entry, "key = " followed by 'text' for string values; nested
 // tables and arrays follow their key, indented one more level. Arrays show
-// only their table elements. Any other value dumps as nothing.
+// only their table elements. Any other value dumps as nothing. Control
+// bytes of keys and texts (line feeds too) appear as \xNN.
 std::string DumpDataText(const qV_Data* value, int depth, char lineEnd, char indent);

@@ -17,7 +17,8 @@ class FuzzScriptHost {
   public:
     FuzzScriptHost() {
         QuietFuzzLog();
-        // Pattern matching backtracks inside C, where no limit reaches it.
+        // No output, no collector control (pattern matching counts its steps
+        // and stays: a backtracking pattern gives up within the time limit).
         hub->EnableSandbox();
         hub->SetMemoryLimit(hub->GetMemoryUsed() + (size_t{32} << 20));
         hub->SetInstructionLimit(200000);

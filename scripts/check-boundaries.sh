@@ -14,7 +14,7 @@ cd "$root"
 
 # name@pattern (Perl syntax)@allowed path prefixes (space separated)
 rules=(
-    'Lua@\blua(L|open)?_[A-Za-z]@engine/script/qV_'
+    'Lua@\blua(L|open)?_[A-Za-z]@engine/script/qV_ tests/script/'
     'SDL@\bSDL_[A-Za-z]@platform/sdl/ tests/platform/ tests/support/GlTestContext.'
     'OpenGL@\bgl[A-Z][A-Za-z0-9]*\s*\(@engine/render/gl/ tests/render/ tests/support/GlTestContext.'
     'OpenAL@\balc?[A-Z][A-Za-z0-9]*\s*\(@engine/media/openal/ tests/media/'

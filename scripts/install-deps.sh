@@ -3,6 +3,9 @@
 # needs. Idempotent: does nothing when all are present.
 set -euo pipefail
 
+# xfonts-base: the X core fonts every desktop has, so the tests see what a
+# user sees (message boxes show only with them); desktop-file-utils checks
+# the installed .desktop file.
 packages=(
     build-essential cmake ninja-build pkg-config
     libsdl2-dev libopenal-dev libvorbis-dev libogg-dev libtheora-dev
@@ -12,6 +15,7 @@ packages=(
     libgl1-mesa-dri libegl-mesa0 libegl-dev libgl-dev libx11-dev
     zip unzip xvfb xauth clang-format
     xscreensaver xsecurelock x11-xserver-utils xserver-xephyr
+    xfonts-base desktop-file-utils
 )
 if [ "${QV_WITH_FUZZ:-0}" = 1 ]; then
     packages+=(clang libclang-rt-14-dev)

@@ -5,6 +5,7 @@
 #include "engine/core/qV_Config.h"
 #include "engine/core/qV_ContentBudget.h"
 #include "engine/core/qV_Engine.h"
+#include "engine/core/qV_SafetyLimits.h"
 #include "engine/fs/qV_FileLog.h"
 #include "engine/fs/qV_FileManager.h"
 #include "engine/media/openal/qV_SoundHub_Impl.h"
@@ -40,30 +41,16 @@ void LoadStringFiles(const qV_Config& config, qV_StringTable& strings) {
     for (const qV_DataPtr& file : files->AsArray()->elements)
         if (file) (void)strings.Load(file->GetString()); // a missing file is logged by Load
 }
-// A number setting, or nothing (a value of another kind is logged).
-const qV_Data* NumberSetting(const qV_Config& config, const char* key) {
-    const qV_Data* value = config.GetValue(key);
-    if (!value) return nullptr;
-    const int32_t kind = value->GetKind();
-    if (kind == Data_Int || kind == Data_Long || kind == Data_Float || kind == Data_Double) return value;
-    Log("Warning: \"%s\" must be a number; the default is used.", key);
-    return nullptr;
+// The user's limits, lowered where the game's configuration asks for less.
+void ApplyLimits(const qV_Config* config, qV_ScriptHub& hub) {
+    const qV_SafetyLimits limits = config ? qV_SafetyLimitsFor(*config) : qV_UserSafetyLimits();
+    hub.SetTimeLimit(limits.scriptTimeLimit);
+    hub.SetMemoryLimit(limits.scriptMemoryLimit);
+    qV_ContentBudget::SetLimit(limits.contentMemoryLimit);
 }
-
-// "Quovix.scriptTimeLimit": seconds one script call may run (default 10).
-// "Quovix.contentMemoryLimit": megabytes of decoded content (default 512).
-void ApplyLimits(const qV_Config& config, qV_ScriptHub& hub) {
-    if (const qV_Data* seconds = NumberSetting(config, "Quovix.scriptTimeLimit"))
-        hub.SetTimeLimit(seconds->GetDouble());
-    qV_ContentBudget::SetLimit(qV_ContentBudget::kDefaultLimit);
-    if (const qV_Data* megabytes = NumberSetting(config, "Quovix.contentMemoryLimit")) {
-        const double mb = megabytes->GetDouble();
-        if (mb > 0 && mb <= 1024.0 * 1024.0)
-            qV_ContentBudget::SetLimit(static_cast<size_t>(mb * 1048576.0));
-        else
-            Log("Warning: \"Quovix.contentMemoryLimit\" %g MB is out of range; the default is used.", mb);
-    }
-}
+static_assert(qV_SafetyLimits::kDefaultScriptTimeLimit == qV_ScriptHub::kDefaultTimeLimit);
+static_assert(qV_SafetyLimits::kDefaultScriptMemoryLimit == qV_ScriptHub::kDefaultMemoryLimit);
+static_assert(qV_SafetyLimits::kDefaultContentMemoryLimit == qV_ContentBudget::kDefaultLimit);
 } // namespace
 
 bool CreateEngineCore() {
@@ -111,7 +98,7 @@ bool CreateEngineServices(unsigned services, const std::string& gameFolder) {
     //    published to the scripts.
     if (wanted(Service_Scripts)) {
         engine.scriptHub = new qV_ScriptHub();
-        if (engine.config) ApplyLimits(*engine.config, *engine.scriptHub);
+        ApplyLimits(engine.config.get(), *engine.scriptHub);
         RegisterScriptApi(*engine.scriptHub);
         ExportMessageNames(*engine.scriptHub);
     }

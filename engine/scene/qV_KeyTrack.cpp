@@ -28,16 +28,32 @@ float ApplyEase(int32_t ease, float t) {
     }
 }
 
+namespace {
+size_t g_heapKeys = 0;
+} // namespace
+
+size_t qV_KeyList::HeapKeys() {
+    return g_heapKeys;
+}
+
 qV_KeyList::qV_KeyList(size_t n) : count(static_cast<uint32_t>(n)) {
-    if (n > kInlineKeys) heap = std::make_unique<qV_Key[]>(n);
+    if (n > kInlineKeys) {
+        heap = std::make_unique<qV_Key[]>(n);
+        g_heapKeys += n;
+    }
 }
 
 qV_KeyList::qV_KeyList(qV_KeyList&& other) noexcept {
     *this = std::move(other);
 }
 
+qV_KeyList::~qV_KeyList() {
+    if (heap) g_heapKeys -= count;
+}
+
 qV_KeyList& qV_KeyList::operator=(qV_KeyList&& other) noexcept {
     if (this == &other) return *this;
+    if (heap) g_heapKeys -= count;
     count = other.count;
     heap = std::move(other.heap);
     if (!heap)

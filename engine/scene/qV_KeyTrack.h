@@ -26,12 +26,18 @@ struct qV_Key {
 class qV_KeyList {
   public:
     static constexpr size_t kInlineKeys = 2;
+    // Keys held in allocations of their own, by all lists together. Scripts
+    // hand over key tables of any size, as often as they like: new tracks
+    // beyond kMaxHeapKeys are refused (qV_Object::Animate).
+    static size_t HeapKeys();
+    static constexpr size_t kMaxHeapKeys = size_t{1} << 22;
 
     qV_KeyList() = default;
     // count default keys.
     explicit qV_KeyList(size_t count);
     qV_KeyList(qV_KeyList&& other) noexcept;
     qV_KeyList& operator=(qV_KeyList&& other) noexcept;
+    ~qV_KeyList();
     qV_KeyList(const qV_KeyList&) = delete;
     qV_KeyList& operator=(const qV_KeyList&) = delete;
 

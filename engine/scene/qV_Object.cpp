@@ -5,6 +5,7 @@
 #include "engine/scene/qV_SceneCallbacks.h"
 
 #include <algorithm>
+#include <iterator>
 
 // --- lifetime ---------------------------------------------------------------
 
@@ -48,11 +49,21 @@ qV_PointerTargets& PointerTargets() {
     return targets;
 }
 
+namespace {
+size_t g_liveObjects = 0;
+} // namespace
+
+size_t qV_Object::LiveCount() {
+    return g_liveObjects;
+}
+
 qV_Object::qV_Object(const std::string& initialName) {
+    ++g_liveObjects;
     if (!initialName.empty()) SetName(initialName);
 }
 
 qV_Object::~qV_Object() {
+    --g_liveObjects;
     qV_TreeWalkGuard guard; // children retired below are freed when it ends
     Retire();
 }
@@ -76,12 +87,16 @@ void qV_Object::Retire() {
     if (targets.pressed == this) targets.pressed = nullptr;
     animations.clear();
     auto& registry = ObjectRegistry();
-    // Only our own entry: a later object that took the name keeps it.
+    // Only our own entry: a later object that took the name keeps it. The
+    // entry goes (a missing one means the same as a null one), so names of
+    // objects long gone take no memory.
     auto entry = registry.find(name);
-    if (entry != registry.end() && entry->second == this) entry->second = nullptr;
+    if (entry != registry.end() && entry->second == this) registry.erase(entry);
+    // Last child first: each one then leaves from the end of the list, which
+    // keeps a parent of many children from costing their square.
     const std::vector<qV_Object*> copy = children;
-    for (qV_Object* child : copy)
-        if (child->parent == this) Destroy(child);
+    for (auto it = copy.rbegin(); it != copy.rend(); ++it)
+        if ((*it)->parent == this) Destroy(*it);
     for (qV_Object* child : children)
         if (child->parent == this) child->parent = nullptr;
     children.clear();
@@ -120,7 +135,7 @@ void qV_Object::SetName(const std::string& newName) {
     if (newName == name) return;
     auto& registry = ObjectRegistry();
     auto old = registry.find(name);
-    if (old != registry.end() && old->second == this) old->second = nullptr;
+    if (old != registry.end() && old->second == this) registry.erase(old);
     if (!destroyed) registry[newName] = this;
     name = newName;
 }
@@ -175,9 +190,10 @@ qV_Object* qV_Object::DetachChildAt(int index) {
 
 qV_Object* qV_Object::DetachChild(qV_Object* child, bool recursive) {
     if (!child) return nullptr;
-    auto it = std::find(children.begin(), children.end(), child);
-    if (it != children.end()) {
-        children.erase(it);
+    // Searched from the end, where children leave when many go at once.
+    auto found = std::find(children.rbegin(), children.rend(), child);
+    if (found != children.rend()) {
+        children.erase(std::next(found).base());
         ++childListVersion;
         child->parent = nullptr;
         return child;
@@ -194,8 +210,9 @@ qV_Object* qV_Object::DetachChildByName(const std::string& childName, bool recur
 
 void qV_Object::DeleteChildren() {
     qV_TreeWalkGuard guard;
+    // From the end: no list shifts under thousands of children.
     while (!children.empty()) {
-        qV_Object* child = DetachChildAt(0);
+        qV_Object* child = DetachChildAt(static_cast<int>(children.size()) - 1);
         Destroy(child);
     }
 }

@@ -71,6 +71,12 @@ class alignas(64) qV_Object {
     qV_Object(const qV_Object&) = delete;
     qV_Object& operator=(const qV_Object&) = delete;
 
+    // Objects alive now (destroyed ones count until they are freed). Content
+    // creates objects by naming them; CreateObjectOfType refuses new ones
+    // beyond kMaxObjects.
+    static size_t LiveCount();
+    static constexpr size_t kMaxObjects = 200000;
+
     virtual std::string GetResName() const { return res; }
     virtual void SetResName(const std::string& name);
     virtual std::shared_ptr<qV_Texture> GetTexture() const { return nullptr; }

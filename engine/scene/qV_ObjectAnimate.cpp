@@ -1,5 +1,6 @@
 #include "engine/scene/qV_Object.h"
 
+#include "engine/core/Log.h"
 #include "engine/scene/qV_SceneCallbacks.h"
 
 #include <algorithm>
@@ -8,12 +9,27 @@ namespace {
 float Clamp01(float v) {
     return std::min(1.0f, std::max(0.0f, v));
 }
+
+// Whether a track of these keys fits the keys all animations may hold.
+bool KeysFit(const std::string& object, int components, const std::vector<float>& flatKeys) {
+    const size_t count = flatKeys.size() / (static_cast<size_t>(components) + 2);
+    if (count <= qV_KeyList::kInlineKeys || qV_KeyList::HeapKeys() + count <= qV_KeyList::kMaxHeapKeys)
+        return true;
+    static size_t lastLogged = 0; // one line per run of refusals
+    if (lastLogged != qV_KeyList::HeapKeys())
+        Log("Error: an animation of '%s' with %zu keys is refused: the running animations hold %zu keys, "
+            "at most %zu are allowed.",
+            object.c_str(), count, qV_KeyList::HeapKeys(), qV_KeyList::kMaxHeapKeys);
+    lastLogged = qV_KeyList::HeapKeys();
+    return false;
+}
 } // namespace
 
 void qV_Object::Animate(int32_t kind, bool loop, bool relative, const qV_ScriptHandle& callback,
                         const std::vector<float>& keys) {
     if (kind == Anim_Param) return; // named parameter animations go through the other overload
     StopAnimate(kind, {});
+    if (!KeysFit(name, ComponentsOfKind(kind), keys)) return;
     qV_ObjAnimation& animation = animations.Append();
     animation.kind = kind;
     animation.relative = relative;
@@ -24,6 +40,7 @@ void qV_Object::Animate(int32_t kind, bool loop, bool relative, const qV_ScriptH
 void qV_Object::Animate(const std::string& paramName, bool loop, const qV_ScriptHandle& callback,
                         const std::vector<float>& keys) {
     StopAnimate(Anim_Param, paramName);
+    if (!KeysFit(name, 1, keys)) return;
     qV_ObjAnimation& animation = animations.Append();
     animation.kind = Anim_Param;
     animation.paramName = paramName;

@@ -64,6 +64,18 @@ qV_Object* CreateObjectOfType(const std::string& typeName) {
     auto& registry = TypeRegistry();
     auto it = registry.find(typeName);
     if (it == registry.end()) return nullptr;
+    // One log line for a run of refusals; it comes again once objects were
+    // made in between.
+    static bool refusing = false;
+    if (qV_Object::LiveCount() >= qV_Object::kMaxObjects) {
+        if (!refusing)
+            Log("Error: the scene holds %zu objects, the most a game may make; new objects "
+                "(here of kind '%s') are refused.",
+                qV_Object::LiveCount(), typeName.c_str());
+        refusing = true;
+        return nullptr;
+    }
+    refusing = false;
     qV_Object* object = it->second().release();
     if (object) object->madeByRegistry = true;
     return object;

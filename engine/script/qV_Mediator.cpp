@@ -1,5 +1,6 @@
 #include "engine/script/qV_Mediator.h"
 
+#include "engine/core/Log.h"
 #include "engine/core/qV_Engine.h"
 #include "engine/script/qV_LuaScript.h"
 #include "engine/script/qV_ScriptHub.h"
@@ -46,10 +47,27 @@ qV_Mediator::~qV_Mediator() {
     ownedIds.clear();
 }
 
+namespace {
+// What names beyond the limits get (and the empty name): it never delivers.
+qV_MessageId& RefusedId() {
+    static qV_MessageId id{std::string()};
+    return id;
+}
+} // namespace
+
 qV_MessageId* qV_Mediator::GetMessageId(const std::string& name) {
     auto& registry = MessageIdRegistry();
     auto it = registry.find(name);
     if (it != registry.end() && it->second != &qV_Msg::Message_Null) return it->second;
+    if (name.empty()) return &RefusedId();
+    if (ownedIds.size() >= kMaxRuntimeIds || name.size() > kMaxNameLength) {
+        if (!idLimitLogged_)
+            Log("Error: message name refused (%zu bytes): at most %zu names of up to %zu bytes may be made; "
+                "messages under it go nowhere.",
+                name.size(), kMaxRuntimeIds, kMaxNameLength);
+        idLimitLogged_ = true;
+        return &RefusedId();
+    }
     ownedIds.push_back(std::make_shared<qV_MessageId>(name));
     if (qV_ScriptHub* hub = qV_Engine().scriptHub) hub->SetGlobal(name, name);
     return ownedIds.back().get();
@@ -103,6 +121,13 @@ size_t qV_Mediator::CountListeners(qV_MessageId* id) const {
 void qV_Mediator::AddListener(qV_MessageId* id, Wrapper wrapper) {
     if (!id || id->Name().empty()) return;
     auto& list = listeners[id];
+    if (list.size() >= kMaxListenersPerId) {
+        if (!listenerLimitLogged_)
+            Log("Error: message %s has %zu listeners already; no more are taken.", id->Name().c_str(),
+                list.size());
+        listenerLimitLogged_ = true;
+        return;
+    }
     for (const Wrapper& existing : list)
         if (existing->IsEqual(*wrapper)) return;
     list.push_back(std::move(wrapper));

@@ -57,6 +57,14 @@ class qV_Mediator {
     qV_Mediator(const qV_Mediator&) = delete;
     qV_Mediator& operator=(const qV_Mediator&) = delete;
 
+    // Content creates ids by naming them and they live as long as the bus:
+    // beyond these a name gets an id with an empty name, which delivers
+    // nothing and takes no listeners (one log line).
+    static constexpr size_t kMaxRuntimeIds = 65536;
+    static constexpr size_t kMaxNameLength = 1024;
+    // Script listeners of one id; more are refused with one log line.
+    static constexpr size_t kMaxListenersPerId = 65536;
+
     // Finds or creates the id of that name; never null. "Message_Null" always
     // gets a run-time id of its own.
     qV_MessageId* GetMessageId(const std::string& name);
@@ -79,6 +87,8 @@ class qV_Mediator {
     void RemoveListenerEverywhere(const ListenerInterface& wrapper);
 
     std::vector<std::shared_ptr<qV_MessageId>> ownedIds;
+    bool idLimitLogged_ = false;
+    bool listenerLimitLogged_ = false;
     // Delivery copies, one per nesting level of Send, reused from message to
     // message so that sending allocates nothing once warmed up. A deque keeps
     // the outer levels in place while inner ones are added.

@@ -48,8 +48,8 @@ qV_ScriptHub::qV_ScriptHub() : alive_(std::make_shared<int>(0)) {
     lua_atpanic(state, &Panic);
     HubOf(state) = this;
     OpenGameLibraries(state);
-    lua_pushcfunction(state, &Breakpoint);
-    lua_setglobal(state, "__breakpoint");
+    // Reports on every executed line flood the log: developers only.
+    InstallUnavailable(state, "__breakpoint");
     // The count hook is always on: it enforces the time limit and quit requests.
     UpdateHook(state);
     SetScriptCompiler([this](const std::string& source) -> std::shared_ptr<qV_ScriptInterface> {
@@ -86,22 +86,37 @@ std::unique_ptr<qV_DataScriptFunction> qV_ScriptHub::MakeFunction(const std::str
 int qV_ScriptHub::RunScript(lua_State* L, int nargs, int nresults, int handler) {
     if (callDepth_ == 0) {
         instructionsLeft_ = instructionLimit_;
-        deadline_ = std::chrono::steady_clock::now() + timeLimit_;
+        callStart_ = std::chrono::steady_clock::now();
+        deadline_ = callStart_ + timeLimit_;
+        nextWatch_ = callStart_ + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                      std::chrono::duration<double>(kWatchAfter));
         stopLogged_ = false;
+        stopped_ = false;
+        handlerGrants_ = 0;
+        patternGiveUpLogged_ = false;
     }
     const bool saved = capActive_;
     capActive_ = true;
     ++callDepth_;
     const int status = lua_pcall(L, nargs, nresults, handler);
-    --callDepth_;
     capActive_ = saved;
+    // Errors the message handler never saw (memory, errors while handling
+    // errors) are reported here; the error value stays on top for the caller.
+    if (status != LUA_OK && status != LUA_ERRRUN && handler != 0 && !InterruptRequested())
+        ReportFailure(ErrorText(L, status));
+    // Reports go out while the call still owns the clock: its listeners
+    // are handlers of this call, not calls of their own.
+    try {
+        SendPendingReports();
+    } catch (const std::exception& e) {
+        Log("Error: can't send a script error report: %s", e.what());
+    }
+    --callDepth_;
     return status;
 }
 
 void qV_ScriptHub::OnScriptFailure(lua_State* L, int status) {
-    const std::string text = ErrorText(L, status);
-    if (status != LUA_ERRRUN) ReportFailure(text);
-    Log("Error: you try to execute code - lua error: %s", text.c_str());
+    Log("Error: you try to execute code - lua error: %s", ErrorText(L, status).c_str());
 }
 
 bool qV_ScriptHub::CallFunction(const qV_DataScriptFunction& fn, const qV_DataArray* args) {
@@ -114,7 +129,7 @@ bool qV_ScriptHub::CallFunction(const qV_DataScriptFunction& fn, const qV_DataAr
         Log("Error: script stack is full, call skipped");
         return false;
     }
-    lua_pushcfunction(L, &Breakpoint);
+    lua_pushcfunction(L, &MessageHandler);
     script->PushValue(L);
     if (!lua_isfunction(L, -1)) {
         lua_settop(L, base);
@@ -157,7 +172,7 @@ bool qV_ScriptHub::Execute(const std::string& code, const std::string& chunkName
     if (!state || !lua_checkstack(state, 4)) return false;
     lua_State* L = state;
     const int base = lua_gettop(L);
-    lua_pushcfunction(L, &Breakpoint);
+    lua_pushcfunction(L, &MessageHandler);
     const bool saved = capActive_;
     capActive_ = false;
     const int loaded = luaL_loadbufferx(L, code.data(), code.size(), chunkName.c_str(), "t");
@@ -188,8 +203,11 @@ qV_DataPtr qV_ScriptHub::Evaluate(const std::string& code, const std::string& ch
 
 std::string qV_ScriptHub::ErrorText(lua_State* L, int status) const {
     switch (lua_type(L, -1)) {
-    case LUA_TSTRING:
-        return lua_tostring(L, -1);
+    case LUA_TSTRING: {
+        size_t length = 0;
+        const char* text = lua_tolstring(L, -1, &length);
+        return CutText(text, length);
+    }
     case LUA_TNUMBER: {
         char buffer[64];
         if (lua_isinteger(L, -1))
@@ -266,19 +284,85 @@ void qV_ScriptHub::UpdateHook(lua_State* L) {
     if (L != state) lua_sethook(state, &Hook, mask, kCountStep);
 }
 
-const char* qV_ScriptHub::StopReason() {
+const char* qV_ScriptHub::NativeStopReason() {
     if (closing_) return "the script state is closing";
     if (InterruptRequested()) return "the program is quitting";
     if (callDepth_ == 0) return nullptr; // engine code between calls
-    if (instructionLimit_ > 0) {
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= deadline_) return "time limit reached";
+    if (now >= nextWatch_) WatchLongCall(now);
+    return InterruptRequested() ? "the program is quitting" : nullptr;
+}
+
+const char* qV_ScriptHub::StopReason() {
+    if (callDepth_ > 0 && instructionLimit_ > 0 && !closing_ && !InterruptRequested()) {
         if (instructionsLeft_ <= static_cast<uint64_t>(kCountStep)) {
             instructionsLeft_ = 0;
             return "instruction limit reached";
         }
         instructionsLeft_ -= static_cast<uint64_t>(kCountStep);
     }
-    if (std::chrono::steady_clock::now() >= deadline_) return "time limit reached";
-    return nullptr;
+    return NativeStopReason();
+}
+
+void qV_ScriptHub::WatchLongCall(std::chrono::steady_clock::time_point now) {
+    nextWatch_ = now + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                           std::chrono::duration<double>(kWatchInterval));
+    if (!longCallWatch_) return;
+    try {
+        longCallWatch_();
+    } catch (...) {
+        // Looking for input is a courtesy; the time limit still holds.
+    }
+}
+
+void qV_ScriptHub::MarkStopped(lua_State* L, const char* reason) {
+    LogStop(reason);
+    if (!stopped_) {
+        stopped_ = true;
+        handlersEnd_ = std::chrono::steady_clock::now() +
+                       std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                           std::chrono::duration<double>(kHandlersTime));
+    }
+    // From now on every instruction raises, so a script cannot go on by
+    // catching the error with pcall.
+    const int mask = lua_gethookmask(L) | LUA_MASKCOUNT;
+    if (lua_gethookcount(L) != 1) lua_sethook(L, &Hook, mask, 1);
+    if (L != state && lua_gethookcount(state) != 1) lua_sethook(state, &Hook, mask, 1);
+}
+
+void qV_ScriptHub::StopFromNative(lua_State* L, const char* reason) {
+    MarkStopped(L, reason);
+}
+
+void qV_ScriptHub::StopCallingScript(const char* reason) {
+    if (nativeCaller_ && callDepth_ > 0) MarkStopped(nativeCaller_, reason);
+}
+
+qV_ScriptHub::HandlerClock qV_ScriptHub::EnterHandler() {
+    HandlerClock clock{deadline_, instructionsLeft_, false};
+    // Only the handlers of a stopped call need time of their own; a quit
+    // request gives none.
+    if (!stopped_ || callDepth_ == 0 || closing_ || InterruptRequested()) return clock;
+    if (handlerGrants_ >= kMaxHandlerGrants) return clock;
+    ++handlerGrants_;
+    clock.granted = true;
+    const auto allowance =
+        std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                               std::chrono::duration<double>(kHandlerAllowance));
+    deadline_ = std::min(allowance, handlersEnd_);
+    if (instructionLimit_ > 0) instructionsLeft_ = std::min<uint64_t>(instructionLimit_, kCountStep * 100);
+    return clock;
+}
+
+void qV_ScriptHub::LeaveHandler(lua_State* L, const HandlerClock& clock) {
+    if (!clock.granted) return;
+    deadline_ = clock.savedDeadline;
+    instructionsLeft_ = clock.savedInstructions;
+    // Back in the stopped call: its next instruction raises again.
+    const int mask = lua_gethookmask(L) | LUA_MASKCOUNT;
+    lua_sethook(L, &Hook, mask, 1);
+    if (L != state) lua_sethook(state, &Hook, mask, 1);
 }
 
 void qV_ScriptHub::Hook(lua_State* L, lua_Debug* ar) {
@@ -290,17 +374,20 @@ void qV_ScriptHub::Hook(lua_State* L, lua_Debug* ar) {
             if (lua_gethookcount(L) != kCountStep) lua_sethook(L, &Hook, mask, kCountStep);
             return;
         }
-        hub->LogStop(reason);
-        // From now on every instruction raises, so a script cannot go on by
-        // catching the error with pcall.
-        if (lua_gethookcount(L) != 1) lua_sethook(L, &Hook, mask, 1);
+        hub->MarkStopped(L, reason);
         luaL_error(L, "script stopped: %s", reason); // only trivial locals here
         return;
     }
     if (ar->event == LUA_HOOKLINE && hub->lineHookArmed_) {
         const bool saved = hub->capActive_;
         hub->capActive_ = false;
-        hub->ReportFromFrame(L);
+        // Only queued: a report's listeners must not run inside a hook,
+        // where the script state runs no hooks at all.
+        try {
+            hub->ReportFromFrame(L);
+        } catch (const std::exception& e) {
+            Log("Error: can't build a script error report: %s", e.what());
+        }
         hub->capActive_ = saved;
     }
 }
@@ -314,14 +401,31 @@ void qV_ScriptHub::LogStop(const char* reason) {
         Log("Error: script stopped: %s.", reason);
 }
 
+void qV_ScriptHub::ReportPatternGiveUp(const char* function, uint64_t steps, const char* pattern,
+                                       size_t patternLength, size_t subjectLength) {
+    if (patternGiveUpLogged_) return;
+    patternGiveUpLogged_ = true;
+    constexpr size_t kShown = 60;
+    const std::string shown(pattern, std::min(patternLength, kShown));
+    Log("Error: %s gave up after %llu steps: the pattern '%s%s' backtracks too much on a subject of %zu "
+        "bytes; the script gets an error.",
+        function, static_cast<unsigned long long>(steps), shown.c_str(), patternLength > kShown ? "..." : "",
+        subjectLength);
+}
+
 void qV_ScriptHub::EnableSandbox() {
-    // Beyond what game scripts get: no output, no collector control, no
-    // pattern matching (its backtracking runs outside the count hook).
+    // Beyond what game scripts get: no output, no collector control.
     static const char* const kSandbox = R"(
         os, debug, dofile, loadfile, collectgarbage, print = nil
-        string.dump, string.find, string.match, string.gmatch, string.gsub = nil
+        string.dump = nil
     )";
     RunString(kSandbox, "=sandbox");
+}
+
+void qV_ScriptHub::EnableDebugGlobals() {
+    if (!state || !lua_checkstack(state, 2)) return;
+    lua_pushcfunction(state, &Breakpoint);
+    lua_setglobal(state, "__breakpoint");
 }
 
 // --- native functions --------------------------------------------------------------
@@ -413,30 +517,50 @@ int qV_ScriptHub::RunNative(lua_State* L, qV_NativeScriptFunction fn, void* cont
         capActive_ = saved;
         return 0;
     }
-    qV_DataArray args;
-    args.elements.resize(static_cast<size_t>(count));
-    for (int i = count; i >= 1; --i) {
-        lua_settop(L, i);
-        args.elements[static_cast<size_t>(i - 1)] = PopValue(L);
-    }
-    qV_DataArray results;
-    try {
-        fn(args, context, results);
-    } catch (const std::exception& e) {
-        Log("Error: native script function failed: %s", e.what());
-        results.Clear();
-    } catch (...) {
-        Log("Error: native script function failed");
-        results.Clear();
-    }
     int pushed = 0;
-    if (results.Size() > 0 && !lua_checkstack(L, static_cast<int>(results.Size()) + 3)) {
-        Log("Error: too many results from a native script function (%u)", results.Size());
-    } else {
-        for (const auto& value : results.elements)
-            PushValue(value.get(), L);
-        pushed = static_cast<int>(results.Size());
+    lua_State* const outerCaller = nativeCaller_;
+    nativeCaller_ = L;
+    // Out of memory anywhere in here (the copies, the function, the results)
+    // refuses this one call; it never ends the program.
+    try {
+        qV_DataArray args;
+        args.elements.resize(static_cast<size_t>(count));
+        WithCopySession(kCallCopy, [&] {
+            for (int i = count; i >= 1; --i) {
+                lua_settop(L, i);
+                args.elements[static_cast<size_t>(i - 1)] = PopValue(L);
+            }
+        });
+        qV_DataArray results;
+        try {
+            fn(args, context, results);
+        } catch (const std::bad_alloc&) {
+            throw;
+        } catch (const std::exception& e) {
+            Log("Error: native script function failed: %s", e.what());
+            results.Clear();
+        } catch (...) {
+            Log("Error: native script function failed");
+            results.Clear();
+        }
+        if (results.Size() > 0 && !lua_checkstack(L, static_cast<int>(results.Size()) + 3)) {
+            Log("Error: too many results from a native script function (%u)", results.Size());
+        } else {
+            // Results count against the script memory cap like anything the
+            // script makes itself.
+            capForResults_ = saved;
+            for (const auto& value : results.elements)
+                PushValue(value.get(), L);
+            capForResults_ = false;
+            pushed = static_cast<int>(results.Size());
+        }
+    } catch (const std::bad_alloc&) {
+        capForResults_ = false;
+        lua_settop(L, 0);
+        pushed = 0;
+        Log("Error: out of memory in a native script function; the call is refused.");
     }
+    nativeCaller_ = outerCaller;
     capActive_ = saved;
     return pushed;
 }

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -43,6 +44,14 @@ class qV_ScriptHub {
     static constexpr int kMaxNativeArguments = 256;
     // Error reports describe at most this many stack levels.
     static constexpr int kMaxReportLevels = 128;
+    // After a call was stopped, each handler that runs for it (a message
+    // handler of xpcall, an error listener) may run this long before it is
+    // stopped too, and all of them together no longer than kHandlersTime.
+    static constexpr double kHandlerAllowance = 0.25;
+    static constexpr double kHandlersTime = 1.0;
+    static constexpr int kMaxHandlerGrants = 16;
+    // Error reports waiting to be sent; more are dropped.
+    static constexpr size_t kMaxPendingReports = 256;
 
     qV_ScriptHub();
     ~qV_ScriptHub();
@@ -89,6 +98,7 @@ class qV_ScriptHub {
 
     // Bytes the state may hold while script code runs.
     void SetMemoryLimit(size_t bytes) { memoryLimit_ = bytes; }
+    size_t GetMemoryLimit() const { return memoryLimit_; }
     size_t GetMemoryUsed() const { return memoryUsed_; }
     // What the memory cap still leaves to scripts.
     size_t GetMemoryLeft() const { return memoryUsed_ < memoryLimit_ ? memoryLimit_ - memoryUsed_ : 0; }
@@ -107,16 +117,67 @@ class qV_ScriptHub {
     static void ClearInterrupt() noexcept;
     static bool InterruptRequested() noexcept;
     // For fuzzing, on top of what game scripts get anyway: no output, no
-    // collector control, no string patterns.
+    // collector control.
     void EnableSandbox();
+    // Makes the debugging global __breakpoint (reports on every executed
+    // line) reachable; game scripts otherwise only get a stub that refuses.
+    void EnableDebugGlobals();
+    // Called now and then (at most every kWatchInterval) while one call runs
+    // longer than kWatchAfter: the program may look for a user's quit
+    // request there (and call RequestInterrupt). Must not run script code.
+    void SetLongCallWatch(std::function<void()> watch) { longCallWatch_ = std::move(watch); }
+    static constexpr double kWatchAfter = 0.25;
+    static constexpr double kWatchInterval = 0.05;
+
+    // For the engine's own library functions that run long inside one call
+    // (pattern matching): why they must stop now, or null.
+    const char* NativeStopReason();
+    // Such a function stops: the call is stopped as if the hook had done it
+    // (logged once, every further instruction raises). The caller raises.
+    void StopFromNative(lua_State* L, const char* reason);
+    // The same for a native function of the script interface that gives up
+    // early: the script that called it stops at its next instruction.
+    void StopCallingScript(const char* reason);
+    // One log line per call for a pattern match that gave up.
+    void ReportPatternGiveUp(const char* function, uint64_t steps, const char* pattern, size_t patternLength,
+                             size_t subjectLength);
+
+    // The time a handler of a stopped call gets (plain values, so that script
+    // errors may pass over it). Leave restores what Enter changed.
+    struct HandlerClock {
+        std::chrono::steady_clock::time_point savedDeadline;
+        uint64_t savedInstructions;
+        bool granted;
+    };
+    HandlerClock EnterHandler();
+    void LeaveHandler(lua_State* L, const HandlerClock& clock);
 
     lua_State* GetState() const { return state; }
+
+    // Bounds of one conversion of script values into data values: the
+    // arguments of one native call, or one error report. Scripts build small
+    // tables that share subtables cheaply (t = {t, t} forty times over), so
+    // what a copy may take is counted, not assumed.
+    struct CopyLimits {
+        size_t entries;         // values and table entries looked at
+        size_t stringBytes;     // bytes of all strings together
+        size_t stringLength;    // a longer string is cut (reports) or left out (calls)
+        size_t repeatedEntries; // entries copied again for tables met before
+        bool cutStrings;        // cut long strings instead of leaving them out
+        bool repeatsAsText;     // beyond repeatedEntries such a table becomes a short text, not nil
+    };
+    static const CopyLimits kCallCopy;
+    static const CopyLimits kReportCopy;
+    static constexpr char kRepeatedTableText[] = "(a table shown above)";
 
   private:
     // Loads a module wrapper as a chunk; logs a compile error.
     bool CompileModule(const std::string& text, const std::string& name);
     static void* Allocate(void* ud, void* ptr, size_t osize, size_t nsize);
     static int Breakpoint(lua_State* L);
+    // The message handler of the engine's own calls: builds the report and
+    // leaves it for RunScript to send once the error has unwound.
+    static int MessageHandler(lua_State* L);
     static int CallAdapter(lua_State* L);
     static void Hook(lua_State* L, lua_Debug* ar);
 
@@ -132,11 +193,23 @@ class qV_ScriptHub {
     bool Execute(const std::string& code, const std::string& chunkName, qV_DataPtr* firstResult);
     int RunNative(lua_State* L, qV_NativeScriptFunction fn, void* context);
     void PushRaw(const qV_Data* value, lua_State* L, int depth);
+    struct CopySession;
+    // Runs the conversion(s) of body under one copy session with the limits.
+    template <typename Body> void WithCopySession(const CopyLimits& limits, Body&& body);
     qV_DataPtr PopAt(lua_State* L, int depth);
     qV_DataPtr PopTable(lua_State* L, int depth);
+    qV_DataPtr PopEntries(lua_State* L, int depth);
+    qV_DataPtr PopString(lua_State* L);
+    // Counts one more value of the current copy; false once it is over.
+    bool CountCopied();
+    bool CopyOver() const;
+    void LogCopyLimit(const char* what);
     // The error report routine behind __breakpoint, the message handler and
-    // the line hook.
+    // the line hook; the report is queued, SendPendingReports sends it.
     void ReportFromFrame(lua_State* L);
+    // Sends the queued reports. Script listeners may run: only from where
+    // script code runs with its hooks (never from a hook or a message handler).
+    void SendPendingReports();
     qV_DataPtr DescribeLevel(lua_State* L, lua_Debug& ar);
     void SendReport(qV_DataTable& report);
     // A report for errors that never reached the message handler (memory,
@@ -148,6 +221,9 @@ class qV_ScriptHub {
     // Why the running script must stop now, or null; spends the instruction budget.
     const char* StopReason();
     void LogStop(const char* reason);
+    // The call is stopped: every further instruction of thread L raises.
+    void MarkStopped(lua_State* L, const char* reason);
+    void WatchLongCall(std::chrono::steady_clock::time_point now);
 
     std::vector<DeferredCall> deferredCalls;
     lua_State* state = nullptr;
@@ -155,16 +231,27 @@ class qV_ScriptHub {
     std::shared_ptr<const void> alive_; // handles check it before touching the state
     size_t memoryLimit_ = kDefaultMemoryLimit;
     size_t memoryUsed_ = 0;
-    bool capActive_ = false; // true while script code runs, false in host code
+    bool capActive_ = false;     // true while script code runs, false in host code
+    bool capForResults_ = false; // a native function's results count against the cap
     uint64_t instructionLimit_ = 0;
     uint64_t instructionsLeft_ = 0;
     std::chrono::steady_clock::duration timeLimit_ = std::chrono::seconds(10);
-    std::chrono::steady_clock::time_point deadline_{};
+    std::chrono::steady_clock::time_point callStart_{};
+    std::chrono::steady_clock::time_point deadline_{}; // what the hook compares with now
+    std::chrono::steady_clock::time_point handlersEnd_{};
+    std::chrono::steady_clock::time_point nextWatch_{};
+    std::function<void()> longCallWatch_;
+    bool stopped_ = false; // the running top-level call was stopped
+    int handlerGrants_ = 0;
+    bool patternGiveUpLogged_ = false;
+    std::vector<qV_DataTable> pendingReports_;
     bool stopLogged_ = false;
     bool closing_ = false;
     int callDepth_ = 0;
     bool lineHookArmed_ = false;
     bool sendingReport_ = false;
     bool depthWarned_ = false;
+    CopySession* copy_ = nullptr;       // the conversion under way
+    lua_State* nativeCaller_ = nullptr; // the thread whose native call runs
     std::string lastErrorText_;
 };

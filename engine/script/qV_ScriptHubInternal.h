@@ -9,6 +9,8 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <string>
+#include <unordered_set>
 
 namespace qv_script {
 
@@ -18,6 +20,20 @@ namespace qv_script {
 void OpenGameLibraries(lua_State* L);
 // The one log line of a script's call to a removed function.
 void LogUnavailable(const char* name);
+// Sets the global `name` to a function that logs that line and raises.
+void InstallUnavailable(lua_State* L, const char* name);
+// string.find, match, gmatch and gsub on the engine's counted matcher.
+void InstallCountedPatterns(lua_State* L);
+// xpcall whose message handler runs after the error has unwound, under the
+// same limits as any script code, and the debug.traceback that goes with it.
+void InstallSafeErrorHandlers(lua_State* L);
+
+// Script text that reaches the log or a report: long texts are cut.
+constexpr size_t kMaxErrorTextLength = size_t{1} << 14;
+inline std::string CutText(const char* text, size_t length, size_t limit = kMaxErrorTextLength) {
+    if (length <= limit) return std::string(text, length);
+    return std::string(text, limit) + "... (" + std::to_string(length) + " bytes)";
+}
 
 // The hub is kept in the state's extra space, which every thread copies.
 inline qV_ScriptHub*& HubOf(lua_State* L) {
@@ -73,9 +89,36 @@ inline int64_t ClampToInt64(float f) {
 
 } // namespace qv_script
 
+struct qV_ScriptHub::CopySession {
+    explicit CopySession(const CopyLimits& copyLimits) : limits(copyLimits) {}
+    const CopyLimits& limits;
+    size_t entries = 0;
+    size_t stringBytes = 0;
+    size_t repeated = 0;
+    int repeating = 0; // > 0 while a table met before is copied again
+    std::unordered_set<const void*> seen;
+    bool warned = false;
+};
+
+template <typename Body> void qV_ScriptHub::WithCopySession(const CopyLimits& limits, Body&& body) {
+    if (copy_) { // already inside one: it counts for both
+        body();
+        return;
+    }
+    CopySession session{limits};
+    copy_ = &session;
+    try {
+        body();
+    } catch (...) {
+        copy_ = nullptr;
+        throw;
+    }
+    copy_ = nullptr;
+}
+
 template <typename Body> int qV_ScriptHub::RunInHost(lua_State* L, int nresults, Body& body) {
     const bool saved = capActive_;
-    capActive_ = false;
+    capActive_ = capForResults_;
     const int status = qv_script::RunProtected(L, nresults, body);
     capActive_ = saved;
     return status;

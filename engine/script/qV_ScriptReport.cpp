@@ -8,10 +8,15 @@
 #include "engine/script/qV_ScriptHubInternal.h"
 
 #include <cstdio>
+#include <cstring>
 
 using namespace qv_script;
 
 namespace {
+
+// Chunk and function names in reports: snippets are named after their whole
+// source text.
+constexpr size_t kMaxNameLength = 256;
 
 // "(*temporary)" becomes "lb_asterisktemporary_rb".
 std::string RewriteLocalName(const char* name) {
@@ -53,7 +58,30 @@ int qV_ScriptHub::Breakpoint(lua_State* L) {
     qV_ScriptHub* hub = HubOf(L);
     const bool saved = hub->capActive_;
     hub->capActive_ = false;
-    hub->ReportFromFrame(L); // raises nothing; its C++ objects are gone when it returns
+    // Raises nothing; its C++ objects are gone when it returns. Called by a
+    // script, where its listeners may run at once.
+    try {
+        hub->ReportFromFrame(L);
+        hub->SendPendingReports();
+    } catch (const std::exception& e) {
+        Log("Error: can't build a script error report: %s", e.what());
+    }
+    hub->capActive_ = saved;
+    return 0;
+}
+
+int qV_ScriptHub::MessageHandler(lua_State* L) {
+    qV_ScriptHub* hub = HubOf(L);
+    const bool saved = hub->capActive_;
+    hub->capActive_ = false;
+    // A message handler runs where the script state runs no hooks (an
+    // error raised by the time limit is raised from inside one): no script
+    // code here, the report waits until the error has unwound.
+    try {
+        hub->ReportFromFrame(L);
+    } catch (const std::exception& e) {
+        Log("Error: can't build a script error report: %s", e.what());
+    }
     hub->capActive_ = saved;
     return 0;
 }
@@ -62,7 +90,9 @@ void qV_ScriptHub::ReportFromFrame(lua_State* L) {
     qV_DataTable report;
     int level = 0;
     if (lua_type(L, 1) == LUA_TSTRING && lua_type(L, 2) == LUA_TNUMBER) {
-        report.SetString("module", lua_tostring(L, 1));
+        size_t length = 0;
+        const char* module = lua_tolstring(L, 1, &length);
+        report.SetString("module", CutText(module, length));
         report.SetLong("line", ClampToInt64(NarrowToFloat(L, 2)));
         if (!lineHookArmed_) {
             lineHookArmed_ = true;
@@ -73,12 +103,15 @@ void qV_ScriptHub::ReportFromFrame(lua_State* L) {
         // As the message handler the frame holds the error value: keep its
         // text for the log line, since the handler returns nothing.
         lua_State* T = L;
-        if (lua_type(T, 1) == LUA_TSTRING)
-            lastErrorText_ = lua_tostring(T, 1);
-        else if (lua_type(T, 1) == LUA_TNUMBER)
+        if (lua_type(T, 1) == LUA_TSTRING) {
+            size_t length = 0;
+            const char* text = lua_tolstring(T, 1, &length);
+            lastErrorText_ = CutText(text, length);
+        } else if (lua_type(T, 1) == LUA_TNUMBER) {
             lastErrorText_ = ErrorTextOfNumber(T, 1);
-        else
+        } else {
             lastErrorText_ = std::string("(error object is a ") + luaL_typename(T, 1) + " value)";
+        }
         // A script stopped because the program is quitting did not fail: its
         // one log line says so, and the game hears of no error.
         if (InterruptRequested()) return;
@@ -86,20 +119,27 @@ void qV_ScriptHub::ReportFromFrame(lua_State* L) {
     }
     // A failing error listener would report its own error, and so on.
     if (sendingReport_) return;
+    if (pendingReports_.size() >= kMaxPendingReports) return;
 
     qV_DataArray* callstack = report.AddArray("callstack");
     lua_Debug ar;
-    for (int count = 0; count < kMaxReportLevels && lua_getstack(L, level, &ar); ++level, ++count)
-        callstack->Push(DescribeLevel(L, ar));
-    SendReport(report);
+    // Every local of every level in one copy: a table shared by many levels
+    // is shown once, long strings are cut.
+    WithCopySession(kReportCopy, [&] {
+        for (int count = 0; count < kMaxReportLevels && lua_getstack(L, level, &ar); ++level, ++count)
+            callstack->Push(DescribeLevel(L, ar));
+    });
+    pendingReports_.push_back(std::move(report));
 }
 
 qV_DataPtr qV_ScriptHub::DescribeLevel(lua_State* L, lua_Debug& ar) {
     auto entry = std::make_unique<qV_DataTable>();
     lua_getinfo(L, "nSl", &ar);
-    entry->SetString("funcname", ar.name ? ar.name : "unknown");
+    entry->SetString("funcname",
+                     ar.name ? CutText(ar.name, std::strlen(ar.name), kMaxNameLength) : "unknown");
     entry->SetString("runtype", ar.what ? ar.what : "");
-    entry->SetString("chunkname", ar.source ? ar.source : "");
+    entry->SetString("chunkname",
+                     ar.source ? CutText(ar.source, std::strlen(ar.source), kMaxNameLength) : "");
     entry->SetInt("line", ar.currentline);
     auto locals = std::make_unique<qV_DataTable>();
     // After a stack overflow there may be no room to look at locals at all.
@@ -117,15 +157,34 @@ qV_DataPtr qV_ScriptHub::DescribeLevel(lua_State* L, lua_Debug& ar) {
     return entry;
 }
 
+void qV_ScriptHub::SendPendingReports() {
+    if (pendingReports_.empty() || sendingReport_) return;
+    std::vector<qV_DataTable> reports = std::move(pendingReports_);
+    pendingReports_.clear();
+    lua_State* L = state;
+    for (qV_DataTable& report : reports) {
+        // Listeners of a stopped call get a short time of their own.
+        const HandlerClock clock = EnterHandler();
+        SendReport(report);
+        LeaveHandler(L, clock);
+    }
+}
+
 void qV_ScriptHub::SendReport(qV_DataTable& report) {
     qV_Mediator* mediator = qV_Engine().mediator;
     if (!mediator || sendingReport_) return;
     sendingReport_ = true;
-    mediator->Send(&qV_Msg::Event_Quovix_ScriptHub_Script_Error, &report);
+    try {
+        mediator->Send(&qV_Msg::Event_Quovix_ScriptHub_Script_Error, &report);
+    } catch (...) {
+        sendingReport_ = false;
+        throw;
+    }
     sendingReport_ = false;
 }
 
 void qV_ScriptHub::ReportFailure(const std::string& text) {
+    if (sendingReport_ || pendingReports_.size() >= kMaxPendingReports) return;
     // Shaped like the message handler's report: level 0 holds the error text.
     qV_DataTable report;
     report.SetString("crash", "1");
@@ -137,7 +196,7 @@ void qV_ScriptHub::ReportFailure(const std::string& text) {
     qV_DataTable locals;
     locals.SetString("lb_asterisktemporary_rb", text);
     level->SetData("locals", locals);
-    SendReport(report);
+    pendingReports_.push_back(std::move(report));
 }
 
 std::string qV_ScriptHub::StackListing(lua_State* L) const {
@@ -147,9 +206,10 @@ std::string qV_ScriptHub::StackListing(lua_State* L) const {
         lua_getinfo(L, "Sln", &ar);
         listing += ar.what ? ar.what : "";
         listing += '\t';
-        listing += ar.source ? ar.source : "";
+        // Chunk and function names are the script's: one line each whatever they hold.
+        listing += ar.source ? EscapeLogText(CutText(ar.source, std::strlen(ar.source), kMaxNameLength)) : "";
         listing += '\t';
-        listing += ar.name ? ar.name : "unknown";
+        listing += ar.name ? EscapeLogText(ar.name) : "unknown";
         listing += '\t';
         listing += std::to_string(ar.currentline);
         listing += "\t\n";

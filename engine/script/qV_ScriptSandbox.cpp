@@ -87,6 +87,12 @@ void qv_script::LogUnavailable(const char* name) {
     Log("Error: script called %s, which is not available to game scripts.", name);
 }
 
+void qv_script::InstallUnavailable(lua_State* L, const char* name) {
+    lua_rawgeti(L, LUA_REGISTRYINDEX, LUA_RIDX_GLOBALS);
+    SetStub(L, lua_gettop(L), name, name);
+    lua_pop(L, 1);
+}
+
 namespace qv_script {
 
 void OpenGameLibraries(lua_State* L) {
@@ -113,6 +119,9 @@ void OpenGameLibraries(lua_State* L) {
     lua_settop(L, globals - 1);
     WrapGlobal(L, "load", &TextOnlyLoad);
     WrapGlobal(L, "setmetatable", &NoFinalizerSetMetatable);
+
+    InstallCountedPatterns(L);
+    InstallSafeErrorHandlers(L);
 
     lua_getglobal(L, LUA_OSLIBNAME);
     FilterLibrary(L, LUA_OSLIBNAME, {"time", "clock", "date", "difftime", "getenv"});

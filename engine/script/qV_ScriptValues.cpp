@@ -5,6 +5,7 @@
 #include "engine/script/qV_ScriptHub.h"
 #include "engine/script/qV_ScriptHubInternal.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cstdio>
 #include <cstring>
@@ -50,6 +51,41 @@ bool KeyText(lua_State* L, int index, std::string& out) {
 }
 
 } // namespace
+
+// Calls: a few hundred thousand values are far beyond what any binding
+// needs and still a bounded copy; strings are as long as the script memory
+// cap lets them be anyway, so only their sum is bounded.
+const qV_ScriptHub::CopyLimits qV_ScriptHub::kCallCopy = {
+    size_t{1} << 20, size_t{64} << 20, size_t{64} << 20, size_t{1} << 16, false, false};
+// Reports are read by people: shared tables shown again only while small,
+// long strings cut.
+const qV_ScriptHub::CopyLimits qV_ScriptHub::kReportCopy = {
+    size_t{1} << 15, size_t{1} << 20, size_t{1} << 14, size_t{1} << 12, true, true};
+
+bool qV_ScriptHub::CountCopied() {
+    if (!copy_) return true;
+    ++copy_->entries;
+    // A large copy ends early when the program is quitting: nobody waits for it.
+    if ((copy_->entries & 4095u) == 0 && (InterruptRequested() || closing_)) {
+        copy_->entries = copy_->limits.entries + 1;
+        copy_->warned = true;
+        return false;
+    }
+    if (copy_->repeating > 0) ++copy_->repeated;
+    if (copy_->entries <= copy_->limits.entries) return true;
+    LogCopyLimit("more values than native code takes at once");
+    return false;
+}
+
+bool qV_ScriptHub::CopyOver() const {
+    return copy_ && copy_->entries > copy_->limits.entries;
+}
+
+void qV_ScriptHub::LogCopyLimit(const char* what) {
+    if (!copy_ || copy_->warned) return;
+    copy_->warned = true;
+    Log("Error: a script value handed to the engine holds %s; the rest is left out (nil).", what);
+}
 
 // --- data value to script value --------------------------------------------------
 
@@ -147,13 +183,46 @@ qV_DataPtr qV_ScriptHub::PopValue(lua_State* L) {
     const bool saved = capActive_;
     capActive_ = false;
     depthWarned_ = false;
-    qV_DataPtr result = PopAt(L, 0);
+    qV_DataPtr result;
+    WithCopySession(kCallCopy, [&] { result = PopAt(L, 0); });
     capActive_ = saved;
     return result;
 }
 
+qV_DataPtr qV_ScriptHub::PopString(lua_State* L) {
+    size_t length = 0;
+    const char* text = lua_tolstring(L, -1, &length);
+    // Data strings end at the first zero byte; a long string is looked at
+    // only as far as the copy may take of it.
+    if (copy_) {
+        const CopyLimits& limits = copy_->limits;
+        const size_t left =
+            copy_->stringBytes < limits.stringBytes ? limits.stringBytes - copy_->stringBytes : 0;
+        const size_t allowed = std::min(limits.stringLength, left);
+        if (const void* zero = std::memchr(text, 0, std::min(length, allowed + 1)))
+            length = static_cast<size_t>(static_cast<const char*>(zero) - text);
+        if (length > allowed) {
+            if (!limits.cutStrings) {
+                LogCopyLimit("more text than native code takes at once");
+                return std::make_unique<qV_Data>();
+            }
+            copy_->stringBytes += allowed;
+            std::string cut(text, allowed);
+            cut += "... (" + std::to_string(length) + " bytes)";
+            return std::make_unique<qV_DataString>(std::move(cut));
+        }
+        copy_->stringBytes += length;
+        return std::make_unique<qV_DataString>(std::string(text, length));
+    }
+    return std::make_unique<qV_DataString>(std::string(text, strnlen(text, length)));
+}
+
 qV_DataPtr qV_ScriptHub::PopAt(lua_State* L, int depth) {
     qV_DataPtr result;
+    if (!CountCopied()) {
+        lua_pop(L, 1);
+        return std::make_unique<qV_Data>();
+    }
     switch (lua_type(L, -1)) {
     case LUA_TBOOLEAN:
         result = std::make_unique<qV_DataBool>(lua_toboolean(L, -1) != 0);
@@ -162,7 +231,7 @@ qV_DataPtr qV_ScriptHub::PopAt(lua_State* L, int depth) {
         result = NumberValue(NarrowToFloat(L, -1));
         break;
     case LUA_TSTRING:
-        result = std::make_unique<qV_DataString>(lua_tostring(L, -1));
+        result = PopString(L);
         break;
     case LUA_TTABLE:
         return PopTable(L, depth);
@@ -182,7 +251,7 @@ qV_DataPtr qV_ScriptHub::PopTable(lua_State* L, int depth) {
     // A table equal to a value lower in the frame is being converted already.
     for (int i = 2; i < top; ++i) {
         if (lua_rawequal(L, i, top)) {
-            Log("Error: infinite loop while serialization:\n%s", StackListing(L).c_str());
+            LogLines("Error: infinite loop while serialization:\n%s", StackListing(L).c_str());
             lua_pop(L, 1);
             return std::make_unique<qV_Data>();
         }
@@ -194,30 +263,56 @@ qV_DataPtr qV_ScriptHub::PopTable(lua_State* L, int depth) {
         lua_pop(L, 1);
         return std::make_unique<qV_Data>();
     }
+    // A table met before in this copy (shared, not an ancestor) is copied
+    // again while such copies stay small; then reports name it, calls leave
+    // it out.
+    bool repeat = false;
+    if (copy_ && !copy_->seen.insert(lua_topointer(L, top)).second) {
+        if (copy_->repeated >= copy_->limits.repeatedEntries) {
+            lua_pop(L, 1);
+            if (copy_->limits.repeatsAsText) return std::make_unique<qV_DataString>(kRepeatedTableText);
+            LogCopyLimit("one table under too many keys");
+            return std::make_unique<qV_Data>();
+        }
+        repeat = true;
+        ++copy_->repeating;
+    }
+    qV_DataPtr result = PopEntries(L, depth);
+    if (repeat) --copy_->repeating;
+    return result;
+}
+
+qV_DataPtr qV_ScriptHub::PopEntries(lua_State* L, int depth) {
     lua_pushnil(L);
     if (!lua_next(L, -2)) {
         lua_pop(L, 1);
         return std::make_unique<qV_DataTable>();
     }
     qV_DataPtr result;
+    // Over the copy's limits the walk ends early; the key is still on the stack then.
+    bool cut = false;
     if (lua_type(L, -2) == LUA_TSTRING) {
         auto table = std::make_unique<qV_DataTable>();
         std::string key;
         do {
             // Keys that are neither strings nor numbers have no name: skipped.
-            if (KeyText(L, -2, key))
+            if (KeyText(L, -2, key)) {
                 table->Set(key, PopAt(L, depth + 1));
-            else
+            } else {
                 lua_pop(L, 1);
-        } while (lua_next(L, -2));
+                (void)CountCopied();
+            }
+            cut = CopyOver();
+        } while (!cut && lua_next(L, -2));
         result = std::move(table);
     } else {
         auto array = std::make_unique<qV_DataArray>();
         do {
             array->Push(PopAt(L, depth + 1));
-        } while (lua_next(L, -2));
+            cut = CopyOver();
+        } while (!cut && lua_next(L, -2));
         result = std::move(array);
     }
-    lua_pop(L, 1);
+    lua_pop(L, cut ? 2 : 1);
     return result;
 }

@@ -49,6 +49,18 @@ Quovix_Impl::~Quovix_Impl() {
 void Quovix_Impl::RequestQuitFromSignal() noexcept {
     g_quitSignal.store(true);
 }
+namespace {
+void (*g_terminationExit)() = nullptr;
+} // namespace
+
+void Quovix_Impl::SetTerminationExit(void (*leave)()) noexcept {
+    g_terminationExit = leave;
+}
+
+void Quovix_Impl::LeaveOnTerminationSignal() {
+    if (g_terminationExit) g_terminationExit();
+}
+
 bool Quovix_Impl::TakeQuitSignal() noexcept {
     return g_quitSignal.exchange(false);
 }

@@ -101,6 +101,16 @@ class Quovix_Impl : public Quovix {
     // Asks the running loop to quit at its next pass. Safe to call from a
     // signal handler (it only sets an atomic flag).
     static void RequestQuitFromSignal() noexcept;
+    // What the loop does on a termination signal instead of returning: the
+    // program's way out without the orderly shutdown (it must not return).
+    // Null (the default): the loop quits and the shutdown runs.
+    static void SetTerminationExit(void (*leave)()) noexcept;
+
+    // For a look from inside a long script call, when the loop cannot look:
+    // whether a quit (the window closed, Quit() called) or user input (a
+    // key, a button, the wheel) waits in the event queue. Nothing is taken.
+    bool HasPendingQuit();
+    bool HasPendingUserInput();
 
   protected:
     // Loop fields.
@@ -130,6 +140,7 @@ class Quovix_Impl : public Quovix {
     void ScheduleNextFrame(double now);
     double NextFrameDue() const;
     static bool TakeQuitSignal() noexcept;
+    static void LeaveOnTerminationSignal();
 
     // Saver hosts (Quovix_Impl_Host.cpp): window flags for a child of the
     // host's window (hidden until adopted, no frame, never full screen), and

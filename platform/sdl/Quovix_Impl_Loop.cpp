@@ -38,6 +38,7 @@ void Quovix_Impl::RunEventLoop() {
 qV_LoopStep Quovix_Impl::RunLoopPass() {
     if (TakeQuitSignal()) {
         Log("Quovix: quitting on a termination signal.");
+        LeaveOnTerminationSignal(); // the program's fast way out, when it set one
         Quit();
     }
     if (quitRequested_) {

@@ -223,6 +223,18 @@ void Quovix_Impl::Quit() {
     quitRequested_ = true;
 }
 
+bool Quovix_Impl::HasPendingQuit() {
+    if (!SDL_WasInit(SDL_INIT_EVENTS)) return quitRequested_;
+    SDL_PumpEvents();
+    return quitRequested_ || SDL_HasEvent(SDL_QUIT);
+}
+
+bool Quovix_Impl::HasPendingUserInput() {
+    if (!SDL_WasInit(SDL_INIT_EVENTS)) return false;
+    SDL_PumpEvents();
+    return SDL_HasEvent(SDL_KEYDOWN) || SDL_HasEvent(SDL_MOUSEBUTTONDOWN) || SDL_HasEvent(SDL_MOUSEWHEEL);
+}
+
 qV_PumpResult Quovix_Impl::PumpOneEvent() {
     if (!SDL_WasInit(SDL_INIT_EVENTS)) return qV_PumpResult::None;
     SDL_Event event;

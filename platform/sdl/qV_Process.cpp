@@ -5,9 +5,13 @@
 #include <SDL.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <pthread.h>
 #include <sched.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <vector>
@@ -54,6 +58,11 @@ void SelectHeadlessDrivers() {
     if (!getenv("ALSOFT_DRIVERS") && !getenv("ALSOFT_CONF")) setenv("ALSOFT_DRIVERS", "null", 0);
 }
 
+void SelectSilentAudio() {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    setenv("ALSOFT_DRIVERS", "null", 1);
+}
+
 bool StartVideo() {
     // Termination signals are the program's to handle (a clean Quit), not SDL's.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -64,4 +73,56 @@ bool StartVideo() {
 
 void StopVideo() {
     if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+namespace {
+
+pid_t g_parentPid = 0;
+
+void InChildAfterFork() {
+    // The parent's handlers only set flags for its main loop, which the
+    // child does not run: a child keeping them would ignore SIGTERM.
+    signal(SIGTERM, SIG_DFL);
+    signal(SIGINT, SIG_DFL);
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    // The parent may have ended before the line above took effect.
+    if (getppid() != g_parentPid) _exit(127);
+}
+
+} // namespace
+
+void qV_TieChildrenToProcess() {
+    if (g_parentPid != 0) return;
+    g_parentPid = getpid();
+    pthread_atfork(nullptr, nullptr, InChildAfterFork);
+}
+
+void qV_SignalChildren(int signalNumber) noexcept {
+    // "/proc/self/task/PID/children": the main thread's task id is the
+    // process id. Built by hand, as nothing here may allocate or lock.
+    char digits[16];
+    int count = 0;
+    for (long pid = getpid(); pid > 0 && count < 16; pid /= 10)
+        digits[count++] = static_cast<char>('0' + pid % 10);
+    char path[64] = "/proc/self/task/";
+    size_t at = std::strlen(path);
+    while (count > 0)
+        path[at++] = digits[--count];
+    std::memcpy(path + at, "/children", sizeof("/children"));
+    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    // "pid pid pid "
+    char buffer[512];
+    const ssize_t length = read(fd, buffer, sizeof(buffer) - 1);
+    close(fd);
+    long child = 0;
+    for (ssize_t i = 0; i < length; ++i) {
+        if (buffer[i] >= '0' && buffer[i] <= '9') {
+            child = child * 10 + (buffer[i] - '0');
+            continue;
+        }
+        if (child > 0) kill(static_cast<pid_t>(child), signalNumber);
+        child = 0;
+    }
+    if (child > 0) kill(static_cast<pid_t>(child), signalNumber);
 }

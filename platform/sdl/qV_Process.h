@@ -16,8 +16,24 @@ std::string ExecutableFolder();
 // window or the sound output is created.
 void SelectHeadlessDrivers();
 
+// No sound output at all ("--mute"), whatever the environment chose: the
+// sounds still play, on OpenAL Soft's silent output.
+void SelectSilentAudio();
+
 // Starts the video system for the whole run, so the desktop can be measured
 // before the window exists; false (logged) when no display can be opened.
 // StopVideo ends it again after the engine has gone.
 bool StartVideo();
 void StopVideo();
+
+// Children forked from now on (by the program or by a library: SDL's message
+// boxes, D-Bus autolaunch) end with the process: they get the default
+// handling of SIGTERM and SIGINT back, and SIGKILL when the thread that
+// forked them ends, so none is left behind even after a forced exit. Call
+// once, early, from the main thread.
+void qV_TieChildrenToProcess();
+
+// Sends `signalNumber` to the children of the main thread (a message box
+// waiting for a click, a helper being started), so the thread waiting for
+// them goes on. Async-signal-safe: termination handlers call it.
+void qV_SignalChildren(int signalNumber) noexcept;

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/socket.h>
@@ -74,8 +75,40 @@ bool SameFile(int fd, const std::string& path) {
            opened.st_ino == named.st_ino;
 }
 
-// A few tries are plenty: each retry means another instance just finished.
+// A few tries are plenty: each retry means another instance just finished,
+// or one starting up is looking at the lock files for a moment.
 constexpr int kLockAttempts = 5;
+constexpr useconds_t kLockRetryMicroseconds = 20 * 1000;
+
+constexpr char kLockPrefix[] = "quovix-";
+constexpr char kLockSuffix[] = ".lock";
+
+bool IsLockFileName(const std::string& name) {
+    const size_t prefix = sizeof(kLockPrefix) - 1, suffix = sizeof(kLockSuffix) - 1;
+    return name.size() > prefix + suffix && name.compare(0, prefix, kLockPrefix) == 0 &&
+           name.compare(name.size() - suffix, suffix, kLockSuffix) == 0;
+}
+
+// Lock files whose instance has gone (killed, or ended by a forced exit
+// that could not remove them) hold no lock any more: removed, whatever
+// window or display they were for, so the folder does not fill up.
+void RemoveStaleLockFiles(const std::string& folder, const std::string& own) {
+    DIR* dir = opendir(folder.c_str());
+    if (!dir) return;
+    while (const dirent* entry = readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (!IsLockFileName(name)) continue;
+        const std::string path = folder + "/" + name;
+        if (path == own) continue;
+        const int fd = open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+        if (fd < 0) continue;
+        // Held: its instance runs. Free and still the file of that name:
+        // nobody's; removed while locked, so nobody takes it meanwhile.
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0 && SameFile(fd, path)) unlink(path.c_str());
+        close(fd);
+    }
+    closedir(dir);
+}
 
 } // namespace
 
@@ -120,10 +153,12 @@ qV_SingleInstance::Result qV_SingleInstance::Acquire() {
         Log("Warning: the instance lock folder %s belongs to someone else.", folder.c_str());
         return Result::Unknown;
     }
-    lockPath_ = folder + "/quovix-" + key_ + ".lock";
+    lockPath_ = folder + "/" + kLockPrefix + key_ + kLockSuffix;
+    RemoveStaleLockFiles(folder, lockPath_);
     // A lock file left by a killed instance is not locked by anyone: the
     // system drops a lock with its process. Such a file is simply taken over.
     for (int attempt = 0; attempt < kLockAttempts; ++attempt) {
+        if (attempt > 0) usleep(kLockRetryMicroseconds);
         lockFd_ = open(lockPath_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
         if (lockFd_ < 0) {
             Log("Warning: could not open the instance lock %s: %s", lockPath_.c_str(), std::strerror(errno));
@@ -134,7 +169,11 @@ qV_SingleInstance::Result qV_SingleInstance::Acquire() {
             close(lockFd_);
             lockFd_ = -1;
             if (error != EWOULDBLOCK) return Result::Unknown;
-            if (!AskToRaise()) Log("Warning: the running instance did not take the raise request.");
+            // A running instance answers at once. Silence means one that is
+            // just starting, or another start sweeping stale files: again.
+            if (AskToRaise()) return Result::Running;
+            if (attempt + 1 < kLockAttempts) continue;
+            Log("Warning: the running instance did not take the raise request.");
             return Result::Running;
         }
         if (SameFile(lockFd_, lockPath_)) {

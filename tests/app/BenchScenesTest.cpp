@@ -35,13 +35,15 @@ class BenchScenesTest : public ::testing::TestWithParam<SceneCase> {
     static void TearDownTestSuite() { staged_.reset(); }
 
     // Runs the scene for `frames` frames of 0.1 s at scale 1 (1024 x 768,
-    // so every sprite covers whole pixels) and reads the last frame.
+    // so every sprite covers whole pixels) and reads the last frame; the
+    // same random sequence every time.
     static SaverRun RunScene(const SaverSandbox& sandbox, const std::string& scene, int frames,
                              RgbaPicture& picture) {
         const std::string shot = sandbox.GamePath() + "/" + scene + std::to_string(frames) + ".png";
-        SaverRun run = sandbox.Run("--headless --size 1024x768 --fixed-dt 0.1 --log-stderr --frames " +
-                                   std::to_string(frames) + " --game-dir '" +
-                                   (staged_->Path() / scene).string() + "' --screenshot '" + shot + "'");
+        SaverRun run =
+            sandbox.Run("--headless --seed 1 --size 1024x768 --fixed-dt 0.1 --log-stderr --frames " +
+                        std::to_string(frames) + " --game-dir '" + (staged_->Path() / scene).string() +
+                        "' --screenshot '" + shot + "'");
         if (!ReadPngFile(shot, picture)) picture = RgbaPicture{};
         return run;
     }

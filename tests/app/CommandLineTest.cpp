@@ -48,7 +48,14 @@ TEST(CommandLineTest, ScreenSaverSwitchesAndActions) {
         {{"--fps", "0"}, Action::Error},
         {{"--fps", "241"}, Action::Error},
         {{"--fps", "30.5"}, Action::Error},
-        {{"--fps"}, Action::Error},
+        {{"--fps="}, Action::Error},
+        {{"--delay"}, Action::Error},
+        {{"--delay", "-1"}, Action::Error},
+        {{"--delay", "fast"}, Action::Error},
+        {{"--seed"}, Action::Error},
+        {{"--seed", "-1"}, Action::Error},
+        {{"--seed", "x"}, Action::Error},
+        {{"--mute=1"}, Action::Error},
     };
     for (const ActionCase& c : cases) {
         std::string joined;
@@ -74,6 +81,54 @@ TEST(CommandLineTest, FrameRateFromOneTo240SixtyByDefault) {
     const qG_Options bad = ParseCommandLine({"--fps", "500"});
     EXPECT_NE(bad.error.find("--fps (expected a whole number from 1 to 240)"), std::string::npos)
         << bad.error;
+}
+
+// XScreenSaver's GL hacks: "--fps" alone shows the frame rate, "--delay N"
+// gives microseconds between frames. A number after "--fps" is its value.
+TEST(CommandLineTest, XScreenSaverFrameRateSwitches) {
+    const struct {
+        std::vector<std::string> args;
+        bool showFps;
+        int fps;
+    } cases[] = {
+        {{"--fps"}, true, 60},
+        {{"-fps"}, true, 60},
+        {{"--root", "--fps"}, true, 60},
+        {{"--fps", "--root"}, true, 60},
+        {{"--fps", "30"}, false, 30},
+        {{"--fps", "--fps", "30"}, true, 30},
+        {{"--delay", "20000"}, false, 50},
+        {{"-delay", "16666"}, false, 60},
+        {{"--delay=0"}, false, 240},
+        {{"--delay", "3000"}, false, 240}, // faster than the fastest rate
+        {{"--delay", "5000000"}, false, 1},
+        {{"--fps", "24", "--delay", "40000"}, false, 25}, // the last one wins
+    };
+    for (const auto& c : cases) {
+        std::string joined;
+        for (const std::string& a : c.args)
+            joined += a + " ";
+        const qG_Options options = ParseCommandLine(c.args);
+        ASSERT_EQ(options.action, Action::Run) << joined << ": " << options.error;
+        EXPECT_EQ(options.showFps, c.showFps) << joined;
+        EXPECT_EQ(options.fps, c.fps) << joined;
+    }
+    // A number after "--fps" is its value, checked as one.
+    EXPECT_NE(ParseCommandLine({"--fps", "0"}).error.find("--fps (expected a whole number"),
+              std::string::npos);
+    EXPECT_NE(ParseCommandLine({"--fps", "-5"}).error.find("'-5'"), std::string::npos);
+}
+
+TEST(CommandLineTest, MuteAndSeed) {
+    const qG_Options defaults = ParseCommandLine({});
+    EXPECT_FALSE(defaults.mute);
+    EXPECT_FALSE(defaults.hasSeed);
+    const qG_Options options = ParseCommandLine({"--mute", "--seed", "0"});
+    ASSERT_EQ(options.action, Action::Run) << options.error;
+    EXPECT_TRUE(options.mute);
+    EXPECT_TRUE(options.hasSeed);
+    EXPECT_EQ(options.seed, 0u);
+    EXPECT_EQ(ParseCommandLine({"--seed=4000000"}).seed, 4000000u);
 }
 
 TEST(CommandLineTest, DeveloperOptionValues) {
@@ -152,6 +207,57 @@ TEST(CommandLineTest, PathOptionsAndBadWindowIds) {
     EXPECT_EQ(ParseCommandLine({"--game-dir"}).action, Action::Error);
     EXPECT_EQ(ParseCommandLine({"--game-dir="}).action, Action::Error);
     EXPECT_EQ(ParseCommandLine({}, "").action, Action::Run);
+}
+
+} // namespace
+
+namespace {
+
+// Only the user raises the safety limits; a game may lower them.
+TEST(CommandLineTest, SafetyLimitsAndTheDeveloperSwitch) {
+    const struct {
+        std::vector<std::string> args;
+        double seconds;
+        size_t bytes;
+    } cases[] = {
+        {{}, 0.0, 0},
+        {{"--script-time-limit", "30"}, 30.0, 0},
+        {{"--script-time-limit=0.5"}, 0.5, 0},
+        {{"--content-memory-limit", "2G"}, 0.0, size_t{2} << 30},
+        {{"--content-memory-limit=768M"}, 0.0, size_t{768} << 20},
+        {{"--content-memory-limit", "1048576"}, 0.0, size_t{1} << 20},
+        {{"--content-memory-limit", "4096k", "--script-time-limit", "86400"}, 86400.0, size_t{4} << 20},
+    };
+    for (const auto& c : cases) {
+        const qG_Options options = ParseCommandLine(c.args);
+        ASSERT_EQ(options.action, Action::Run) << options.error;
+        EXPECT_DOUBLE_EQ(options.scriptTimeLimit, c.seconds);
+        EXPECT_EQ(options.contentMemoryLimit, c.bytes);
+        EXPECT_FALSE(options.dev);
+    }
+    for (const std::vector<std::string>& bad : std::vector<std::vector<std::string>>{
+             {"--script-time-limit", "0"},
+             {"--script-time-limit", "-2"},
+             {"--script-time-limit", "86401"},
+             {"--script-time-limit", "nan"},
+             {"--script-time-limit"},
+             {"--content-memory-limit", "1000"},
+             {"--content-memory-limit", "2T"},
+             {"--content-memory-limit", "2049G"},
+             {"--content-memory-limit", "-1G"},
+             {"--content-memory-limit", "1.5G"},
+             {"--dev=1"},
+         }) {
+        const qG_Options options = ParseCommandLine(bad);
+        EXPECT_EQ(options.action, Action::Error) << bad[0];
+        if (bad.size() > 1) {
+            EXPECT_NE(options.error.find("'" + bad[1] + "'"), std::string::npos) << options.error;
+        }
+    }
+    EXPECT_TRUE(ParseCommandLine({"--dev"}).dev);
+    const std::string usage = CommandLineUsage();
+    for (const char* option : {"--script-time-limit S", "--content-memory-limit BYTES", "--dev"})
+        EXPECT_NE(usage.find(option), std::string::npos) << option;
 }
 
 } // namespace

@@ -190,6 +190,7 @@ void ActivateAndDeactivate(const PrivateXServer& x, int monitors, int rounds) {
                 EXPECT_TRUE(Animates(x.display(), host)) << HexWindowId(host);
             }
         }
+        EXPECT_FALSE(ShowsAMessageBox(x.display()));
 
         ASSERT_TRUE(sandbox.Command("xscreensaver-command -deactivate", said)) << said;
         // From the moment the savers have the signal, they have a second.
@@ -236,19 +237,26 @@ TEST(DaemonTest, XScreenSaverOnTwoXScreensRunsASaverOnEach) {
     ActivateAndDeactivate(*x, 2, kTwoScreenRounds);
 }
 
+// A portrait monitor: the layout's warning is a log line, never a message
+// box that would block the saver inside the daemon's window.
+TEST(DaemonTest, XScreenSaverOnAPortraitMonitorShowsTheSaver) {
+    if (!Installed("/usr/bin/xscreensaver")) GTEST_SKIP() << "XScreenSaver is not installed";
+    PrivateXServer x(720, 1280);
+    REQUIRE_X_SERVER(x);
+    constexpr int kPortraitRounds = 3;
+    ActivateAndDeactivate(x, 1, kPortraitRounds);
+}
+
 // XSecureLock needs no password prompt until a key is pressed, so it can
 // run here: it starts the saver in its window and, when the lock ends,
 // stops it with SIGTERM and takes the window.
-TEST(DaemonTest, XSecureLockShowsTheSaverAndStopsItAtOnce) {
-    if (!Installed("/usr/bin/xsecurelock")) GTEST_SKIP() << "XSecureLock is not installed";
-    PrivateXServer x(1280, 720);
-    REQUIRE_X_SERVER(x);
+void LockAndUnlock(const PrivateXServer& x, int rounds) {
     const DaemonSandbox sandbox(x);
     sandbox.HandOver();
     const Window root = DefaultRootWindow(x.display());
 
     int hung = 0;
-    for (int round = 0; round < kStopRounds; ++round) {
+    for (int round = 0; round < rounds; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         // Black again, so the picture read below is this round's.
         XSetWindowBackground(x.display(), root, BlackPixel(x.display(), DefaultScreen(x.display())));
@@ -266,6 +274,7 @@ TEST(DaemonTest, XSecureLockShowsTheSaverAndStopsItAtOnce) {
         if (round == 0) {
             EXPECT_TRUE(Animates(x.display(), root));
         }
+        EXPECT_FALSE(ShowsAMessageBox(x.display()));
 
         locker.Signal(SIGTERM);
         if (!GoneWithin(sandbox.Program(), kSaverExitLimitMs)) ++hung;
@@ -279,6 +288,22 @@ TEST(DaemonTest, XSecureLockShowsTheSaverAndStopsItAtOnce) {
     }
     EXPECT_EQ(hung, 0) << "savers still running " << kSaverExitLimitMs << " ms after the stop";
     EXPECT_TRUE(fs::is_empty(sandbox.Runtime())) << "lock files left behind";
+}
+
+TEST(DaemonTest, XSecureLockShowsTheSaverAndStopsItAtOnce) {
+    if (!Installed("/usr/bin/xsecurelock")) GTEST_SKIP() << "XSecureLock is not installed";
+    PrivateXServer x(1280, 720);
+    REQUIRE_X_SERVER(x);
+    LockAndUnlock(x, kStopRounds);
+}
+
+// The lock screen of a portrait monitor shows the scene, not black.
+TEST(DaemonTest, XSecureLockOnAPortraitMonitorShowsTheSaver) {
+    if (!Installed("/usr/bin/xsecurelock")) GTEST_SKIP() << "XSecureLock is not installed";
+    PrivateXServer x(720, 1280);
+    REQUIRE_X_SERVER(x);
+    constexpr int kPortraitRounds = 3;
+    LockAndUnlock(x, kPortraitRounds);
 }
 
 } // namespace

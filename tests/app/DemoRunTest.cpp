@@ -22,13 +22,14 @@ namespace {
 // rounding differences between GL drivers stay below.
 constexpr double kTileTolerance = 2.0;
 
-// The demo next to the program: 120 frames of 1/60 s, then the picture.
+// The demo next to the program: 120 frames of 1/60 s, then the picture. The
+// reference was drawn with the generator's initial sequence, seed 1.
 TEST(DemoRunTest, DemoDrawsItsSceneLikeTheReference) {
     const SaverSandbox sandbox;
     const std::string shot = sandbox.GamePath() + "/demo.png";
     const SaverRun run =
-        sandbox.Run("--headless --size 683x384 --frames 120 --fixed-dt 0.0166667 --screenshot '" + shot +
-                    "' --log-stderr");
+        sandbox.Run("--headless --seed 1 --size 683x384 --frames 120 --fixed-dt 0.0166667 --screenshot '" +
+                    shot + "' --log-stderr");
     ASSERT_EQ(run.exitCode, 0) << run.output;
     EXPECT_NE(run.output.find("[scr] evening sky started"), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find("Handle_Script_Error"), std::string::npos) << run.output;

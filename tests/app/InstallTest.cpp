@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 namespace fs = std::filesystem;
@@ -49,6 +50,13 @@ TEST(InstallTest, SaverHostsFindTheProgramAndItsDescription) {
     EXPECT_NE(desktop.str().find("Exec=" + prefix + "/libexec/xscreensaver/quovix-saver --root"),
               std::string::npos)
         << desktop.str();
+    // Desktops skip entries their validator refuses.
+    if (std::system("command -v desktop-file-validate >/dev/null 2>&1") == 0) {
+        const SaverRun validate = RunCommand("desktop-file-validate '" + prefix +
+                                             "/share/applications/screensavers/quovix-saver.desktop'");
+        EXPECT_EQ(validate.exitCode, 0) << validate.output;
+        EXPECT_EQ(validate.output.find("error"), std::string::npos) << validate.output;
+    }
 }
 
 // "cpack -G DEB": the package installs the same layout under /usr and
@@ -115,6 +123,23 @@ TEST(InstallTest, SettingsDialogOptionsAreTheProgramsSwitches) {
     EXPECT_EQ(options.action, qG_Options::Action::Run) << options.error;
     EXPECT_EQ(options.gameDir, "/srv/games/lights");
 
+    // The check boxes: sound on unless unticked, the frame rate shown when ticked.
+    std::map<std::string, const tinyxml2::XMLElement*> boxes;
+    for (const tinyxml2::XMLElement* box = saver->FirstChildElement("boolean"); box;
+         box = box->NextSiblingElement("boolean"))
+        boxes[box->Attribute("id")] = box;
+    ASSERT_EQ(boxes.size(), 2u);
+    ASSERT_NE(boxes["sound"], nullptr);
+    ASSERT_NE(boxes["sound"]->Attribute("arg-unset"), nullptr);
+    EXPECT_TRUE(ParseCommandLine({"--root", boxes["sound"]->Attribute("arg-unset")}).mute);
+    ASSERT_NE(boxes["showfps"], nullptr);
+    ASSERT_NE(boxes["showfps"]->Attribute("arg-set"), nullptr);
+    // XScreenSaver puts the switches of ticked boxes after the slider's value.
+    const qG_Options shown =
+        ParseCommandLine({"--root", "--fps", "30", boxes["showfps"]->Attribute("arg-set")});
+    EXPECT_TRUE(shown.showFps) << shown.error;
+    EXPECT_EQ(shown.fps, 30);
+
     // The name the dialog lists comes from the programs line the README
     // tells users to add: it carries the description's label.
     std::ifstream readmeFile(QV_SOURCE_DIR "/README.md");
@@ -122,6 +147,28 @@ TEST(InstallTest, SettingsDialogOptionsAreTheProgramsSwitches) {
     readme << readmeFile.rdbuf();
     const std::string line = std::string("GL: \"") + saver->Attribute("_label") + "\" quovix-saver --root";
     EXPECT_NE(readme.str().find(line), std::string::npos) << line;
+}
+
+// "/c" names every setting the settings page offers, by its switch.
+TEST(InstallTest, SettingsTextNamesEverySettingOfTheSettingsPage) {
+    tinyxml2::XMLDocument config;
+    ASSERT_EQ(config.LoadFile(QV_SOURCE_DIR "/app/install/quovix-saver.xml"), tinyxml2::XML_SUCCESS);
+    const SaverSandbox sandbox;
+    const SaverRun settings = sandbox.Run("/c", "LC_ALL=C LANG=en_GB.UTF-8");
+    ASSERT_EQ(settings.exitCode, 0) << settings.output;
+    int options = 0;
+    for (const tinyxml2::XMLElement* e = config.FirstChildElement("screensaver")->FirstChildElement(); e;
+         e = e->NextSiblingElement()) {
+        for (const char* attribute : {"arg", "arg-set", "arg-unset"}) {
+            const char* arg = e->Attribute(attribute);
+            if (!arg || std::string(e->Name()) == "command") continue;
+            const std::string option = std::string(arg).substr(0, std::string(arg).find(' '));
+            ++options;
+            EXPECT_NE(settings.output.find(option), std::string::npos) << option << " in\n"
+                                                                       << settings.output;
+        }
+    }
+    EXPECT_EQ(options, 4);
 }
 
 } // namespace

@@ -58,13 +58,14 @@ TEST(LanguageTest, SettingsTextOfTheDemoIsLocalized) {
     const SaverSandbox sandbox;
     const SaverRun english = sandbox.Run("/c", "LC_ALL=C LANG=en_GB.UTF-8");
     EXPECT_EQ(english.exitCode, 0);
-    EXPECT_NE(english.output.find("Quovix Evening Sky\nThis screen saver has no settings."),
+    EXPECT_NE(english.output.find("Quovix Evening Sky\nSettings, on XScreenSaver's settings page"),
               std::string::npos)
         << english.output;
     const SaverRun german = sandbox.Run("/c", "LC_ALL=de_DE.UTF-8");
     EXPECT_EQ(german.exitCode, 0);
-    EXPECT_NE(german.output.find("Quovix Abendhimmel\nDieser Bildschirmschoner hat keine Einstellungen."),
-              std::string::npos)
+    EXPECT_NE(
+        german.output.find("Quovix Abendhimmel\nEinstellungen, auf der Einstellungsseite von XScreenSaver"),
+        std::string::npos)
         << german.output;
 }
 

@@ -3,6 +3,7 @@
 #include "engine/core/qV_ContentBudget.h"
 #include "engine/core/qV_Engine.h"
 #include "engine/core/qV_EngineCore.h"
+#include "engine/core/qV_SafetyLimits.h"
 #include "engine/script/qV_ScriptHub.h"
 #include "engine/script/qV_StringTable.h"
 #include "platform/sdl/Quovix_Impl.h"
@@ -80,19 +81,37 @@ TEST(EngineCoreFilesTest, SettingsSwitchShowsTheLocalizedText) {
     EXPECT_THAT(output, testing::HasSubstr("Puzzle settings\nNothing to set up.\n"));
 }
 
-TEST(EngineCoreFilesTest, LimitsComeFromTheConfiguration) {
+TEST(EngineCoreFilesTest, ConfigurationLowersLimitsButNeverRaisesThem) {
+    constexpr size_t kMB = size_t{1} << 20;
+    const qV_SafetyLimits defaults;
+    qV_SafetyLimits raised;
+    raised.scriptTimeLimit = 60.0;
+    raised.contentMemoryLimit = 2048 * kMB;
     struct Case {
         const char* quovix;
+        qV_SafetyLimits user; // what the command line allowed
         double seconds;
         size_t budget;
+        size_t scriptMemory;
         const char* warning;
     } cases[] = {
-        {R"({"scriptTimeLimit": 0.5, "contentMemoryLimit": 64})", 0.5, size_t{64} << 20, nullptr},
-        {R"({})", 10.0, qV_ContentBudget::kDefaultLimit, nullptr},
-        {R"({"scriptTimeLimit": "fast", "contentMemoryLimit": -3})", 10.0, qV_ContentBudget::kDefaultLimit,
+        {R"({"scriptTimeLimit": 0.5, "contentMemoryLimit": 64, "scriptMemoryLimit": 32})", defaults, 0.5,
+         64 * kMB, 32 * kMB, nullptr},
+        {R"({})", defaults, 10.0, 512 * kMB, 256 * kMB, nullptr},
+        // What a hostile game writes: more time and memory than the user gave.
+        {R"({"scriptTimeLimit": 86400, "contentMemoryLimit": 1048576, "scriptMemoryLimit": 4096})", defaults,
+         10.0, 512 * kMB, 256 * kMB,
+         "\"Quovix.scriptTimeLimit\" asks for 86400 s, more than the 10 s the user allows; 10 s is used."},
+        {R"({"contentMemoryLimit": 1048576})", defaults, 10.0, 512 * kMB, 256 * kMB,
+         "\"Quovix.contentMemoryLimit\" asks for 1.04858e+06 MB, more than the 512 MB the user allows"},
+        {R"({"scriptTimeLimit": "fast", "contentMemoryLimit": -3})", defaults, 10.0, 512 * kMB, 256 * kMB,
          "\"Quovix.scriptTimeLimit\" must be a number"},
-        {R"({"contentMemoryLimit": -3})", 10.0, qV_ContentBudget::kDefaultLimit,
-         "\"Quovix.contentMemoryLimit\" -3 MB is out of range"},
+        {R"({"contentMemoryLimit": -3})", defaults, 10.0, 512 * kMB, 256 * kMB,
+         "\"Quovix.contentMemoryLimit\" -3 MB is not a positive number"},
+        // The user raised the limits: the game may now ask for up to that.
+        {R"({"scriptTimeLimit": 30, "contentMemoryLimit": 4096})", raised, 30.0, 2048 * kMB, 256 * kMB,
+         "\"Quovix.contentMemoryLimit\" asks for 4096 MB, more than the 2048 MB the user allows"},
+        {R"({})", raised, 60.0, 2048 * kMB, 256 * kMB, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.quovix);
@@ -100,15 +119,18 @@ TEST(EngineCoreFilesTest, LimitsComeFromTheConfiguration) {
         game.Write("assets/config.json", std::string(R"({"Quovix": )") + c.quovix + "}");
         ScopedEnv xdg("XDG_DATA_HOME", (game.Path() / "xdg").string());
         ScopedCurrentDir cwd(game.Path());
+        qV_SetUserSafetyLimits(c.user);
         LogCapture log;
         ASSERT_TRUE(CreateEngineCore());
         EXPECT_DOUBLE_EQ(qV_Engine().scriptHub->GetTimeLimit(), c.seconds);
         EXPECT_EQ(qV_ContentBudget::Limit(), c.budget);
+        EXPECT_EQ(qV_Engine().scriptHub->GetMemoryLimit(), c.scriptMemory);
         if (c.warning) {
             EXPECT_TRUE(log.Contains(c.warning)) << testing::PrintToString(log.Lines());
         }
         DestroyEngineCore();
     }
+    qV_SetUserSafetyLimits({});
     qV_ContentBudget::SetLimit(qV_ContentBudget::kDefaultLimit);
 }
 
@@ -175,8 +197,22 @@ TEST(EngineCoreFilesTest, OversizedJsonIsRefusedBeforeItIsRead) {
 TEST(LogTest, ControlBytesFromContentAreEscaped) {
     LogCapture log;
     Log("Error: file not found %s.", "assets/\x1b[2J\rfake\x7f\x01.png");
-    Log("kept:\tmulti\nline");
-    ASSERT_EQ(log.Lines().size(), 2u);
+    // A line feed in content would start a forged line of its own.
+    Log("Trace: %s", "x\nError: forged line\r\n");
+    Log("kept:\ttab");
+    LogLines("report:\n%s", EscapeLogText("a\nb").c_str());
+    ASSERT_EQ(log.Lines().size(), 4u);
     EXPECT_EQ(log.Lines()[0], "Error: file not found assets/\\x1b[2J\\x0dfake\\x7f\\x01.png.");
-    EXPECT_EQ(log.Lines()[1], "kept:\tmulti\nline");
+    EXPECT_EQ(log.Lines()[1], "Trace: x\\x0aError: forged line\\x0d\\x0a");
+    EXPECT_EQ(log.Lines()[2], "kept:\ttab");
+    EXPECT_EQ(log.Lines()[3], "report:\na\\x0ab");
+}
+
+TEST(LogTest, OverlongLinesAreCut) {
+    LogCapture log;
+    Log("%s", std::string(kMaxLogLineBytes + 100, 'x').c_str());
+    ASSERT_EQ(log.Lines().size(), 1u);
+    EXPECT_EQ(log.Lines()[0].size(), kMaxLogLineBytes + std::string("... (262244 bytes)").size());
+    EXPECT_NE(log.Lines()[0].find("... (" + std::to_string(kMaxLogLineBytes + 100) + " bytes)"),
+              std::string::npos);
 }

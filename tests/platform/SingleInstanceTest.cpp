@@ -1,9 +1,13 @@
 #include "app/qG_Preflight.h"
 #include "platform/sdl/Quovix_Impl.h"
+#include "platform/sdl/qV_DisplayCheck.h"
 #include "platform/sdl/qV_SingleInstance.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -48,6 +52,54 @@ TEST_F(SingleInstanceTest, OneSaverPerHostWindow) {
     EXPECT_FALSE(again.Claim("Title", 0x200001));
     EXPECT_TRUE(own.Claim("Title", 0));
     EXPECT_FALSE(ownAgain.Claim("Title", 0));
+}
+
+// Window ids repeat between X servers: the same window on two displays is
+// two savers, the same one on two names of one display is one.
+TEST_F(SingleInstanceTest, OneSaverPerHostWindowAndDisplay) {
+    Quovix_Impl engine([] { return 0.0; });
+    qG_InstanceGuard first(engine, "x11 :7"), second(engine, "x11 :8"), again(engine, "x11 :7");
+    EXPECT_TRUE(first.Claim("Title", 0x200001));
+    EXPECT_TRUE(second.Claim("Title", 0x200001));
+    EXPECT_FALSE(again.Claim("Title", 0x200001));
+}
+
+TEST(XServerIdentityTest, NamesOfOneServerAgree) {
+    const struct {
+        const char* name;
+        const char* identity;
+    } cases[] = {
+        {":7", ":7"},
+        {":7.1", ":7"},
+        {"unix:7.0", ":7"},
+        {"localhost:7", ":7"},
+        {"box:7.2", ":7"}, // this machine's own name
+        {"example.org:10.0", "example.org:10"},
+        {"::1:3", "::1:3"},
+        {"decnet::4", "decnet:4"},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(qV_XServerIdentity(c.name, "box"), c.identity) << c.name;
+}
+
+// A saver killed with SIGKILL leaves its lock file; the next start of any
+// saver removes it, whatever window it was for. Held files stay.
+TEST_F(SingleInstanceTest, StaleLockFilesOfAnyWindowAreRemoved) {
+    namespace fs = std::filesystem;
+    const fs::path stale = folder_.Path() / "quovix-00000000deadbeef.lock";
+    std::ofstream(stale) << "12345\n";
+    const fs::path other = folder_.Path() / "notes.lock"; // not ours
+    std::ofstream(other) << "x\n";
+    qV_SingleInstance running("Quovix\nTitle\nwindow 1");
+    ASSERT_EQ(running.Acquire(), Result::First);
+
+    qV_SingleInstance next("Quovix\nTitle\nwindow 2");
+    ASSERT_EQ(next.Acquire(), Result::First);
+    EXPECT_FALSE(fs::exists(stale));
+    EXPECT_TRUE(fs::exists(other));
+    EXPECT_TRUE(fs::exists(running.LockPath())) << "the running instance keeps its file";
+    EXPECT_TRUE(fs::exists(next.LockPath()));
 }
 
 TEST_F(SingleInstanceTest, LockFolderIsPrivate) {

@@ -1,8 +1,11 @@
 #include "SceneTestSupport.h"
 
 #include "engine/scene/qV_TimerObj.h"
+#include "support/LogCapture.h"
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -131,6 +134,40 @@ TEST_F(ObjectAnimation, TimerFiresOnceWhenTheAccumulatedTimeRunsOut) {
         Frame(1.0f);
     EXPECT_FLOAT_EQ(watch->time, 100.0f);
     EXPECT_EQ(journal.size(), 1u);
+}
+
+} // namespace
+
+namespace {
+
+// Scripts hand over key tables of any size, as often as they like: the keys
+// of all running animations together are bounded.
+TEST_F(ObjectAnimation, KeysOfAllAnimationsAreBounded) {
+    const size_t before = qV_KeyList::HeapKeys();
+    const size_t perTrack = 500000;
+    std::vector<float> keys(perTrack * 3, 1.0f); // one component: time, ease, value
+    std::vector<qV_Object*> objects;
+    LogCapture log;
+    size_t running = 0;
+    for (int i = 0; i < 12; ++i) {
+        qV_Object* o = Make("many_keys_" + std::to_string(i));
+        objects.push_back(o);
+        o->Animate(Anim_Alpha, false, false, nullptr, keys);
+        running += o->animations.size();
+    }
+    EXPECT_EQ(running, qV_KeyList::kMaxHeapKeys / perTrack);
+    EXPECT_LE(qV_KeyList::HeapKeys(), qV_KeyList::kMaxHeapKeys);
+    EXPECT_TRUE(log.Contains("keys is refused")) << testing::PrintToString(log.Lines());
+    int lines = 0;
+    for (const std::string& line : log.Lines())
+        lines += line.find("keys is refused") != std::string::npos;
+    EXPECT_EQ(lines, 1);
+    // Stopping animations gives their keys back.
+    for (qV_Object* o : objects)
+        o->StopAnimate(Anim_Alpha, {});
+    EXPECT_EQ(qV_KeyList::HeapKeys(), before);
+    objects.front()->Animate(Anim_Alpha, false, false, nullptr, keys);
+    EXPECT_EQ(objects.front()->animations.size(), 1u);
 }
 
 } // namespace

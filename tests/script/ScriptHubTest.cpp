@@ -131,6 +131,7 @@ TEST_F(ScriptHubCalls, RuntimeErrorIsLoggedAndReported) {
 }
 
 TEST_F(ScriptHubCalls, BreakpointReportsThenEveryLine) {
+    hub->EnableDebugGlobals();                             // what --dev does
     ASSERT_TRUE(hub->RunString("function probe(m, l)\n"    // 1
                                "  local x = 1\n"           // 2
                                "end\n"                     // 3
@@ -163,6 +164,7 @@ TEST_F(ScriptHubCalls, BreakpointReportsThenEveryLine) {
 }
 
 TEST_F(ScriptHubCalls, LocalNamesAreRewritten) {
+    hub->EnableDebugGlobals();
     ASSERT_TRUE(hub->RunString("for i = 1, 1 do __breakpoint() end"));
     ASSERT_EQ(reports.reports.size(), 1u);
     const qV_Data* locals = Path(reports.reports[0]->Get("callstack")->GetAt(1), {"locals"});

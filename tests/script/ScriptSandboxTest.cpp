@@ -45,6 +45,8 @@ TEST_F(ScriptSandbox, RemovedFunctionsLogTheirNameAndRaise) {
         {"debug.getregistry()", "debug.getregistry"},
         {"debug.setupvalue(print, 1, nil)", "debug.setupvalue"},
         {"setmetatable({}, {__gc = function() end})", "setmetatable with __gc"},
+        // A report for every executed line: only with --dev.
+        {"__breakpoint('mod', 1)", "__breakpoint"},
     };
     for (const Case& c : cases) {
         std::string code = c.call;
@@ -114,6 +116,20 @@ TEST_F(ScriptSandbox, TimeLimitStopsEveryKindOfEndlessLoop) {
         {"in a coroutine", "while true do coroutine.wrap(function() while true do end end)() end"},
         {"through the bus", "qv.msg.Subscribe('Spin', function() while true do end end) qv.msg.Send('Spin')"},
         {"recursive pcall", "local function f() pcall(f) end while true do f() end"},
+        // Handlers of a stopped call: each gets a short time, then is stopped too.
+        {"xpcall handler", "xpcall(function() while true do end end, function() while true do end end)"},
+        {"xpcall handler catching its stop", "xpcall(function() while true do end end, function() while true "
+                                             "do pcall(function() while true do end "
+                                             "end) end end)"},
+        {"nested xpcall handlers", "local function h() xpcall(function() while true do end end, h) end "
+                                   "xpcall(function() while true do end end, h)"},
+        {"xpcall handler erroring", "xpcall(function() while true do end end, function(e) error(e) end)"},
+        {"error listener",
+         "qv.msg.Subscribe(Event_Quovix_ScriptHub_Script_Error, function() while true do end "
+         "end) while true do end"},
+        {"error listener catching its stop",
+         "qv.msg.Subscribe(Event_Quovix_ScriptHub_Script_Error, function() while true do pcall(function() "
+         "while true do end end) end end) error('first')"},
     };
     for (const LoopCase& c : cases) {
         SCOPED_TRACE(c.what);

@@ -188,3 +188,37 @@ std::string HexWindowId(unsigned long window) {
     std::snprintf(text, sizeof(text), "0x%lx", window);
     return text;
 }
+
+namespace {
+// WM_NAME in whatever encoding the window set it (SDL writes UTF-8, which
+// XFetchName does not return); the captions looked for are plain ASCII.
+std::string WindowName(Display* display, Window window) {
+    XTextProperty name{};
+    if (!XGetWMName(display, window, &name) || !name.value) return {};
+    std::string text(reinterpret_cast<const char*>(name.value), name.nitems);
+    XFree(name.value);
+    return text;
+}
+} // namespace
+
+std::vector<std::string> MappedTopLevelNames(Display* display) {
+    std::vector<std::string> names;
+    for (int screen = 0; screen < ScreenCount(display); ++screen) {
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned count = 0;
+        if (!XQueryTree(display, RootWindow(display, screen), &root, &parent, &children, &count)) continue;
+        for (unsigned i = 0; i < count; ++i) {
+            XWindowAttributes attributes;
+            if (XGetWindowAttributes(display, children[i], &attributes) && attributes.map_state == IsViewable)
+                names.push_back(WindowName(display, children[i]));
+        }
+        if (children) XFree(children);
+    }
+    return names;
+}
+
+bool ShowsAMessageBox(Display* display) {
+    const std::vector<std::string> names = MappedTopLevelNames(display);
+    return std::any_of(names.begin(), names.end(),
+                       [](const std::string& name) { return name == "Error" || name == "Loading Error"; });
+}

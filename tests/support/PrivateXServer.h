@@ -106,5 +106,12 @@ std::string WaitUntilCovered(Display* display, Window window, int timeoutMs = kP
 // Whether the window's picture changes within the time.
 bool Animates(Display* display, Window window, int timeoutMs = kPictureWaitMs);
 
+// The names of the mapped top-level windows, e.g. a message box's caption.
+std::vector<std::string> MappedTopLevelNames(Display* display);
+
+// Whether one of the saver's message boxes ("Error", "Loading Error") is on
+// the screen.
+bool ShowsAMessageBox(Display* display);
+
 // "0x..." as saver hosts write window ids.
 std::string HexWindowId(unsigned long window);

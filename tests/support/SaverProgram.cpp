@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <poll.h>
+#include <sstream>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -158,6 +159,37 @@ int BackgroundSaver::Wait(int timeoutMs) {
     peakRssKb_ = usage.ru_maxrss;
     termSignal_ = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+namespace {
+// Fields of /proc/PID/stat after the command: state, parent, group.
+bool ReadProcessState(const std::filesystem::path& folder, char& state, int& parent, int& group) {
+    std::ifstream statFile(folder / "stat");
+    std::string stat;
+    std::getline(statFile, stat);
+    const size_t close = stat.rfind(')');
+    if (close == std::string::npos || close + 2 >= stat.size()) return false;
+    state = stat[close + 2];
+    std::istringstream rest(stat.substr(close + 3));
+    return static_cast<bool>(rest >> parent >> group);
+}
+} // namespace
+
+std::vector<int> LiveProcessesInGroup(int group) {
+    namespace fs = std::filesystem;
+    std::vector<int> found;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator("/proc", error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+        char state = 0;
+        int parent = 0, processGroup = 0;
+        // A zombie has ended; whoever adopted it just has not collected it.
+        if (ReadProcessState(entry.path(), state, parent, processGroup) && processGroup == group &&
+            state != 'Z')
+            found.push_back(std::stoi(name));
+    }
+    return found;
 }
 
 std::vector<int> ProcessesOf(const std::string& executable) {

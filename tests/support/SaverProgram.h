@@ -96,3 +96,8 @@ class BackgroundSaver {
 // hosts start the saver themselves). Zombies do not count: they have ended;
 // nor does a child the program forked that has not yet run anything else.
 std::vector<int> ProcessesOf(const std::string& executable);
+
+// Processes of the process group `group` that have not ended: a program a
+// test started (each gets a group of its own) and every child it forked,
+// even one its parent left behind.
+std::vector<int> LiveProcessesInGroup(int group);

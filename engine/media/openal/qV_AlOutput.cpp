@@ -4,11 +4,47 @@
 #include <AL/alc.h>
 #include <AL/alext.h>
 
+#include "engine/core/Log.h"
+
+#include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 constexpr ALCint kOutputRate = 44100;
-}
+
+// OpenAL Soft and the libraries under it (ALSA, PulseAudio) print their own
+// lines straight to stderr while they look for a device: nine of them at
+// every start on a machine without a sound card, all into a saver daemon's
+// log. While a device is opened or listed they go nowhere, unless the log
+// itself goes to stderr (a developer looking at a sound problem). A failure
+// is still logged, by the sound hub.
+class QuietLibraryOutput {
+  public:
+    QuietLibraryOutput() {
+        if (IsLogMirroredToStderr()) return;
+        std::fflush(stderr);
+        saved_ = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0);
+        const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (saved_ < 0 || null < 0 || dup2(null, STDERR_FILENO) < 0) Restore();
+        if (null >= 0) close(null);
+    }
+    ~QuietLibraryOutput() { Restore(); }
+    QuietLibraryOutput(const QuietLibraryOutput&) = delete;
+    QuietLibraryOutput& operator=(const QuietLibraryOutput&) = delete;
+
+  private:
+    void Restore() {
+        if (saved_ < 0) return;
+        std::fflush(stderr);
+        dup2(saved_, STDERR_FILENO);
+        close(saved_);
+        saved_ = -1;
+    }
+    int saved_ = -1;
+};
+} // namespace
 
 qV_AlOutput::~qV_AlOutput() {
     Close();
@@ -17,6 +53,7 @@ qV_AlOutput::~qV_AlOutput() {
 bool qV_AlOutput::Open(int& errorCode) {
     Close();
     errorCode = 0;
+    const QuietLibraryOutput quiet;
     ALCdevice* device = alcOpenDevice(nullptr);
     if (!device) {
         errorCode = alcGetError(nullptr);
@@ -59,6 +96,7 @@ bool qV_AlOutput::IsConnected() const {
 
 qV_AudioDevices qV_AlOutput::QueryDevices() {
     qV_AudioDevices devices;
+    const QuietLibraryOutput quiet;
     const bool all = alcIsExtensionPresent(nullptr, "ALC_ENUMERATE_ALL_EXT") == ALC_TRUE;
     // A list of names, each ended by a zero, the list by an empty name.
     const ALCchar* list = alcGetString(nullptr, all ? ALC_ALL_DEVICES_SPECIFIER : ALC_DEVICE_SPECIFIER);

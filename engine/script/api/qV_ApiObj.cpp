@@ -14,6 +14,30 @@
 
 namespace {
 
+// Long native loops look at the script limits now and then: a quit request
+// or the calling script's time limit ends them early, with one log line (the
+// script itself is stopped at its next instruction).
+class NativeWork {
+  public:
+    explicit NativeWork(const char* what) : what_(what) {}
+    bool MustStop() {
+        if (stopped_) return true;
+        if ((++done_ & 255u) != 0) return false;
+        qV_ScriptHub* hub = qV_Engine().scriptHub;
+        const char* reason = hub ? hub->NativeStopReason() : nullptr;
+        if (!reason) return false;
+        Log("Error: %s stopped after %zu objects: %s.", what_, done_, reason);
+        hub->StopCallingScript(reason);
+        stopped_ = true;
+        return true;
+    }
+
+  private:
+    const char* what_;
+    size_t done_ = 0;
+    bool stopped_ = false;
+};
+
 using qv_api::Arg;
 
 qV_Object* ObjectArg(const qV_DataArray& args, uint32_t index) {
@@ -55,7 +79,9 @@ void ObjMultiSet(const qV_DataArray& args, void*, qV_DataArray&) {
             Log("Error: ObjMultiSet needs an array of {name, properties} pairs");
         return;
     }
+    NativeWork work("qv.obj.MultiSet");
     for (const qV_DataPtr& pair : pairs->elements) {
+        if (work.MustStop()) return;
         const qV_DataArray* entry = pair ? pair->AsArray() : nullptr;
         if (!entry || entry->Size() < 2) continue;
         qV_Object* object = FindObject(Arg(*entry, 0).GetString());
@@ -197,7 +223,8 @@ void ObjGetRelations(const qV_DataArray& args, void*, qV_DataArray& results) {
     results.Push(std::move(table));
 }
 
-qV_Object* CloneObject(qV_Object* source, const std::string& suffix, bool recursive) {
+qV_Object* CloneObject(qV_Object* source, const std::string& suffix, bool recursive, NativeWork& work) {
+    if (work.MustStop()) return nullptr;
     qV_Object* clone = CreateObjectOfType(source->GetTypeName());
     if (!clone) return nullptr;
     clone->SetName(source->GetName() + suffix);
@@ -208,7 +235,7 @@ qV_Object* CloneObject(qV_Object* source, const std::string& suffix, bool recurs
     if (recursive) {
         const std::vector<qV_Object*> children = source->Children();
         for (qV_Object* child : children)
-            if (qV_Object* copy = CloneObject(child, suffix, true)) clone->AttachChild(copy);
+            if (qV_Object* copy = CloneObject(child, suffix, true, work)) clone->AttachChild(copy);
     }
     return clone;
 }
@@ -220,7 +247,8 @@ void ObjClone(const qV_DataArray& args, void*, qV_DataArray&) {
     }
     qV_Object* source = ObjectArg(args, 0);
     if (!source) return;
-    qV_Object* clone = CloneObject(source, Arg(args, 1).GetString(), Arg(args, 2).GetInt() == 1);
+    NativeWork work("qv.obj.Clone");
+    qV_Object* clone = CloneObject(source, Arg(args, 1).GetString(), Arg(args, 2).GetInt() == 1, work);
     if (!clone) return;
     // Every clone has an owner: a parent that does not exist leaves it in
     // storage, where qv.obj.Delete or the end of the run frees it.

@@ -23,5 +23,5 @@ void RegisterScriptApi(qV_ScriptHub& hub) {
 
 void ExportMessageNames(qV_ScriptHub& hub) {
     for (const auto& [name, id] : MessageIdRegistry())
-        hub.SetGlobal(name, name);
+        if (!name.empty()) hub.SetGlobal(name, name);
 }
