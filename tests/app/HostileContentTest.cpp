@@ -9,6 +9,7 @@
 #include "qvvideo_theora.h"
 #include "support/HostileRun.h"
 #include "support/SaverProgram.h"
+#include "support/TestImages.h"
 #include "text/TextTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -82,7 +83,8 @@ void WriteFont(const SaverSandbox& sandbox) {
 struct HostileCase {
     const char* name;
     std::function<void(const SaverSandbox&)> make;
-    const char* line; // what the run must log
+    const char* line;           // what the run must log
+    const char* arguments = ""; // the user's own options, beyond the run's
 };
 
 const HostileCase kCases[] = {
@@ -115,6 +117,23 @@ const HostileCase kCases[] = {
          WriteSparse(s, "assets/scr/mod_scr.lua", uint64_t{250} << 20);
      },
      "Error: module assets/scr/mod_scr.lua needs 1000 MB, more than the"},
+    // The game asks for a terabyte of content memory; the user allows
+    // 300 MB, which one decoded 8192 x 8192 picture mostly fills.
+    {"ConfigRaisesTheBudgetForTenLargePictures",
+     [](const SaverSandbox& s) {
+         s.Game().Write("assets/config.json", Config(R"(, "contentMemoryLimit": 1048576)"));
+         const std::vector<uint8_t> png =
+             TestImages::Png(8192, 8192, 6, 8, std::vector<uint8_t>(size_t{8192} * 8192 * 4)); // RGBA
+         std::string body;
+         for (int i = 0; i < 10; ++i) {
+             s.Game().Write("assets/gfx/big" + std::to_string(i) + ".png",
+                            std::string(png.begin(), png.end()));
+             body += MakeObject("'s" + std::to_string(i) + "'", "spr", "assets/gfx/big" + std::to_string(i));
+         }
+         WriteStart(s, body);
+     },
+     "MB left of the content memory budget (\"Quovix.contentMemoryLimit\", 300 MB); refused.",
+     "--content-memory-limit 300M"},
     // A small archive whose module XML parses into gigabytes of nodes.
     {"ArchivedModuleXmlOfMillionsOfElements",
      [](const SaverSandbox& s) {
@@ -236,15 +255,26 @@ TEST_P(HostileContent, EndsWithinTheHarnessBoundsAfterOneLine) {
     const SaverSandbox sandbox;
     c.make(sandbox);
     if (HasFatalFailure()) return;
-    const HostileOutcome outcome = RunHostile(sandbox, "--headless --frames 10 --log-stderr");
+    const int slack = UnderSanitizers() ? 4 : 1;
+    const std::string arguments = std::string("--headless --log-stderr ") + c.arguments;
+    const HostileOutcome outcome = RunHostile(sandbox, arguments + " --frames 10");
     const SaverRun& run = outcome.run;
     EXPECT_TRUE(run.exitCode == 0 || run.exitCode == 1) << run.exitCode << "\n" << run.output;
     EXPECT_EQ(run.signal, 0) << run.output;
     EXPECT_FALSE(run.timedOut);
     EXPECT_LT(run.peakRssKb, HostileLimits{}.peakRssKb) << run.output;
-    EXPECT_LT(outcome.wallMs, HostileLimits{}.wallMs * (UnderSanitizers() ? 4 : 1)) << run.output;
+    EXPECT_LT(outcome.wallMs, HostileLimits{}.wallMs * slack) << run.output;
     EXPECT_NE(run.output.find(c.line), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find("out of memory"), std::string::npos) << run.output;
+
+    // The same folder, ended by a daemon's SIGTERM while it runs: gone at
+    // once, without the watchdog's forced exit.
+    const HostileStop stop = StopHostile(sandbox, arguments);
+    EXPECT_EQ(stop.exitCode, 0) << stop.output;
+    EXPECT_EQ(stop.signal, 0);
+    EXPECT_LT(stop.stopMs, HostileLimits{}.sigtermExitMs * slack) << stop.output;
+    EXPECT_LT(stop.peakRssKb, HostileLimits{}.peakRssKb) << stop.output;
+    EXPECT_EQ(stop.output.find("leaving at once"), std::string::npos) << stop.output;
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, HostileContent, testing::ValuesIn(kCases),
