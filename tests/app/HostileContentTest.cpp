@@ -122,8 +122,7 @@ const HostileCase kCases[] = {
     {"ConfigRaisesTheBudgetForTenLargePictures",
      [](const SaverSandbox& s) {
          s.Game().Write("assets/config.json", Config(R"(, "contentMemoryLimit": 1048576)"));
-         const std::vector<uint8_t> png =
-             TestImages::Png(8192, 8192, 6, 8, std::vector<uint8_t>(size_t{8192} * 8192 * 4)); // RGBA
+         const std::vector<uint8_t> png = TestImages::BlankRgbaPng(8192, 8192);
          std::string body;
          for (int i = 0; i < 10; ++i) {
              s.Game().Write("assets/gfx/big" + std::to_string(i) + ".png",
