@@ -47,8 +47,10 @@ const HostileScriptCase kCases[] = {
      "qv.msg.Subscribe(Event_Quovix_ScriptHub_Script_Error, h)\n"
      "xpcall(function() while true do end end, h)",
      kTimeLimit, "", "Error: a script call ran longer than 2 s and was stopped.", nullptr},
-    {"PatternBacktracking", "string.find(('a'):rep(30), ('a*'):rep(30) .. 'b')", kTimeLimit, "",
-     "Error: string.find gave up after", nullptr},
+    // The matcher's step budget ends this long before the time limit would,
+    // however busy the machine: the time limit stays far out of the way.
+    {"PatternBacktracking", "string.find(('a'):rep(30), ('a*'):rep(30) .. 'b')", R"("scriptTimeLimit": 10)",
+     "", "Error: string.find gave up after", nullptr, 10},
     {"ConfigRaisesTheLimits", "while true do end",
      R"("scriptTimeLimit": 86400, "contentMemoryLimit": 1048576, "scriptMemoryLimit": 65536)",
      "--script-time-limit 2",
