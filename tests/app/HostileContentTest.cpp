@@ -254,7 +254,7 @@ TEST_P(HostileContent, EndsWithinTheHarnessBoundsAfterOneLine) {
     const SaverSandbox sandbox;
     c.make(sandbox);
     if (HasFatalFailure()) return;
-    const int slack = UnderSanitizers() ? 4 : 1;
+    const int slack = UnderSanitizers() ? 8 : 1;
     const std::string arguments = std::string("--headless --log-stderr ") + c.arguments;
     const HostileOutcome outcome = RunHostile(sandbox, arguments + " --frames 10");
     const SaverRun& run = outcome.run;

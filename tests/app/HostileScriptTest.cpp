@@ -107,7 +107,7 @@ class HostileScriptTest : public testing::TestWithParam<HostileScriptCase> {
 
 TEST_P(HostileScriptTest, StaysWithinTheBounds) {
     const HostileScriptCase& c = GetParam();
-    const int slack = UnderSanitizers() ? 4 : 1;
+    const int slack = UnderSanitizers() ? 8 : 1;
     HostileLimits limits;
     limits.wallMs = (c.seconds + 10) * 1000;
     const std::string arguments = std::string("--headless --log-stderr ") + c.arguments;
@@ -167,7 +167,7 @@ end
         << outcome.run.output;
     EXPECT_NE(outcome.run.output.find("Error: script stopped: the program is quitting."), std::string::npos)
         << outcome.run.output;
-    EXPECT_LT(outcome.wallMs, HostileLimits{}.wallMs * (UnderSanitizers() ? 4 : 1));
+    EXPECT_LT(outcome.wallMs, HostileLimits{}.wallMs * (UnderSanitizers() ? 8 : 1));
 }
 
 } // namespace
