@@ -1,6 +1,8 @@
 #include "engine/scene/qV_GridRes.h"
+#include "engine/fs/qV_XmlErrorText.h"
 
 #include "engine/core/Log.h"
+#include "engine/core/qV_ContentBudget.h"
 #include "engine/core/qV_Engine.h"
 #include "engine/fs/qV_FileManager.h"
 
@@ -54,10 +56,12 @@ bool qV_GridRes::LoadFromText(const char* text, size_t size, const std::string& 
     loop = false;
     startFrame = 0;
 
+    qV_ContentShare parsing;
+    if (!parsing.Grow(qV_ContentBudget::XmlParseBytes(text, size), "grid " + source)) return false;
     tinyxml2::XMLDocument document;
     if (size == 0 || document.Parse(text, size) != tinyxml2::XML_SUCCESS) {
         Log("Error: grid %s is not readable XML (%s)", source.c_str(),
-            size == 0 ? "empty file" : document.ErrorName());
+            size == 0 ? "empty file" : qV_XmlErrorText(source, document).c_str());
         return false;
     }
     const tinyxml2::XMLElement* root = document.RootElement();

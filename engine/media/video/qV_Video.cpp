@@ -50,6 +50,7 @@ qV_Rect qV_Video::GetDrawRect() const {
 void qV_Video::ResetDefaults() {
     qV_Object::ResetDefaults();
     decoder.reset();
+    frameShare_.Release();
     subtitles.reset();
     playTime = frameDuration = 0;
     currentFrame = 0;
@@ -62,6 +63,13 @@ void qV_Video::LoadGraphics() {
     if (res.empty()) return;
     decoder = std::make_unique<qV_VideoImpl_Ogg>(GetName());
     if (!decoder->Open(res)) { // logged
+        decoder.reset();
+        return;
+    }
+    // The converted frame and the alpha plane (the texture and the decoder
+    // charge their own).
+    const size_t frameBytes = static_cast<size_t>(decoder->GetWidth()) * decoder->GetHeight() * 5;
+    if (!frameShare_.Grow(frameBytes, "the frames of video " + GetName())) {
         decoder.reset();
         return;
     }
@@ -83,6 +91,8 @@ void qV_Video::UnloadGraphics() {
     texture.reset();
     if (decoder) decoder->Close();
     decoder.reset();
+    std::vector<uint8_t>().swap(pixels_);
+    frameShare_.Release();
     if (subtitles) {
         // Kept alive until Clear returns: its message may reach a listener
         // that unloads this video again.
@@ -99,13 +109,21 @@ bool qV_Video::UploadFrame() {
     ++framesConverted_;
     // The previous frame's texture goes before the next one is made.
     texture.reset();
-    if (qV_GlDeviceAvailable()) {
-        std::shared_ptr<qV_GeneratedTexture> next = qV_CreateGlGeneratedTexture();
-        if (next->CreateFromPixels(pixels_.data(), w, h)) {
-            next->name = GetName() + "_tex";
-            texture = std::move(next);
-        }
+    if (!qV_GlDeviceAvailable()) return true;
+    // A frame the budget has no room for ends the video with one line,
+    // instead of a line every frame.
+    if (!qV_ContentBudget::Fits(static_cast<size_t>(w + 1) * static_cast<size_t>(h + 1) * 4,
+                                "a frame of video " + GetName())) {
+        decoder.reset();
+        return false;
     }
+    qV_GuardedLoad("a frame of video " + GetName(), [&] {
+        std::shared_ptr<qV_GeneratedTexture> next = qV_CreateGlGeneratedTexture();
+        if (!next->CreateFromPixels(pixels_.data(), w, h)) return false;
+        next->name = GetName() + "_tex";
+        texture = std::move(next);
+        return true;
+    });
     return true;
 }
 

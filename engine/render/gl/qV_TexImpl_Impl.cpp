@@ -1,10 +1,12 @@
 #include "engine/render/gl/qV_TexImpl_Impl.h"
+#include "engine/fs/qV_MissingFileText.h"
 
 #include "engine/core/Log.h"
 #include "engine/render/qV_ImageHelper.h"
 #include "engine/render/qV_RenderFiles.h"
 #include "engine/render/qV_Texture.h"
 
+#include <string>
 #include <vector>
 
 std::unique_ptr<qV_DeviceTexture>
@@ -49,8 +51,14 @@ bool qV_TexImpl_Impl::LoadFromFile(const std::string& name) {
         image.path = jpg;
         decoded = qV_ImageHelper::DecodeJPEG(bytes.data(), bytes.size(), image);
     }
+    if (!decoded && !image.path.empty()) {
+        // The file is there but unusable: its decoder said why just before.
+        Log("Error: texture \"%s\" could not use %s (see the line above).", name.c_str(), image.path.c_str());
+        return false;
+    }
     if (!decoded) {
-        Log("Error: texture could not find \"%s\" file!", name.c_str());
+        Log("Error: texture could not find \"%s\" file!%s", name.c_str(),
+            qV_MissingFileText(name, {".png", ".jpg"}).c_str());
         return false;
     }
     return CreateFromImage(image, fromPng, name);
@@ -103,7 +111,15 @@ bool qV_TexImpl_Impl::AllocateEvenSized(int& w, int& h, bool renderTarget) {
 }
 
 bool qV_TexImpl_Impl::CreateFilled(int w, int h, const float* colour) {
+    // Made pictures (texts, video frames) stay in the content budget for as
+    // long as the texture lives, like decoded images.
+    qV_ContentShare share;
+    if (IsImageSizeAcceptable(w, h) &&
+        !share.Grow(static_cast<size_t>(w + 1) * static_cast<size_t>(h + 1) * 4,
+                    "a texture of " + std::to_string(w) + " x " + std::to_string(h) + " pixels"))
+        return false;
     if (!AllocateEvenSized(w, h, false)) return false;
+    contentShare = std::move(share);
     std::vector<uint8_t> pixels(static_cast<size_t>(deviceTexture->Width()) * deviceTexture->Height() * 4, 0);
     if (colour) {
         uint8_t px[4];
