@@ -5,6 +5,7 @@
 #include "engine/render/qV_RenderFiles.h"
 #include "engine/render/qV_Texture.h"
 
+#include <string>
 #include <vector>
 
 std::unique_ptr<qV_DeviceTexture>
@@ -103,7 +104,17 @@ bool qV_TexImpl_Impl::AllocateEvenSized(int& w, int& h, bool renderTarget) {
 }
 
 bool qV_TexImpl_Impl::CreateFilled(int w, int h, const float* colour) {
+    // Made pictures (texts, video frames) stay in the content budget for as
+    // long as the texture lives, like decoded images.
+    size_t bytes = 0;
+    if (IsImageSizeAcceptable(w, h)) {
+        bytes = static_cast<size_t>(w + 1) * static_cast<size_t>(h + 1) * 4;
+        if (!qV_ContentBudget::Fits(bytes, "a texture of " + std::to_string(w) + " x " + std::to_string(h) +
+                                               " pixels"))
+            return false;
+    }
     if (!AllocateEvenSized(w, h, false)) return false;
+    contentShare = qV_ContentShare(bytes);
     std::vector<uint8_t> pixels(static_cast<size_t>(deviceTexture->Width()) * deviceTexture->Height() * 4, 0);
     if (colour) {
         uint8_t px[4];
