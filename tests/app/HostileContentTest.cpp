@@ -279,6 +279,7 @@ TEST_P(HostileContent, EndsWithinTheHarnessBoundsAfterOneLine) {
     EXPECT_EQ(stop.signal, 0);
     EXPECT_LT(stop.stopMs, limits.sigtermExitMs * slack) << stop.output;
     EXPECT_LT(stop.peakRssKb, limits.peakRssKb) << stop.output;
+    EXPECT_NE(stop.output.find("quitting on a termination signal"), std::string::npos) << stop.output;
     EXPECT_EQ(stop.output.find("leaving at once"), std::string::npos) << stop.output;
 }
 
