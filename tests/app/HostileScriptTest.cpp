@@ -24,6 +24,8 @@ struct HostileScriptCase {
     // The expected line comes from a limit the script reaches before its
     // time runs out, which the slower sanitizer build may not.
     bool raceWithTime = false;
+    // Another line that is an equally bounded end (null: none).
+    const char* orExpected = nullptr;
 };
 
 std::ostream& operator<<(std::ostream& out, const HostileScriptCase& c) {
@@ -73,7 +75,9 @@ const HostileScriptCase kCases[] = {
     {"RecursiveSelfClones",
      "qv.obj.Create('seed', 'obj') qv.obj.Create('kid', 'obj') qv.obj.Attach('kid', 'seed')\n"
      "for i = 1, 26 do qv.obj.Clone('seed', 'c' .. i, 1, 'seed') end",
-     kTimeLimit, "", "Error: qv.obj.Clone stopped after", nullptr},
+     kTimeLimit, "", "Error: qv.obj.Clone stopped after", nullptr, 2, false,
+     // A fast machine reaches the cap on objects before the time limit.
+     "the most a game may make; new objects"},
     // Each call copies half a million keys: more time, so that the limit on
     // keys is reached before the time limit.
     {"AnimationsSharingOneKeyTable",
@@ -124,7 +128,8 @@ TEST_P(HostileScriptTest, StaysWithinTheBounds) {
         // Where the refusal races the time limit, a slow or loaded machine
         // may reach the limit first: either line is a bounded end.
         const bool stopped = c.raceWithTime && run.output.find("was stopped") != std::string::npos;
-        EXPECT_TRUE(stopped || run.output.find(c.expected) != std::string::npos)
+        const bool other = c.orExpected && run.output.find(c.orExpected) != std::string::npos;
+        EXPECT_TRUE(stopped || other || run.output.find(c.expected) != std::string::npos)
             << run.output.substr(0, 4000);
     }
     if (c.forbidden) {
