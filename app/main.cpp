@@ -11,10 +11,10 @@
 #include "app/qG_ScreenshotOnExit.h"
 #include "engine/core/Log.h"
 #include "engine/core/qV_Engine.h"
-#include "engine/core/qV_EngineCore.h"
-#include "engine/core/qV_SafetyLimits.h"
+#include "engine/boot/qV_EngineCore.h"
+#include "engine/boot/qV_SafetyLimits.h"
 #include "engine/script/qV_ScriptHub.h"
-#include "engine/script/qV_StringTable.h"
+#include "engine/data/qV_StringTable.h"
 #include "platform/sdl/Quovix_Impl.h"
 #include "platform/sdl/qV_DisplayCheck.h"
 #include "platform/sdl/qV_HostWindow.h"
@@ -215,7 +215,7 @@ int RunSaver(const qG_Options& options, const std::string& gameFolder) {
         return 1;
     }
     ApplyUserLanguage();
-    Quovix_Impl& engine = *qV_Engine().facade;
+    Quovix_Impl& engine = *EngineFacade();
     if (options.dev && qV_Engine().scriptHub) qV_Engine().scriptHub->EnableDebugGlobals();
     g_printProfile = options.profile;
     Quovix_Impl::SetTerminationExit(&LeaveAfterTerminationSignal);

@@ -1,5 +1,6 @@
 #include "engine/anim/qV_AnimImpl_Complex.h"
 #include "engine/anim/qV_AnimImpl_ComplexHelpers.h"
+#include "engine/fs/qV_PathRules.h"
 
 #include "engine/anim/qV_Animation.h"
 #include "engine/core/Log.h"
@@ -305,7 +306,7 @@ void qV_AnimImpl_Complex::Deactivate() {
 }
 
 std::string qV_AnimImpl_Complex::TexturePath(const std::string& name) const {
-    return name.rfind("assets", 0) == 0 ? name : qV_AnimResourceFolder(owner->GetResName()) + name;
+    return name.rfind("assets", 0) == 0 ? name : qV_PathRules::FolderOf(owner->GetResName()) + name;
 }
 
 // --- playback ------------------------------------------------------------------

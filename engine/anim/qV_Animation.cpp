@@ -8,7 +8,7 @@
 #include "engine/fs/qV_FileManager.h"
 #include "engine/render/qV_ResHub.h"
 #include "engine/scene/qV_LocationOffset.h"
-#include "engine/script/qV_MessageId.h"
+#include "engine/bus/qV_MessageId.h"
 #include "engine/serial/qV_ByteReader.h"
 
 #include <tinyxml2.h>

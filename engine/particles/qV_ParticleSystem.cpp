@@ -6,7 +6,7 @@
 #include "engine/particles/qV_PartSysImpl_Rnd.h"
 #include "engine/particles/qV_PartSysImpl_Xal.h"
 #include "engine/scene/qV_LocationOffset.h"
-#include "engine/script/qV_MessageId.h"
+#include "engine/bus/qV_MessageId.h"
 #include "engine/serial/qV_ByteReader.h"
 
 #include <tinyxml2.h>

@@ -2,7 +2,7 @@
 
 #include "engine/particles/qV_PartSysImpl.h"
 #include "engine/scene/qV_Object.h"
-#include "engine/script/qV_Listener.h"
+#include "engine/bus/qV_Listener.h"
 
 #include <memory>
 #include <string>

@@ -1,6 +1,7 @@
 #include "engine/scene/qV_Object.h"
 
-#include "engine/core/Quovix.h"
+#include "engine/core/qV_FrameTime.h"
+#include "engine/core/qV_InputEvent.h"
 #include "engine/render/qV_Render.h"
 
 #include <cmath>

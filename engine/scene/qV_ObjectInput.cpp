@@ -1,6 +1,6 @@
 #include "engine/scene/qV_Object.h"
 
-#include "engine/core/Quovix.h"
+#include "engine/core/qV_InputEvent.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/qV_Engine.h"
-#include "engine/script/qV_Mediator.h"
+#include "engine/bus/qV_Mediator.h"
 #include "engine/script/qV_ScriptHub.h"
 #include "engine/script/qV_ScriptHubInternal.h"
 

@@ -1,7 +1,7 @@
 #include "engine/text/qV_Text.h"
 
-#include "engine/core/Quovix.h"
 #include "engine/core/qV_Engine.h"
+#include "engine/core/qV_FrameTime.h"
 #include "engine/render/qV_Render.h"
 #include "engine/render/qV_ResHub.h"
 #include "engine/text/qV_Font.h"

@@ -2,7 +2,7 @@
 // and ticker fits.
 #include "engine/core/qV_Engine.h"
 #include "engine/render/qV_ResHub.h"
-#include "engine/script/qV_StringTable.h"
+#include "engine/data/qV_StringTable.h"
 #include "engine/text/qV_Font.h"
 #include "engine/text/qV_Md5.h"
 #include "engine/text/qV_Text.h"

@@ -3,8 +3,8 @@
 
 #include "engine/particles/qV_PartSysImpl_Rnd.h"
 #include "engine/particles/qV_ParticleSystem.h"
-#include "engine/script/qV_Mediator.h"
-#include "engine/script/qV_MessageId.h"
+#include "engine/bus/qV_Mediator.h"
+#include "engine/bus/qV_MessageId.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include "scene/GridTestSupport.h"
 
 #include "engine/core/qV_Engine.h"
-#include "engine/core/qV_EngineCore.h"
+#include "engine/boot/qV_EngineCore.h"
 #include "engine/particles/qV_PartSysImpl_Xal.h"
 #include "engine/particles/qV_ParticleSystem.h"
 #include "engine/scene/qV_Registries.h"

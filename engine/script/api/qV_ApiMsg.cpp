@@ -4,7 +4,7 @@
 #include "engine/core/qV_Engine.h"
 #include "engine/script/api/qV_ApiArgs.h"
 #include "engine/script/api/qV_ScriptApi.h"
-#include "engine/script/qV_Mediator.h"
+#include "engine/bus/qV_Mediator.h"
 #include "engine/script/qV_ScriptHub.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include "tests/support/LogCapture.h"
 
-#include "engine/media/video/qV_Subtitles.h"
+#include "engine/media/qV_Subtitles.h"
 
 namespace {
 

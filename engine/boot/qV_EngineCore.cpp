@@ -1,28 +1,23 @@
-#include "engine/core/qV_EngineCore.h"
+#include "engine/boot/qV_EngineCore.h"
 
-#include "engine/anim/qV_Animation.h"
+#include "engine/boot/qV_ObjectKinds.h"
 #include "engine/core/Log.h"
-#include "engine/core/qV_Config.h"
+#include "engine/data/qV_Config.h"
 #include "engine/core/qV_ContentBudget.h"
 #include "engine/core/qV_Engine.h"
-#include "engine/core/qV_SafetyLimits.h"
+#include "engine/boot/qV_SafetyLimits.h"
 #include "engine/fs/qV_FileLog.h"
 #include "engine/fs/qV_FileManager.h"
 #include "engine/media/openal/qV_SoundHub_Impl.h"
-#include "engine/media/video/qV_Video.h"
-#include "engine/particles/qV_ParticleSystem.h"
 #include "engine/render/gl/qV_GlBackend.h"
 #include "engine/render/qV_ResHub.h"
-#include "engine/scene/qV_Cursor.h"
-#include "engine/scene/qV_Registries.h"
 #include "engine/scene/qV_Scene.h"
 #include "engine/script/api/qV_ScriptApi.h"
-#include "engine/script/qV_Mediator.h"
+#include "engine/bus/qV_Mediator.h"
 #include "engine/script/qV_ScriptHub.h"
-#include "engine/script/qV_StringTable.h"
+#include "engine/data/qV_StringTable.h"
 #include "engine/text/qV_Font.h"
 #include "engine/text/qV_FontLibrary.h"
-#include "engine/text/qV_Text.h"
 #include "platform/sdl/Quovix_Impl.h"
 
 // Each service joins its numbered step when its subsystem lands; the order is
@@ -34,6 +29,8 @@ namespace {
 qV_LogSink g_sinkBeforeFileLog;
 // The FreeType handle; fonts hold it too, so it outlives the last face.
 std::shared_ptr<qV_FontLibrary> g_fontLibrary;
+// The facade this core made, with its platform half.
+Quovix_Impl* g_facade = nullptr;
 
 void LoadStringFiles(const qV_Config& config, qV_StringTable& strings) {
     const qV_Data* files = config.GetValue("Quovix.strings");
@@ -104,34 +101,28 @@ bool CreateEngineServices(unsigned services, const std::string& gameFolder) {
     }
     // 10. Object kinds in the type registry: "obj", "spr", "partsys", "text",
     //     "video", "grid", "timer", "anim".
-    if (wanted(Service_Types)) {
-        TypeRegistry();
-        RegisterObjectType("text",
-                           []() -> std::unique_ptr<qV_Object> { return std::make_unique<qV_Text>(); });
-        RegisterObjectType(
-            "partsys", []() -> std::unique_ptr<qV_Object> { return std::make_unique<qV_ParticleSystem>(); });
-        RegisterObjectType("video",
-                           []() -> std::unique_ptr<qV_Object> { return std::make_unique<qV_Video>(); });
-        // Cursors described by an animation play its "DoAnim" sequence.
-        qV_Cursor::SetAnimationStarter(&qV_Animation::StartCursorSequence);
-    }
+    if (wanted(Service_Types)) qV_RegisterObjectKinds();
     // 11. String files named by the configuration's "Quovix.strings" array, in order.
     if (engine.strings && engine.config && wanted(Service_Strings))
         LoadStringFiles(*engine.config, *engine.strings);
     // 12. The facade; its construction reads the publisher and game names and
     //     creates the cursor manager.
-    if (wanted(Service_Facade)) engine.facade = new Quovix_Impl();
+    if (wanted(Service_Facade)) {
+        g_facade = new Quovix_Impl();
+        engine.facade = g_facade;
+    }
     return true;
 }
 
-Quovix* qV_Facade() {
-    return qV_Engine().facade;
+Quovix_Impl* EngineFacade() {
+    return g_facade && qV_Engine().facade == g_facade ? g_facade : nullptr;
 }
 
 void DestroyEngineCore() {
     qV_EngineServices& engine = qV_Engine();
     delete engine.facade;
     engine.facade = nullptr;
+    g_facade = nullptr;
     // Without a facade nothing is written, the log included.
     if (engine.fileManager) engine.fileManager->SetSaveNames({}, {});
     // Script listeners leave the message bus (native listeners stay until the bus goes).

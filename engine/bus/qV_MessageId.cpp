@@ -1,4 +1,4 @@
-#include "engine/script/qV_MessageId.h"
+#include "engine/bus/qV_MessageId.h"
 
 qV_MessageIdMap& MessageIdRegistry() {
     // Never destroyed: static ids of other translation units may unregister

@@ -1,14 +1,14 @@
-#include "engine/core/Quovix.h"
+#include "engine/facade/Quovix.h"
 
 #include "engine/core/Log.h"
-#include "engine/core/qV_Config.h"
+#include "engine/data/qV_Config.h"
 #include "engine/core/qV_Engine.h"
+#include "engine/data/qV_ScriptCalls.h"
 #include "engine/fs/qV_FileManager.h"
 #include "engine/render/qV_Render.h"
 #include "engine/render/qV_ResHub.h"
 #include "engine/scene/qV_Cursor.h"
 #include "engine/scene/qV_Scene.h"
-#include "engine/script/qV_ScriptHub.h"
 
 #include <algorithm>
 #include <cmath>
@@ -342,7 +342,7 @@ void Quovix::FeedSceneSyntheticMove() {
 }
 
 void Quovix::RunScriptFrame() {
-    if (qV_ScriptHub* hub = qV_Engine().scriptHub) hub->RunDeferredCalls();
+    if (qV_ScriptCalls* scripts = qV_Scripts()) scripts->RunDeferredCalls();
 }
 
 void Quovix::ProcessScene(const qV_FrameTime& frameTime) {

@@ -1,9 +1,7 @@
-#include "engine/script/qV_Mediator.h"
+#include "engine/bus/qV_Mediator.h"
 
 #include "engine/core/Log.h"
-#include "engine/core/qV_Engine.h"
-#include "engine/script/qV_LuaScript.h"
-#include "engine/script/qV_ScriptHub.h"
+#include "engine/data/qV_ScriptCalls.h"
 
 #include <algorithm>
 
@@ -20,12 +18,12 @@ bool qV_Mediator::StandartListener::IsEqual(const ListenerInterface& other) cons
 }
 
 void qV_Mediator::ScriptListener::Handle(qV_MessageId* id, qV_DataTable* params) {
-    qV_ScriptHub* hub = qV_Engine().scriptHub;
-    if (!hub) return;
+    qV_ScriptCalls* scripts = qV_Scripts();
+    if (!scripts) return;
     qV_DataArray args;
     args.PushString(id->Name());
     args.Push(params ? params->Clone() : std::make_unique<qV_DataTable>());
-    (void)hub->CallFunction(function, &args);
+    (void)scripts->CallFunction(function, &args);
 }
 
 bool qV_Mediator::ScriptListener::IsEqual(const ListenerInterface& other) const {
@@ -33,9 +31,7 @@ bool qV_Mediator::ScriptListener::IsEqual(const ListenerInterface& other) const 
     const auto& mine = function.GetHandle();
     const auto& theirs = static_cast<const ScriptListener&>(other).function.GetHandle();
     if (mine == theirs) return true;
-    const auto* a = dynamic_cast<const qV_LuaScript*>(mine.get());
-    const auto* b = dynamic_cast<const qV_LuaScript*>(theirs.get());
-    return a && b && qV_LuaScript::SameValue(*a, *b);
+    return mine && theirs && mine->IsSameValue(*theirs);
 }
 
 // --- bus -----------------------------------------------------------------------
@@ -69,7 +65,7 @@ qV_MessageId* qV_Mediator::GetMessageId(const std::string& name) {
         return &RefusedId();
     }
     ownedIds.push_back(std::make_shared<qV_MessageId>(name));
-    if (qV_ScriptHub* hub = qV_Engine().scriptHub) hub->SetGlobal(name, name);
+    if (qV_ScriptCalls* scripts = qV_Scripts()) scripts->SetGlobal(name, name);
     return ownedIds.back().get();
 }
 

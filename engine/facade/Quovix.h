@@ -1,11 +1,14 @@
 #pragma once
 
-// The engine facade and the records and listener interfaces every part of the
-// engine plugs into. The platform half (window, loop, device) is Quovix_Impl in
-// platform/sdl/Quovix_Impl.h.
+// The engine facade and the listener interfaces the application and the
+// services plug into. The platform half (window, loop, device) is Quovix_Impl
+// in platform/sdl/Quovix_Impl.h; the frame and input records every layer
+// passes around live in engine/core.
 
-#include "engine/core/qV_FrameProfile.h"
+#include "engine/core/qV_FrameTime.h"
+#include "engine/core/qV_InputEvent.h"
 #include "engine/core/qV_ScratchList.h"
+#include "engine/facade/qV_FrameProfile.h"
 
 #include <array>
 #include <cstdint>
@@ -14,39 +17,6 @@
 #include <vector>
 
 class qV_Render;
-
-// Time passed to every per-frame operation.
-struct qV_FrameTime {
-    float dt = 0.0f;    // seconds to advance this frame (clamped, maybe fixed or sped up)
-    float rawDt = 0.0f; // seconds since the previous frame before clamping
-    float time = 0.0f;  // the millisecond clock in seconds
-};
-
-// Input event kinds (qV_InputEvent::type).
-namespace qV_InputType {
-constexpr int32_t KeyDown = 0;
-constexpr int32_t Character = 1;
-constexpr int32_t KeyUp = 2;
-constexpr int32_t LeftButtonDown = 3;
-constexpr int32_t LeftButtonUp = 4;
-constexpr int32_t PointerMove = 5;
-constexpr int32_t PointerLeft = 6;
-constexpr int32_t Wheel = 7;
-constexpr int32_t Activated = 8;
-constexpr int32_t Deactivated = 9;
-} // namespace qV_InputType
-
-// Code carried by pointer events built from mouse input and by synthetic moves.
-constexpr int32_t qV_PointerCode = 3840;
-
-struct qV_InputEvent {
-    int32_t type = 0;
-    int32_t code = 0;  // key code, qV_PointerCode for pointer events, else 0
-    int32_t param = 0; // character for type 1, raw wheel value for type 7
-    float x = 0.0f;    // pointer position in client pixels
-    float y = 0.0f;
-    bool clipped = false; // set by the scene while routing
-};
 
 struct qV_DisplaySettings {
     bool fullscreen = false;

@@ -1,5 +1,5 @@
 #include "engine/core/qV_Engine.h"
-#include "engine/script/qV_StringTable.h"
+#include "engine/data/qV_StringTable.h"
 #include "fs/FsTestFolder.h"
 #include "support/LogCapture.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-class qV_VideoImpl_Ogg;
+class qV_VideoImpl;
 class qV_SubtitleTrack;
 struct qV_FrameTime;
 
@@ -42,13 +42,13 @@ class qV_Video : public qV_Object {
 
     int GetCurrentFrame() const { return currentFrame; }
     float GetPlayTime() const { return playTime; }
-    const qV_VideoImpl_Ogg* GetDecoder() const { return decoder.get(); }
+    const qV_VideoImpl* GetDecoder() const { return decoder.get(); }
     const qV_SubtitleTrack* GetSubtitles() const { return subtitles.get(); }
     // Frames converted to colour and uploaded since the object was made.
     int FramesConverted() const { return framesConverted_; }
 
     // Fields, in the engine's declared order.
-    std::unique_ptr<qV_VideoImpl_Ogg> decoder;
+    std::unique_ptr<qV_VideoImpl> decoder;
     // Shared so that a listener of the subtitle messages that unloads the
     // video cannot free the track while it is sending.
     std::shared_ptr<qV_SubtitleTrack> subtitles;

@@ -29,6 +29,11 @@ enum qV_Service : unsigned {
 // nothing, when one of them exists already.
 [[nodiscard]] bool CreateEngineServices(unsigned services, const std::string& gameFolder = {});
 
+// The facade the core created, with its platform half (the window, the
+// loop); null without one, or when qV_Engine().facade is another.
+class Quovix_Impl;
+Quovix_Impl* EngineFacade();
+
 // Destroys whatever the core holds, in reverse order; harmless without a core.
 void DestroyEngineCore();
 

@@ -1,4 +1,4 @@
-#include "engine/script/qV_StringTable.h"
+#include "engine/data/qV_StringTable.h"
 
 #include "engine/core/Log.h"
 #include "engine/core/qV_Engine.h"

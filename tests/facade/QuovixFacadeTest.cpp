@@ -1,4 +1,4 @@
-#include "engine/core/Quovix.h"
+#include "engine/facade/Quovix.h"
 #include "support/FacadeJournal.h"
 #include "support/LogCapture.h"
 

@@ -1,4 +1,4 @@
-#include "engine/core/qV_FrameProfile.h"
+#include "engine/facade/qV_FrameProfile.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "engine/core/qV_Config.h"
+#include "engine/data/qV_Config.h"
 #include "engine/core/qV_Engine.h"
 #include "engine/data/qV_JsonParser.h"
 #include "fs/FsTestFolder.h"

@@ -1,12 +1,12 @@
-#include "engine/media/video/qV_Video.h"
+#include "engine/media/qV_Video.h"
 
-#include "engine/core/Quovix.h"
 #include "engine/core/qV_Engine.h"
+#include "engine/core/qV_FrameTime.h"
 #include "engine/fs/qV_FileManager.h"
-#include "engine/media/video/qV_Subtitles.h"
-#include "engine/media/video/qV_VideoImpl_Ogg.h"
-#include "engine/render/gl/qV_GlBackend.h"
+#include "engine/media/qV_Subtitles.h"
+#include "engine/media/qV_VideoImpl.h"
 #include "engine/render/qV_Render.h"
+#include "engine/render/qV_ResHub.h"
 #include "engine/scene/qV_SceneCallbacks.h"
 
 #include <cmath>
@@ -59,8 +59,8 @@ void qV_Video::LoadGraphics() {
     if (graphicsLoaded) return;
     graphicsLoaded = true;
     if (res.empty()) return;
-    decoder = std::make_unique<qV_VideoImpl_Ogg>(GetName());
-    if (!decoder->Open(res)) { // logged
+    decoder = qV_CreateVideoDecoder(GetName());
+    if (!decoder || !decoder->Open(res)) { // logged
         decoder.reset();
         return;
     }
@@ -98,8 +98,8 @@ bool qV_Video::UploadFrame() {
     ++framesConverted_;
     // The previous frame's texture goes before the next one is made.
     texture.reset();
-    if (qV_GlDeviceAvailable()) {
-        std::shared_ptr<qV_GeneratedTexture> next = qV_CreateGlGeneratedTexture();
+    qV_ResHub* hub = qV_Engine().resHub;
+    if (std::shared_ptr<qV_GeneratedTexture> next = hub ? hub->CreateGeneratedTexture() : nullptr) {
         if (next->CreateFromPixels(pixels_.data(), w, h)) {
             next->name = GetName() + "_tex";
             texture = std::move(next);

@@ -1,7 +1,7 @@
-#include "engine/core/qV_SafetyLimits.h"
+#include "engine/boot/qV_SafetyLimits.h"
 
 #include "engine/core/Log.h"
-#include "engine/core/qV_Config.h"
+#include "engine/data/qV_Config.h"
 
 #include <cmath>
 #include <type_traits>

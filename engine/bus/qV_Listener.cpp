@@ -1,7 +1,7 @@
-#include "engine/script/qV_Listener.h"
+#include "engine/bus/qV_Listener.h"
 
 #include "engine/core/qV_Engine.h"
-#include "engine/script/qV_Mediator.h"
+#include "engine/bus/qV_Mediator.h"
 
 qV_Listener::~qV_Listener() {
     life_.reset();

@@ -1,6 +1,6 @@
 #include "engine/anim/qV_Animation.h"
 #include "engine/core/qV_Engine.h"
-#include "engine/core/qV_EngineCore.h"
+#include "engine/boot/qV_EngineCore.h"
 #include "engine/scene/qV_Cursor.h"
 #include "engine/script/qV_ScriptHub.h"
 #include "platform/sdl/Quovix_Impl.h"
@@ -11,7 +11,7 @@
 TEST(EngineCoreTest, CreatesTheFacadeOnceAndDestroysEverything) {
     ASSERT_EQ(qV_Engine().facade, nullptr);
     ASSERT_TRUE(CreateEngineCore());
-    Quovix_Impl* facade = qV_Engine().facade;
+    Quovix_Impl* facade = EngineFacade();
     ASSERT_NE(facade, nullptr);
     EXPECT_EQ(facade->GetPublisherName(), "Hollowmere");
     EXPECT_EQ(facade->GetGameName(), "Game");

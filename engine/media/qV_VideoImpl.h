@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 
 // A video decoder as the video object drives it: frames are consumed in
@@ -22,4 +24,13 @@ class qV_VideoImpl {
     virtual float GetFPS() const = 0;
     virtual int GetWidth() const = 0;
     virtual int GetHeight() const = 0;
+    // Whether the frames come with an alpha channel of their own.
+    virtual bool HasAlpha() const = 0;
 };
+
+// Makes the decoder of a video object (owner: its name, for log lines). The
+// decoding back end registers its maker at boot; without one no video plays.
+using qV_VideoDecoderFactory = std::function<std::unique_ptr<qV_VideoImpl>(const std::string& owner)>;
+void qV_SetVideoDecoderFactory(qV_VideoDecoderFactory factory);
+// A new decoder, or null (logged once) while no back end is registered.
+std::unique_ptr<qV_VideoImpl> qV_CreateVideoDecoder(const std::string& owner);
