@@ -1,7 +1,8 @@
 #include "app/qG_FpsOverlay.h"
 
+#include "engine/core/qV_Engine.h"
 #include "engine/math/qV_DrawParams.h"
-#include "engine/render/gl/qV_GlBackend.h"
+#include "engine/render/qV_ResHub.h"
 #include "engine/render/qV_Texture.h"
 
 #include <algorithm>
@@ -80,7 +81,9 @@ void qG_FpsOverlay::AddRect(float x, float y, float w, float h, float grey, floa
 void qG_FpsOverlay::OnPostDraw(qV_Render* render) {
     if (!render) return;
     if (!white_) {
-        white_ = qV_CreateGlGeneratedTexture();
+        // Made by the device back end, as texts and video frames are.
+        qV_ResHub* hub = qV_Engine().resHub;
+        white_ = hub ? hub->CreateGeneratedTexture() : nullptr;
         const float white[3] = {1.0f, 1.0f, 1.0f};
         if (!white_ || !white_->Create(1, 1, white)) {
             white_.reset();

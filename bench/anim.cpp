@@ -4,9 +4,9 @@
 
 #include "engine/anim/qV_AnimImpl_Frame.h"
 #include "engine/anim/qV_Animation.h"
-#include "engine/facade/Quovix.h"
-#include "engine/core/qV_Engine.h"
 #include "engine/boot/qV_EngineCore.h"
+#include "engine/core/qV_Engine.h"
+#include "engine/facade/Quovix.h"
 #include "engine/render/qV_Render.h"
 #include "engine/render/qV_ResHub.h"
 #include "engine/scene/qV_Registries.h"

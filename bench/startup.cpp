@@ -3,8 +3,8 @@
 // is outside the timed part.
 
 #include "app/qG_Application.h"
-#include "engine/core/qV_Engine.h"
 #include "engine/boot/qV_EngineCore.h"
+#include "engine/core/qV_Engine.h"
 #include "platform/sdl/Quovix_Impl.h"
 #include "platform/sdl/qV_Process.h"
 

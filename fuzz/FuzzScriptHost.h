@@ -4,9 +4,9 @@
 // made by the engine core's own sequence for one fuzz input, silenced and with
 // every script limit on.
 
+#include "engine/boot/qV_EngineCore.h"
 #include "engine/core/Log.h"
 #include "engine/core/qV_Engine.h"
-#include "engine/boot/qV_EngineCore.h"
 #include "engine/scene/qV_Scene.h"
 #include "engine/script/qV_ScriptHub.h"
 #include "fuzz/FuzzQuiet.h"

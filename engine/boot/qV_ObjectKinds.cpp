@@ -31,8 +31,9 @@ void qV_RegisterObjectKinds() {
     RegisterObjectType("timer", &Make<qV_TimerObj>);
     RegisterObjectType("anim", &Make<qV_Animation>);
     // Videos decode Ogg Theora.
-    qV_SetVideoDecoderFactory(
-        [](const std::string& owner) -> std::unique_ptr<qV_VideoImpl> { return std::make_unique<qV_VideoImpl_Ogg>(owner); });
+    qV_SetVideoDecoderFactory([](const std::string& owner) -> std::unique_ptr<qV_VideoImpl> {
+        return std::make_unique<qV_VideoImpl_Ogg>(owner);
+    });
     // Cursors described by an animation play its "DoAnim" sequence.
     qV_Cursor::SetAnimationStarter(&qV_Animation::StartCursorSequence);
 }

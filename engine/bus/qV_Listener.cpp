@@ -1,7 +1,7 @@
 #include "engine/bus/qV_Listener.h"
 
-#include "engine/core/qV_Engine.h"
 #include "engine/bus/qV_Mediator.h"
+#include "engine/core/qV_Engine.h"
 
 qV_Listener::~qV_Listener() {
     life_.reset();

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "engine/data/qV_Data.h"
 #include "engine/bus/qV_Listener.h"
 #include "engine/bus/qV_MessageId.h"
+#include "engine/data/qV_Data.h"
 
 #include <deque>
 #include <map>

@@ -1,8 +1,8 @@
 #include "engine/facade/Quovix.h"
 
 #include "engine/core/Log.h"
-#include "engine/data/qV_Config.h"
 #include "engine/core/qV_Engine.h"
+#include "engine/data/qV_Config.h"
 #include "engine/data/qV_ScriptCalls.h"
 #include "engine/fs/qV_FileManager.h"
 #include "engine/render/qV_Render.h"

@@ -1,10 +1,10 @@
 #include "engine/media/qV_Subtitles.h"
 
+#include "engine/bus/qV_Mediator.h"
+#include "engine/bus/qV_MessageId.h"
 #include "engine/core/qV_Engine.h"
 #include "engine/data/qV_Data.h"
 #include "engine/fs/qV_FileManager.h"
-#include "engine/bus/qV_Mediator.h"
-#include "engine/bus/qV_MessageId.h"
 
 #include <cstdint>
 

@@ -1,8 +1,8 @@
 // Rebuilding a text's texture: the cache key, and the shrink, squeeze, cut
 // and ticker fits.
 #include "engine/core/qV_Engine.h"
-#include "engine/render/qV_ResHub.h"
 #include "engine/data/qV_StringTable.h"
+#include "engine/render/qV_ResHub.h"
 #include "engine/text/qV_Font.h"
 #include "engine/text/qV_Md5.h"
 #include "engine/text/qV_Text.h"

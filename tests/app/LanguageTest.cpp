@@ -1,6 +1,6 @@
 #include "app/qG_Language.h"
-#include "engine/core/qV_Engine.h"
 #include "engine/boot/qV_EngineCore.h"
+#include "engine/core/qV_Engine.h"
 #include "engine/data/qV_StringTable.h"
 #include "support/LogCapture.h"
 #include "support/SaverProgram.h"

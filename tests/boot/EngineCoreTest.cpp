@@ -1,6 +1,6 @@
 #include "engine/anim/qV_Animation.h"
-#include "engine/core/qV_Engine.h"
 #include "engine/boot/qV_EngineCore.h"
+#include "engine/core/qV_Engine.h"
 #include "engine/scene/qV_Cursor.h"
 #include "engine/script/qV_ScriptHub.h"
 #include "platform/sdl/Quovix_Impl.h"

@@ -1,5 +1,5 @@
-#include "engine/data/qV_Config.h"
 #include "engine/core/qV_Engine.h"
+#include "engine/data/qV_Config.h"
 #include "engine/data/qV_JsonParser.h"
 #include "fs/FsTestFolder.h"
 #include "support/LogCapture.h"

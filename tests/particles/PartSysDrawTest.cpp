@@ -1,10 +1,10 @@
 // Particle systems drawn by the GL renderer, read back pixel by pixel.
 #include "anim/AnimTestSupport.h"
 
-#include "engine/particles/qV_PartSysImpl_Rnd.h"
-#include "engine/particles/qV_ParticleSystem.h"
 #include "engine/bus/qV_Mediator.h"
 #include "engine/bus/qV_MessageId.h"
+#include "engine/particles/qV_PartSysImpl_Rnd.h"
+#include "engine/particles/qV_ParticleSystem.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include "engine/media/openal/qV_SoundHub_Impl.h"
 
 #include "engine/core/Log.h"
-#include "engine/facade/Quovix.h"
 #include "engine/core/qV_Engine.h"
+#include "engine/facade/Quovix.h"
 #include "engine/fs/qV_FileManager.h"
 #include "engine/media/openal/qV_Sound_Impl.h"
 
