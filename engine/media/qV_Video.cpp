@@ -155,12 +155,6 @@ void qV_Video::OnDeviceRestored(bool recursive) {
     playTime = static_cast<float>(currentFrame) * frameDuration;
 }
 
-void qV_Video::Process(const qV_FrameTime& frameTime) {
-    // Video keeps real time after a stall: it runs on the unclamped time.
-    rawDt_ = frameTime.rawDt;
-    qV_Object::Process(frameTime);
-}
-
 bool qV_Video::OnEnded() {
     playing = false;
     const qV_ScriptHandle trigger = endtrig;
@@ -174,12 +168,11 @@ bool qV_Video::OnEnded() {
     return !IsDestroyed() && decoder;
 }
 
-void qV_Video::Update(float dt) {
-    qV_Object::Update(dt);
-    const float rawDt = rawDt_;
-    rawDt_ = 0;
+void qV_Video::Update(const qV_FrameTime& frameTime) {
+    qV_Object::Update(frameTime);
     if (!playing || !decoder || IsDestroyed()) return;
-    playTime += rawDt;
+    // Video keeps real time after a stall: it runs on the unclamped time.
+    playTime += frameTime.rawDt;
     const double target = std::trunc(static_cast<double>(playTime) / frameDuration);
     while (currentFrame < target - 1) {
         if (!decoder->SkipFrame()) {

@@ -36,8 +36,7 @@ class qV_Video : public qV_Object {
     void ResetDefaults() override;
     void LoadGraphics() override;
     void UnloadGraphics() override;
-    void Process(const qV_FrameTime& frameTime) override;
-    void Update(float dt) override;
+    void Update(const qV_FrameTime& frameTime) override;
     void DrawSelf(qV_Render& render, const qV_DrawParams& params) override;
 
     int GetCurrentFrame() const { return currentFrame; }
@@ -68,6 +67,5 @@ class qV_Video : public qV_Object {
     bool OnEnded();
 
     std::vector<uint8_t> pixels_; // the converted frame, reused
-    float rawDt_ = 0;
     int framesConverted_ = 0;
 };

@@ -1,12 +1,13 @@
 #include "engine/particles/qV_ParticleSystem.h"
 
+#include "engine/bus/qV_MessageId.h"
 #include "engine/core/Log.h"
 #include "engine/core/qV_Engine.h"
+#include "engine/core/qV_FrameTime.h"
 #include "engine/fs/qV_FileManager.h"
 #include "engine/particles/qV_PartSysImpl_Rnd.h"
 #include "engine/particles/qV_PartSysImpl_Xal.h"
 #include "engine/scene/qV_LocationOffset.h"
-#include "engine/bus/qV_MessageId.h"
 #include "engine/serial/qV_ByteReader.h"
 
 #include <tinyxml2.h>
@@ -134,9 +135,9 @@ void qV_ParticleSystem::UnloadGraphics() {
 
 // --- per frame -----------------------------------------------------------------
 
-void qV_ParticleSystem::Update(float dt) {
-    qV_Object::Update(dt);
-    if (impl_ && !IsDestroyed()) impl_->Update(dt);
+void qV_ParticleSystem::Update(const qV_FrameTime& frameTime) {
+    qV_Object::Update(frameTime);
+    if (impl_ && !IsDestroyed()) impl_->Update(frameTime.dt);
 }
 
 void qV_ParticleSystem::DrawSelf(qV_Render& render, const qV_DrawParams& params) {
