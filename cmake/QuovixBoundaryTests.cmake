@@ -1,14 +1,17 @@
-# Tests of the module boundaries: no back-end call outside its folder (a
-# grep over the sources, itself tested on a fixture tree), and the build
-# refusing a back end's header in any library but its owner.
+# Tests of the module boundaries: no third-party call outside its folders and
+# no include that does not point down the layers (a scan of the sources,
+# itself tested on a fixture tree), and the build refusing a third-party
+# header in any library but its owners, and an engine header in any library
+# that does not depend on its own.
 add_test(NAME boundaries_calls COMMAND ${CMAKE_SOURCE_DIR}/scripts/check-boundaries.sh ${CMAKE_SOURCE_DIR})
 add_test(NAME boundaries_calls_check_finds_strays COMMAND ${CMAKE_SOURCE_DIR}/scripts/test-check-boundaries.sh)
 
 # Each probe compiles one header with exactly the include folders a library
-# is built with. Refused: the fence's message names the owner (a third-party
-# library's folder, or the engine library a header belongs to). Allowed: the
-# owner, or a library above it, compiles it (so a refusal is the fence's
-# doing, not a broken probe).
+# is built with (after <cstdio>: jpeglib.h needs FILE and size_t, as its
+# users include it). Refused: the fence's message names the owner (a
+# third-party library's folder, or the engine library a header belongs to).
+# Allowed: the owner, or a library above it, compiles it (so a refusal is the
+# fence's doing, not a broken probe).
 set(QV_BOUNDARY_PROBE_DIR ${CMAKE_BINARY_DIR}/boundary-probes)
 function(qv_boundary_probe header library outcome owner)
     string(MAKE_C_IDENTIFIER "${header}_in_${library}" id)
@@ -20,7 +23,7 @@ function(qv_boundary_probe header library outcome owner)
         set_property(GLOBAL APPEND PROPERTY QV_BOUNDARY_PROBE_FLAGS ${library})
     endif()
     add_test(NAME boundaries_${outcome}_${id}
-             COMMAND ${CMAKE_CXX_COMPILER} @${flags} -std=c++20 -fsyntax-only -x c++ -include ${header} /dev/null)
+             COMMAND ${CMAKE_CXX_COMPILER} @${flags} -std=c++20 -fsyntax-only -x c++ -include cstdio -include ${header} /dev/null)
     if(outcome STREQUAL "refused" AND owner MATCHES "^qv_")
         set_tests_properties(boundaries_${outcome}_${id} PROPERTIES
                              PASS_REGULAR_EXPRESSION "belongs to ${owner} \\(layer [0-9]+ of cmake/layers.txt\\)")
