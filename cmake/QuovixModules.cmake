@@ -67,6 +67,7 @@ endfunction()
 # library's layer and folder. A library depends only on lower layers, so the
 # libraries form no cycle and link in plain dependency order.
 file(STRINGS ${CMAKE_SOURCE_DIR}/cmake/layers.txt QV_LAYER_LINES REGEX "^[0-9]")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/cmake/layers.txt)
 foreach(line ${QV_LAYER_LINES})
     string(REGEX MATCH "^([0-9]+) +([^ ]+) +([^ ]+)" _ "${line}")
     set(QV_LAYER_OF_${CMAKE_MATCH_3} ${CMAKE_MATCH_1})
