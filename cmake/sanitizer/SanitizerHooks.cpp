@@ -12,6 +12,16 @@ __attribute__((visibility("default"))) int dlclose(void*) {
     return 0;
 }
 
+// The runtime of GCC 12 takes a dynamic TLS block whose start happens to lie
+// sizeof(its old glibc header) past a page boundary for a block with that
+// header, and reads the words before it as the block's bounds; the leak
+// checker's thread tracer then crashes at exit now and then (seen in GL tests,
+// whose driver keeps dynamic TLS). Our own code uses static TLS only, so not
+// following __tls_get_addr hides nothing of ours.
+__attribute__((visibility("default"))) const char* __asan_default_options() {
+    return "intercept_tls_get_addr=0";
+}
+
 __attribute__((visibility("default"))) const char* __lsan_default_suppressions() {
     return
         // Mesa's GL/EGL drivers (llvmpipe and its LLVM, or whichever DRI
