@@ -5,6 +5,7 @@
 #include "engine/anim/qV_Animation.h"
 #include "engine/core/Log.h"
 #include "engine/core/qV_Engine.h"
+#include "engine/math/qV_Whole.h"
 #include "engine/render/qV_ResHub.h"
 #include "engine/render/qV_Texture.h"
 #include "engine/serial/qV_ByteReader.h"
@@ -17,8 +18,9 @@
 #include <cstdlib>
 #include <functional>
 
+using qv_complex::FollowedOrigin;
+using qv_complex::FollowsObject;
 using qv_complex::HasDepend;
-using qv_complex::WholeNumber;
 
 namespace {
 
@@ -82,7 +84,7 @@ void ApplyChannel(qV_ComplexInstance& o, int32_t channel, float value) {
         o.current.color_b = value;
         break;
     case Channel_Frame:
-        o.current.frame = WholeNumber(value);
+        o.current.frame = qV_TruncateToInt<int32_t>(value);
         break;
     default:
         break;
@@ -275,7 +277,10 @@ void qV_AnimImpl_Complex::AcquireResources(qV_ComplexInstance& instance) {
     instance.texture.reset();
     if (hub && !instance.resName.empty()) instance.texture = hub->GetTexture(TexturePath(instance.resName));
     if (instance.text) instance.text->LoadGraphics();
-    if (instance.particles) instance.particles->Activate();
+    if (instance.particles) {
+        instance.particles->textureFolder = qV_PathRules::FolderOf(owner->GetResName());
+        instance.particles->Activate();
+    }
     for (qV_ComplexInstance& child : instance.children)
         AcquireResources(child);
 }
@@ -488,11 +493,18 @@ void qV_AnimImpl_Complex::UpdateInstance(qV_ComplexInstance& o, const qV_DrawPar
     o.current.blur += p.blur;
     o.current.grayscale = (o.current.grayscale || p.grayscale) ? 1 : 0;
     if (o.particles && o.particlesActive) {
+        const qV_Matrix& m = o.current.matrix;
+        // A particle-free object's particles stay where they were born, new
+        // ones start where the object is now.
+        if (FollowsObject(s, *o.particles)) {
+            float x = 0, y = 0;
+            FollowedOrigin(s, m, x, y);
+            o.particles->FollowOrigin(x, y);
+        }
         // A world-space system that follows the object's scale gets it for
         // the particles born during this update.
         const bool followScale = s.particleFree && HasDepend(s, Channel_ScaleX, Channel_ScaleY);
         if (followScale) {
-            const qV_Matrix& m = o.current.matrix;
             o.particles->particleScaleX = std::hypot(m.m[0][0], m.m[0][1]);
             o.particles->particleScaleY = std::hypot(m.m[1][0], m.m[1][1]);
         }

@@ -107,8 +107,7 @@ class qV_AnimImpl_Complex : public qV_AnimImpl {
     // and starting them again.
     void StopParticles(qV_ComplexInstance& o, bool clear, bool sub, bool atEnd, bool parentSubOnce);
     void StartParticles(qV_ComplexInstance& o);
-    void DrawParticles(qV_Render& render, const qV_ComplexInstance& o, const qV_DrawParams& state,
-                       const qV_DrawParams& p);
+    void DrawParticles(qV_Render& render, const qV_ComplexInstance& o, const qV_DrawParams& p);
 
     std::shared_ptr<qV_ComplexAnimRes> resource_;
     bool calcType_ = false;

@@ -16,6 +16,8 @@
 #include <cstdlib>
 #include <functional>
 
+using qv_complex::FollowedOrigin;
+using qv_complex::FollowsObject;
 using qv_complex::HasDepend;
 
 // --- drawing -------------------------------------------------------------------
@@ -80,39 +82,48 @@ void qV_AnimImpl_Complex::DrawInstance(qV_Render& render, const qV_ComplexInstan
     }
     for (const qV_ComplexInstance& child : o.children)
         DrawInstance(render, child, p);
-    if (o.particles && o.particlesActive) DrawParticles(render, o, state, p);
+    if (o.particles && o.particlesActive) DrawParticles(render, o, p);
     if (clipped) render.PopClipRect();
 }
 
 void qV_AnimImpl_Complex::DrawParticles(qV_Render& render, const qV_ComplexInstance& o,
-                                        const qV_DrawParams& state, const qV_DrawParams& p) {
+                                        const qV_DrawParams& p) {
+    // The system gets its object's block in the animation's space and the
+    // owner's block after it.
     const SAnimObject& s = *o.source;
     if (!s.particleFree) {
-        o.particles->Render(render, state);
+        o.particles->Render(render, o.current, p);
         return;
     }
     if (s.dependParams.empty()) {
         o.particles->Render(render, p);
         return;
     }
-    // A world-space system keeps only what its dependent parameters name of
-    // the object's transform and colour.
+    // A particle-free system keeps only what its dependent parameters name
+    // of the object's transform and colour.
     auto named = [&](int32_t channel) { return HasDepend(s, channel, channel); };
-    const qV_Matrix& m = state.matrix;
+    const qV_Matrix& m = o.current.matrix;
     const float sx = named(Channel_ScaleX) ? std::hypot(m.m[0][0], m.m[0][1]) : 1;
     const float sy = named(Channel_ScaleY) ? std::hypot(m.m[1][0], m.m[1][1]) : 1;
     const float angle = named(Channel_Angle) ? std::atan2(m.m[0][1], m.m[0][0]) : 0;
     float tx = named(Channel_PosX) ? m.m[3][0] : 0, ty = named(Channel_PosY) ? m.m[3][1] : 0;
     if (named(Channel_OffsetX)) tx -= o.current.drawoff_x / 2;
     if (named(Channel_OffsetY)) ty -= o.current.drawoff_y / 2;
-    qV_DrawParams q = p;
-    q.matrix = qV_Matrix::Scale(sx, sy) * qV_Matrix::RotationZ(angle) * qV_Matrix::Translation(tx, ty);
-    if (named(Channel_Alpha)) q.alpha = state.alpha;
-    if (named(Channel_ColorR)) q.color_r = state.color_r;
-    if (named(Channel_ColorG)) q.color_g = state.color_g;
-    if (named(Channel_ColorB)) q.color_b = state.color_b;
-    if (named(Channel_BlendMode)) q.blendmode = state.blendmode;
-    o.particles->Render(render, q);
+    qV_DrawParams q;
+    q.matrix = qV_Matrix::Scale(sx, sy) * qV_Matrix::RotationZ(angle);
+    // Particles that start where the object is turn and scale about that
+    // point, not about the animation's origin.
+    float fx = 0, fy = 0;
+    if (FollowsObject(s, *o.particles)) FollowedOrigin(s, m, fx, fy);
+    if (fx != 0 || fy != 0)
+        q.matrix = qV_Matrix::Translation(-fx, -fy) * q.matrix * qV_Matrix::Translation(fx, fy);
+    q.matrix = q.matrix * qV_Matrix::Translation(tx, ty);
+    if (named(Channel_Alpha)) q.alpha = o.current.alpha;
+    if (named(Channel_ColorR)) q.color_r = o.current.color_r;
+    if (named(Channel_ColorG)) q.color_g = o.current.color_g;
+    if (named(Channel_ColorB)) q.color_b = o.current.color_b;
+    if (named(Channel_BlendMode)) q.blendmode = o.current.blendmode;
+    o.particles->Render(render, q, p);
 }
 
 void qV_AnimImpl_Complex::DrawPicture(qV_Render& render, const qV_ComplexInstance& o,

@@ -1,9 +1,10 @@
 #include "engine/anim/qV_AnimImpl_Complex.h"
-#include "engine/anim/qV_AnimImpl_ComplexHelpers.h"
 
 #include "engine/anim/qV_Animation.h"
 #include "engine/core/Log.h"
 #include "engine/core/qV_Engine.h"
+#include "engine/data/qV_NumberText.h"
+#include "engine/math/qV_Whole.h"
 #include "engine/render/qV_ResHub.h"
 #include "engine/render/qV_Texture.h"
 #include "engine/serial/qV_ByteReader.h"
@@ -15,8 +16,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
-
-using qv_complex::WholeNumber;
 
 // --- properties ----------------------------------------------------------------
 
@@ -35,7 +34,7 @@ void qV_AnimImpl_Complex::SetProperties(const qV_DataTable& table) {
 
 void qV_AnimImpl_Complex::GetProperties(qV_DataTable& table) {
     qV_AnimImpl::GetProperties(table);
-    table.SetInt("frame", WholeNumber(time_ * 60.0f));
+    table.SetInt("frame", qV_TruncateToInt<int32_t>(time_ * 60.0f));
 }
 
 // --- tag overrides -------------------------------------------------------------
@@ -47,7 +46,7 @@ void qV_AnimImpl_Complex::SetOverride(const std::string& key, const qV_DataTable
         std::string value;
         if (!table.ReadString(key, value)) return;
         if (value.rfind("||", 0) == 0) {
-            resourceNumberOverrides_[key] = std::atoi(value.c_str() + 2);
+            resourceNumberOverrides_[key] = LeadingInt32(std::string_view(value).substr(2));
             resourceOverrides_.erase(key);
         } else {
             resourceOverrides_[key] = value;

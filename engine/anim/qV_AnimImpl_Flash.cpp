@@ -3,6 +3,7 @@
 #include "engine/anim/qV_Animation.h"
 #include "engine/core/Log.h"
 #include "engine/core/qV_Engine.h"
+#include "engine/data/qV_NumberText.h"
 #include "engine/fs/qV_PathRules.h"
 #include "engine/render/qV_Render.h"
 #include "engine/render/qV_ResHub.h"
@@ -21,7 +22,7 @@ void ReadFloat(const tinyxml2::XMLElement* e, const char* name, float& out) {
 }
 
 void ReadInt(const tinyxml2::XMLElement* e, const char* name, int& out) {
-    if (const char* text = e->Attribute(name)) out = std::atoi(text);
+    if (const char* text = e->Attribute(name)) out = LeadingInt32(text);
 }
 
 std::string Text(const tinyxml2::XMLElement* e, const char* name) {
@@ -93,7 +94,7 @@ bool qV_ParseFlashAnimXml(const tinyxml2::XMLDocument& document, const std::stri
         for (auto* f = frames->FirstChildElement("frame"); f; f = f->NextSiblingElement("frame")) {
             std::vector<SFlashState> states;
             for (auto* o = f->FirstChildElement("object"); o; o = o->NextSiblingElement("object")) {
-                const int index = std::atoi(Text(o, "id").c_str());
+                const int index = LeadingInt32(Text(o, "id"));
                 // A state of a picture that does not exist is left out.
                 if (index < 0 || static_cast<size_t>(index) >= data.objects.size()) continue;
                 SFlashState state;

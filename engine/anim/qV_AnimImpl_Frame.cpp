@@ -2,6 +2,7 @@
 
 #include "engine/anim/qV_Animation.h"
 #include "engine/core/qV_Engine.h"
+#include "engine/data/qV_NumberText.h"
 #include "engine/fs/qV_PathRules.h"
 #include "engine/render/qV_Render.h"
 #include "engine/render/qV_ResHub.h"
@@ -18,7 +19,7 @@ namespace {
 
 int AttributeInt(const tinyxml2::XMLElement* e, const char* name) {
     const char* text = e->Attribute(name);
-    return text ? std::atoi(text) : 0;
+    return text ? LeadingInt32(text) : 0;
 }
 
 } // namespace

@@ -2,25 +2,9 @@
 
 #include "engine/core/Log.h"
 #include "engine/data/qV_NumberText.h"
+#include "engine/math/qV_Whole.h"
 
-#include <cmath>
-#include <limits>
 #include <string>
-
-namespace {
-
-// Truncation toward zero that stays defined for NaN and out-of-range values:
-// those saturate (NaN reads as 0) instead of being undefined behaviour.
-template <typename Int> Int TruncateToInt(double v) {
-    if (std::isnan(v)) return 0;
-    constexpr double lo = static_cast<double>(std::numeric_limits<Int>::min());
-    constexpr double hi = static_cast<double>(std::numeric_limits<Int>::max());
-    if (v <= lo) return std::numeric_limits<Int>::min();
-    if (v >= hi) return std::numeric_limits<Int>::max();
-    return static_cast<Int>(v);
-}
-
-} // namespace
 
 const char* KindName(int32_t kind) {
     switch (kind) {
@@ -84,20 +68,20 @@ std::string qV_DataLong::GetString() const {
 }
 
 int32_t qV_DataFloat::GetInt() const {
-    return TruncateToInt<int32_t>(value);
+    return qV_TruncateToInt<int32_t>(value);
 }
 int64_t qV_DataFloat::GetLong() const {
-    return TruncateToInt<int64_t>(value);
+    return qV_TruncateToInt<int64_t>(value);
 }
 std::string qV_DataFloat::GetString() const {
     return FormatGeneral(value);
 }
 
 int32_t qV_DataDouble::GetInt() const {
-    return TruncateToInt<int32_t>(value);
+    return qV_TruncateToInt<int32_t>(value);
 }
 int64_t qV_DataDouble::GetLong() const {
-    return TruncateToInt<int64_t>(value);
+    return qV_TruncateToInt<int64_t>(value);
 }
 std::string qV_DataDouble::GetString() const {
     return FormatFixed(value);

@@ -5,6 +5,7 @@
 #include "engine/data/qV_Config.h"
 #include "engine/data/qV_ScriptCalls.h"
 #include "engine/fs/qV_FileManager.h"
+#include "engine/math/qV_Whole.h"
 #include "engine/render/qV_Render.h"
 #include "engine/render/qV_ResHub.h"
 #include "engine/scene/qV_Cursor.h"
@@ -324,7 +325,7 @@ void Quovix::SendInputToScene(const qV_InputEvent& event) {
 
 void Quovix::TellCursorPointer(const qV_InputEvent& event) {
     if (qV_Cursor* cursor = qV_Engine().cursor)
-        cursor->SetPos(static_cast<int32_t>(event.x), static_cast<int32_t>(event.y));
+        cursor->SetPos(qV_TruncateToInt<int32_t>(event.x), qV_TruncateToInt<int32_t>(event.y));
 }
 
 void Quovix::FeedSceneSyntheticMove() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/particles/qV_MaskSampler.h"
 #include "engine/particles/qV_PartSysImpl.h"
 #include "engine/particles/qV_PartSysRecords.h"
 #include "engine/render/qV_Render.h"
@@ -37,8 +38,19 @@ class qV_PartSysImpl_Rnd : public qV_PartSysImpl, public qV_SerializableObjectIm
     // One batch per emitter with a texture, a valid frame and particles;
     // nothing unless playing or paused.
     void Render(qV_Render& render, const qV_DrawParams& params) override;
+    // The same with the block of the object the system is drawn inside (a
+    // complex animation's owner): its alpha and colours multiply the
+    // particles' as well, and its transform follows the system's (for a
+    // free system: where it stands).
+    void Render(qV_Render& render, const qV_DrawParams& params, const qV_DrawParams& outer);
     // Free systems only: the particles follow the shift at the next draw.
     void OnLocationOffset(float dx, float dy) override;
+    // A system whose particles stay where they were born while its source
+    // moves (a complex animation's particle-free object): new particles
+    // start from (x, y). Before the first update since a start the
+    // particles there are carried along (the warmed-up state appears at
+    // the source); afterwards only the origin moves.
+    void FollowOrigin(float x, float y);
     // Nothing when already playing; otherwise the enabled level-0 emitters
     // start over from the state the warm-up at load recorded.
     void Start() override;
@@ -74,6 +86,10 @@ class qV_PartSysImpl_Rnd : public qV_PartSysImpl, public qV_SerializableObjectIm
     // Given to particles at birth; a complex animation changes them around
     // the update of a system it embeds.
     float particleScaleX = 1, particleScaleY = 1;
+    // The folder texture names are relative to when the system has no
+    // object of its own (one embedded in a complex animation takes the
+    // animation's).
+    std::string textureFolder;
 
   private:
     void ParseVersion();
@@ -123,6 +139,7 @@ class qV_PartSysImpl_Rnd : public qV_PartSysImpl, public qV_SerializableObjectIm
     float pendingOffsetX_ = 0, pendingOffsetY_ = 0;
     bool pendingOffset_ = false;
     qV_VertexList quads_; // reused from frame to frame
+    qV_MaskSampler masks_;
     std::vector<std::unique_ptr<SEmitter>> instances_;
     std::vector<size_t> linkChoices_; // reused by every link step
     std::vector<SEmitter*> doomed_;   // reused by every update

@@ -46,6 +46,7 @@ void qV_PartSysImpl_Xal::Activate() {
 }
 
 void qV_PartSysImpl_Xal::Deactivate() {
+    masks_.Clear();
     for (const auto& emitter : emitters_)
         emitter->texture.reset();
 }
@@ -129,21 +130,11 @@ void qV_PartSysImpl_Xal::Burst(SLegacyEmitter& e) {
 void qV_PartSysImpl_Xal::MaskOffset(qV_Object& mask, float& ox, float& oy) {
     const std::shared_ptr<qV_Texture> texture = mask.GetTexture();
     if (!texture) return;
-    const float w = texture->GetWidth(), h = texture->GetHeight();
-    // Images under one pixel have nothing to pick from (and would divide by 0).
-    if (!(w >= 1 && h >= 1) || w > 1e9f || h > 1e9f) return;
-    const int iw = static_cast<int>(std::floor(w)), ih = static_cast<int>(std::floor(h));
-    const qV_DrawParams plain{};
-    // Bounded: a mask without an opaque pixel would otherwise search forever.
-    for (int tries = 0; tries < kMaskTries; ++tries) {
-        const float mx = static_cast<float>(std::rand() % iw) - w * 0.5f;
-        const float my = static_cast<float>(std::rand() % ih) - h * 0.5f;
-        if (!texture->HitTestPixel(mx, my, plain)) continue;
-        qV_DrawParams placed;
-        mask.GetDrawParams(placed, plain, 0);
-        placed.matrix.TransformPoint(mx, my, ox, oy);
-        return;
-    }
+    float mx = 0, my = 0;
+    if (!masks_.Draw(texture, texture->GetWidth(), texture->GetHeight(), 0, kMaskTries, mx, my)) return;
+    qV_DrawParams placed;
+    mask.GetDrawParams(placed, qV_DrawParams{}, 0);
+    placed.matrix.TransformPoint(mx, my, ox, oy);
 }
 
 void qV_PartSysImpl_Xal::Bear(SLegacyEmitter& e, qV_Object* mask) {

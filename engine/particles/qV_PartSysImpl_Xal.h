@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/particles/qV_LegacyParticlePool.h"
+#include "engine/particles/qV_MaskSampler.h"
 #include "engine/particles/qV_PartSysImpl.h"
 #include "engine/render/qV_Render.h"
 
@@ -77,8 +78,8 @@ class qV_PartSysImpl_Xal : public qV_PartSysImpl {
     static constexpr size_t kMaxBirthsPerUpdate = 2000;
     // Warm-up steps at most, whatever "preproc" asks for.
     static constexpr int32_t kMaxPreproc = 600;
-    // Tries at finding an opaque pixel of the mask before a particle is born
-    // at the emitter's own position.
+    // Tries at finding an opaque pixel of the mask by chance; after them a
+    // particle takes one from the mask's list of opaque pixels.
     static constexpr int kMaskTries = 1000;
     // A warm-up step and a frame of the file's time unit, in seconds.
     static constexpr float kPreprocStep = 0.17f;
@@ -111,13 +112,14 @@ class qV_PartSysImpl_Xal : public qV_PartSysImpl {
     void Burst(SLegacyEmitter& emitter);
     void Bear(SLegacyEmitter& emitter, qV_Object* mask);
     // A point on an opaque pixel of the mask object, in the system's space;
-    // left at (0, 0) when the mask has no image or no opaque pixel was found.
+    // left at (0, 0) when the mask has no image or no opaque pixel.
     void MaskOffset(qV_Object& mask, float& ox, float& oy);
     void Move(SLegacyEmitter& emitter, float dt);
     void ReleaseParticles(SLegacyEmitter& emitter);
 
     std::vector<std::unique_ptr<SLegacyEmitter>> emitters_;
     qV_VertexList scratch_; // one emitter's quads, reused every frame
+    qV_MaskSampler masks_;
     size_t live_ = 0;       // particles of all emitters
     size_t birthsLeft_ = 0; // in this update
 };

@@ -34,7 +34,7 @@ bool HasFrame(const qV_Texture& texture, int frame) {
 void qV_PartSysImpl_Rnd::Activate() {
     qV_ResHub* hub = qV_Engine().resHub;
     if (!hub) return;
-    const std::string folder = owner ? qV_PathRules::FolderOf(owner->GetResName()) : std::string();
+    const std::string folder = owner ? qV_PathRules::FolderOf(owner->GetResName()) : textureFolder;
     for (const auto& emitter : emitters) {
         emitter->texture = FetchTexture(*hub, emitter->textureName, folder);
         emitter->maskTexture =
@@ -48,6 +48,7 @@ void qV_PartSysImpl_Rnd::Activate() {
 }
 
 void qV_PartSysImpl_Rnd::Deactivate() {
+    masks_.Clear();
     for (const auto& emitter : emitters) {
         emitter->texture.reset();
         emitter->maskTexture.reset();
@@ -71,6 +72,27 @@ void qV_PartSysImpl_Rnd::OnLocationOffset(float dx, float dy) {
     pendingOffsetX_ += dx;
     pendingOffsetY_ += dy;
     pendingOffset_ = true;
+}
+
+void qV_PartSysImpl_Rnd::FollowOrigin(float x, float y) {
+    if (totalTime_ <= 0) ShiftParticles(x - originX_, y - originY_);
+    originX_ = x;
+    originY_ = y;
+}
+
+void qV_PartSysImpl_Rnd::Render(qV_Render& render, const qV_DrawParams& params, const qV_DrawParams& outer) {
+    // Both blocks folded into one, in the order the object tree composes
+    // them: the system's world transform is its own block's followed by the
+    // outer one's, which is also where a free system stands.
+    qV_DrawParams both = params;
+    both.alpha = params.alpha * outer.alpha;
+    both.color_r = params.color_r * outer.color_r;
+    both.color_g = params.color_g * outer.color_g;
+    both.color_b = params.color_b * outer.color_b;
+    both.blur = params.blur + outer.blur;
+    both.grayscale = (params.grayscale || outer.grayscale) ? 1 : 0;
+    both.matrix = params.matrix * outer.matrix;
+    Render(render, both);
 }
 
 void qV_PartSysImpl_Rnd::Render(qV_Render& render, const qV_DrawParams& params) {

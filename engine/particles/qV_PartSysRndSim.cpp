@@ -22,22 +22,15 @@ int RoundedCount(float value) {
 }
 
 // A random point on an opaque pixel of a texture's frame, in coordinates
-// centred on the picture. A mask with no opaque pixel (or less than a pixel
-// wide) gives up after a fixed number of tries rather than hang.
-bool OpaquePoint(const qV_Texture& texture, int frame, float& x, float& y) {
+// centred on the picture. The first tries are the plain search; a mask with
+// few opaque pixels then picks from their list, so only a mask without one
+// (or less than a pixel wide) gives up.
+bool OpaquePoint(qV_MaskSampler& sampler, const std::shared_ptr<qV_Texture>& texture, int frame, float& x,
+                 float& y) {
     constexpr int kTries = 64;
-    const qV_Rect rect = texture.GetFrameRect(frame);
-    const float width = rect.w, height = rect.h;
-    if (!(width >= 1) || !(height >= 1) || width > 1e6f || height > 1e6f) return false;
-    const int w = static_cast<int>(width), h = static_cast<int>(height);
-    qV_DrawParams params;
-    params.frame = frame;
-    for (int i = 0; i < kTries; ++i) {
-        x = static_cast<float>(std::rand() % w) - width / 2;
-        y = static_cast<float>(std::rand() % h) - height / 2;
-        if (texture.HitTestPixel(x, y, params)) return true;
-    }
-    return false;
+    const qV_Rect rect = texture->GetFrameRect(frame);
+    if (rect.w > 1e6f || rect.h > 1e6f) return false;
+    return sampler.Draw(texture, rect.w, rect.h, frame, kTries, x, y);
 }
 
 // The emitter's age reduced into one cycle.
@@ -253,7 +246,7 @@ void qV_PartSysImpl_Rnd::Emit(SEmitter& e, float dt) {
         if (maskObject && (e.level == 0 || MaskMode() != 0)) {
             const std::shared_ptr<qV_Texture> texture = maskObject->GetTexture();
             float px = 0, py = 0;
-            if (texture && OpaquePoint(*texture, maskObject->localParams.frame, px, py)) {
+            if (texture && OpaquePoint(masks_, texture, maskObject->localParams.frame, px, py)) {
                 maskWorld.TransformPoint(px, py, mx, my);
                 masked = true;
             }
@@ -261,7 +254,8 @@ void qV_PartSysImpl_Rnd::Emit(SEmitter& e, float dt) {
         // The emitter's own mask: a point on its opaque pixels, scaled and
         // turned as the mask says.
         float px = 0, py = 0;
-        if (e.mask.enabled && e.maskTexture && OpaquePoint(*e.maskTexture, e.mask.frameIndex, px, py)) {
+        if (e.mask.enabled && e.maskTexture &&
+            OpaquePoint(masks_, e.maskTexture, e.mask.frameIndex, px, py)) {
             const float c = std::cos(e.mask.angle), s = std::sin(e.mask.angle);
             const float x = px * e.mask.scaleX, y = py * e.mask.scaleY;
             kx = x * c + y * s;

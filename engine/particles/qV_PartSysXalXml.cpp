@@ -1,5 +1,6 @@
 // Reading the legacy engine's "emit" elements.
 #include "engine/core/Log.h"
+#include "engine/data/qV_NumberText.h"
 #include "engine/particles/qV_PartSysImpl_Xal.h"
 
 #include <tinyxml2.h>
@@ -20,7 +21,7 @@ const char* Value(const tinyxml2::XMLElement& element, const char* name) {
 
 int32_t ReadInt(const tinyxml2::XMLElement& element, const char* name, int32_t fallback) {
     const char* text = Value(element, name);
-    return text ? static_cast<int32_t>(std::atoi(text)) : fallback;
+    return text ? LeadingInt32(text) : fallback;
 }
 
 } // namespace

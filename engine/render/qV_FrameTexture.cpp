@@ -2,6 +2,7 @@
 
 #include "engine/core/qV_Engine.h"
 #include "engine/math/qV_DrawParams.h"
+#include "engine/math/qV_Whole.h"
 #include "engine/render/qV_RenderFiles.h"
 #include "engine/render/qV_ResHub.h"
 
@@ -101,6 +102,6 @@ bool qV_FrameTexture::HitTestPixel(float x, float y, const qV_DrawParams& params
     qV_Rect rect;
     float lx = 0, ly = 0;
     if (!ToFrameLocal(x, y, params, rect, lx, ly)) return false;
-    return !f->page->IsTransparentAt(static_cast<int>(lx + f->left + f->pivotX),
-                                     static_cast<int>(ly + f->top + f->pivotY));
+    return !f->page->IsTransparentAt(qV_TruncateToInt<int>(lx + f->left + f->pivotX),
+                                     qV_TruncateToInt<int>(ly + f->top + f->pivotY));
 }

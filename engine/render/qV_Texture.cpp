@@ -1,6 +1,7 @@
 #include "engine/render/qV_Texture.h"
 
 #include "engine/math/qV_DrawParams.h"
+#include "engine/math/qV_Whole.h"
 
 qV_Rect qV_Texture::GetFrameRect(int) const {
     return {-GetWidth() / 2, -GetHeight() / 2, GetWidth(), GetHeight()};
@@ -32,5 +33,5 @@ bool qV_Texture::HitTestPixel(float x, float y, const qV_DrawParams& params) con
     qV_Rect rect;
     float lx = 0, ly = 0;
     if (!ToFrameLocal(x, y, params, rect, lx, ly)) return false;
-    return !IsTransparentAt(static_cast<int>(lx - rect.x), static_cast<int>(ly - rect.y));
+    return !IsTransparentAt(qV_TruncateToInt<int>(lx - rect.x), qV_TruncateToInt<int>(ly - rect.y));
 }

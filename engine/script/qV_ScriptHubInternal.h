@@ -73,20 +73,6 @@ inline float NarrowToFloat(lua_State* L, int index) {
     return DoubleToFloat(lua_tonumber(L, index));
 }
 
-// Integral floats outside the 32-bit range clamp to its ends.
-inline int32_t ClampToInt32(float f) {
-    if (f >= 2147483648.0f) return std::numeric_limits<int32_t>::max();
-    if (f < -2147483648.0f) return std::numeric_limits<int32_t>::min();
-    return static_cast<int32_t>(f);
-}
-
-inline int64_t ClampToInt64(float f) {
-    if (std::isnan(f)) return 0;
-    if (f >= 9223372036854775808.0f) return std::numeric_limits<int64_t>::max();
-    if (f < -9223372036854775808.0f) return std::numeric_limits<int64_t>::min();
-    return static_cast<int64_t>(f);
-}
-
 } // namespace qv_script
 
 struct qV_ScriptHub::CopySession {

@@ -4,6 +4,7 @@
 #include "engine/bus/qV_Mediator.h"
 #include "engine/core/Log.h"
 #include "engine/core/qV_Engine.h"
+#include "engine/math/qV_Whole.h"
 #include "engine/script/qV_ScriptHub.h"
 #include "engine/script/qV_ScriptHubInternal.h"
 
@@ -93,7 +94,7 @@ void qV_ScriptHub::ReportFromFrame(lua_State* L) {
         size_t length = 0;
         const char* module = lua_tolstring(L, 1, &length);
         report.SetString("module", CutText(module, length));
-        report.SetLong("line", ClampToInt64(NarrowToFloat(L, 2)));
+        report.SetLong("line", qV_TruncateToInt<int64_t>(NarrowToFloat(L, 2)));
         if (!lineHookArmed_) {
             lineHookArmed_ = true;
             UpdateHook(L);

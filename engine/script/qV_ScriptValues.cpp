@@ -1,6 +1,7 @@
 // Value mapping between data values and script values.
 
 #include "engine/core/Log.h"
+#include "engine/math/qV_Whole.h"
 #include "engine/script/qV_LuaScript.h"
 #include "engine/script/qV_ScriptHub.h"
 #include "engine/script/qV_ScriptHubInternal.h"
@@ -15,7 +16,8 @@ using namespace qv_script;
 namespace {
 
 qV_DataPtr NumberValue(float f) {
-    if (std::isfinite(f) && std::trunc(f) == f) return std::make_unique<qV_DataInt>(ClampToInt32(f));
+    if (std::isfinite(f) && std::trunc(f) == f)
+        return std::make_unique<qV_DataInt>(qV_TruncateToInt<int32_t>(f));
     if (std::isnan(f) || (f >= FLT_MIN && f <= FLT_MAX)) return std::make_unique<qV_DataFloat>(f);
     return std::make_unique<qV_DataDouble>(f);
 }

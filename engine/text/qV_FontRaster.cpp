@@ -1,4 +1,5 @@
 #include "engine/core/Log.h"
+#include "engine/math/qV_Whole.h"
 #include "engine/render/qV_ImageHelper.h"
 #include "engine/text/qV_FontFaces.h"
 #include "engine/text/qV_FontLibrary.h"
@@ -17,8 +18,17 @@ struct Colour {
     float r, g, b, a; // straight, 0..1
 };
 
+// NaN (a colour a script made of 0 / 0) reads as 0.
 float Clamp01(float v) {
-    return v < 0 ? 0 : v > 1 ? 1 : v;
+    return v > 0 ? (v < 1 ? v : 1) : 0;
+}
+
+// Whole pixels, rounded half away from zero. Offsets that styles give stay
+// far enough inside the int range that adding glyph positions to them
+// cannot overflow; NaN reads as 0.
+int WholePixels(double v) {
+    constexpr double kFar = 1 << 24;
+    return qV_TruncateToInt<int>(std::round(std::clamp(v, -kFar, kFar)));
 }
 
 class Canvas {
@@ -105,7 +115,8 @@ static bool TextureSize(const qV_TextLines& lines, const qV_TextStyle& style, in
     const long long rawWidth = static_cast<long long>(lines.maxWidth) + size / 2;
     // Cut to a sane maximum: pixels beyond it are skipped.
     width = std::max(2, EvenUp(static_cast<int>(std::clamp<long long>(rawWidth, 0, qV_Font::kMaxTextSide))));
-    height = std::max(2, EvenUp(static_cast<int>(std::clamp(rawHeight, 0.0, double(qV_Font::kMaxTextSide)))));
+    height =
+        std::max(2, EvenUp(qV_TruncateToInt<int>(std::clamp(rawHeight, 0.0, double(qV_Font::kMaxTextSide)))));
     return rawWidth <= qV_Font::kMaxTextSide && rawHeight <= qV_Font::kMaxTextSide;
 }
 
@@ -160,7 +171,7 @@ bool qV_Font::RenderImage(const std::string& text, int maxwidth, const qV_TextSt
             }
             if (FT_Face styled = faces_->Get(c.style < 0 ? style.fonttype : c.style)) face = styled;
             p.x = x;
-            p.baseline = static_cast<int>(std::lround(baseline));
+            p.baseline = WholePixels(baseline);
             if (c.code != 0 || !c.symbol) {
                 p.face = face;
                 p.index = FT_Get_Char_Index(face, static_cast<FT_ULong>(c.code));
@@ -214,8 +225,8 @@ bool qV_Font::RenderImage(const std::string& text, int maxwidth, const qV_TextSt
     };
 
     if (style.display_shadow) {
-        const int dx = static_cast<int>(std::lround(style.shadow_pos_x));
-        const int dy = static_cast<int>(std::lround(style.shadow_pos_y));
+        const int dx = WholePixels(style.shadow_pos_x);
+        const int dy = WholePixels(style.shadow_pos_y);
         const Colour shadow{style.shadow_color_r, style.shadow_color_g, style.shadow_color_b,
                             Clamp01(style.shadow_alpha)};
         for (const qV_GlyphPlace& p : places) {

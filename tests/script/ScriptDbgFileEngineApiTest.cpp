@@ -3,11 +3,15 @@
 #include "ScriptTestSupport.h"
 #include "engine/fs/qV_FileManager.h"
 #include "engine/render/qV_ResHub.h"
+#include "engine/scene/qV_Cursor.h"
 #include "platform/sdl/Quovix_Impl.h"
 #include "support/LogCapture.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
+
+#include <array>
+#include <limits>
 
 namespace {
 
@@ -24,6 +28,16 @@ class InputRecorder : public qV_InputListener {
     void OnPostInput(const qV_InputEvent& event) override { events.push_back(event); }
     std::vector<qV_InputEvent> events;
 };
+
+// The action of a layout that answers the matrix request with m (row-vector
+// layout, translation in 12 and 13).
+BusRecorder::Action AnswerMatrix(std::array<float, 16> m) {
+    return [m](qV_MessageId*, qV_DataTable* params) {
+        qV_DataArray* matrix = params->AddArray("matrix");
+        for (float v : m)
+            matrix->Push(std::make_unique<qV_DataFloat>(v));
+    };
+}
 
 class ScriptDbgApi : public ScriptHostTest {
   protected:
@@ -86,13 +100,8 @@ TEST_F(ScriptDbgApi, FireInputEventDefaultsToAPointerMove) {
 
 TEST_F(ScriptDbgApi, FireInputEventMapsThroughTheAnsweredMatrix) {
     std::vector<std::string> journal;
-    // Scale 2, then move by (10, 20): row-vector layout, translation in 12 and 13.
-    BusRecorder layout(journal, "layout", [](qV_MessageId*, qV_DataTable* params) {
-        qV_DataArray* matrix = params->AddArray("matrix");
-        const float m[16] = {2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 1, 0, 10, 20, 0, 1};
-        for (float v : m)
-            matrix->Push(std::make_unique<qV_DataFloat>(v));
-    });
+    // Scale 2, then move by (10, 20).
+    BusRecorder layout(journal, "layout", AnswerMatrix({2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 1, 0, 10, 20, 0, 1}));
     mediator.Subscribe(&qV_Msg::Request_Application_GetMatrix, &layout);
     EXPECT_TRUE(hub->RunString("qv.dbg.FireInputEvent(5, 7, 3)"));
     ASSERT_EQ(input.events.size(), 1u);
@@ -101,6 +110,45 @@ TEST_F(ScriptDbgApi, FireInputEventMapsThroughTheAnsweredMatrix) {
     EXPECT_FLOAT_EQ(input.events[0].y, 34.0f);
     EXPECT_EQ(journal, (std::vector<std::string>{"layout:Request_Application_GetMatrix"}));
     mediator.Unsubscribe(&qV_Msg::Request_Application_GetMatrix, &layout);
+}
+
+// Pointer coordinates beyond the int range (numbers that are no Data_Int or
+// Data_Float arrive as -3.4028235e38, a layout may scale past the float
+// range) reach the cursor clamped; NaN reads as 0.
+TEST_F(ScriptDbgApi, PointerPositionsOutsideTheIntRangeReachTheCursorClamped) {
+    qV_Cursor cursor;
+    qV_Engine().cursor = &cursor;
+    constexpr int32_t kMin = std::numeric_limits<int32_t>::min(), kMax = std::numeric_limits<int32_t>::max();
+    struct Case {
+        const char* args;
+        int32_t x, y;
+    };
+    const Case cases[] = {
+        {"100.9, 50.2", 100, 50},
+        {"-7, 12.9", -7, 12},
+        {"-5.7, 3", kMin, 3},                  // a negative fraction is no Data_Float
+        {"1e30, -1e30", kMax, kMin},           // integral: clamped into a Data_Int
+        {"3e9, 2^31", kMax, kMax},             // a cursor at 2^31 still reads back in range
+        {"0/0, -(0/0)", 0, 0},                 // NaN
+        {"math.huge, -math.huge", kMin, kMin}, // infinities are no Data_Float either
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        ASSERT_TRUE(hub->RunString(std::string("qv.dbg.FireInputEvent(") + c.args + ")"));
+        EXPECT_EQ(EvalString("return qv.cursor.PosX() .. ' ' .. qv.cursor.PosY()"),
+                  std::to_string(c.x) + " " + std::to_string(c.y));
+    }
+
+    // Scaled by a layout past the float range: infinities.
+    std::vector<std::string> journal;
+    BusRecorder layout(journal, "layout",
+                       AnswerMatrix({3e38f, 0, 0, 0, 0, 3e38f, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}));
+    mediator.Subscribe(&qV_Msg::Request_Application_GetMatrix, &layout);
+    EXPECT_TRUE(hub->RunString("qv.dbg.FireInputEvent(-2, 0.5)"));
+    EXPECT_EQ(EvalString("return qv.cursor.PosX() .. ' ' .. qv.cursor.PosY()"),
+              std::to_string(kMin) + " " + std::to_string(kMax));
+    mediator.Unsubscribe(&qV_Msg::Request_Application_GetMatrix, &layout);
+    qV_Engine().cursor = nullptr;
 }
 
 TEST_F(ScriptDbgApi, TextureLoadingFlagReachesTheResourceHub) {

@@ -2,6 +2,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/math/qV_DrawParams.h"
+#include "engine/math/qV_Whole.h"
 #include "engine/render/gl/qV_TextureKinds.h"
 #include "engine/render/qV_ImageHelper.h"
 #include "engine/render/qV_RenderFiles.h"
@@ -13,7 +14,7 @@
 uint32_t qV_PackColour(float r, float g, float b, float a) {
     // Clamped rather than wrapped: a colour of 1.2 must not come out dark.
     auto channel = [](float v) {
-        return static_cast<uint32_t>(std::clamp(static_cast<int>(v * 255.0f), 0, 255));
+        return static_cast<uint32_t>(std::clamp(qV_TruncateToInt<int>(v * 255.0f), 0, 255));
     };
     return (channel(a) << 24) | (channel(r) << 16) | (channel(g) << 8) | channel(b);
 }
@@ -493,16 +494,21 @@ std::shared_ptr<qV_Texture> qV_Render_Impl::BlurTexture(const std::shared_ptr<qV
     if (tw <= 0 || th <= 0) return nullptr;
     float W = w ? static_cast<float>(w) : tw;
     const float H = h ? static_cast<float>(h) : th;
-    if (static_cast<int>(W) % 2 != 0) W += 1;
+    if (qV_TruncateToInt<int>(W) % 2 != 0) W += 1;
+    const int targetW = qV_TruncateToInt<int>(W), targetH = qV_TruncateToInt<int>(H);
 
-    if (!BeginRenderTarget(static_cast<int>(W), static_cast<int>(H))) return nullptr;
+    if (!BeginRenderTarget(targetW, targetH)) return nullptr;
     qV_DrawParams fill;
     fill.matrix = qV_Matrix::Scale(W / tw, H / th) * qV_Matrix::Translation(W / 2, H / 2);
     DrawTexture(texture, fill);
     std::shared_ptr<qV_Texture> pass1 = EndRenderTarget();
     if (!pass1) return nullptr;
+    // Drawn over transparent black, a target holds colour already
+    // multiplied by alpha; blending it as straight colour again would
+    // darken every soft edge.
+    pass1->premultipliedAlpha = true;
 
-    if (!BeginRenderTarget(static_cast<int>(W), static_cast<int>(H))) return nullptr;
+    if (!BeginRenderTarget(targetW, targetH)) return nullptr;
     const float r = radius;
     const struct {
         float ox, oy, alpha;
@@ -514,7 +520,9 @@ std::shared_ptr<qV_Texture> qV_Render_Impl::BlurTexture(const std::shared_ptr<qV
         p.matrix = qV_Matrix::Translation(W / 2 + tap.ox, H / 2 + tap.oy);
         DrawTexture(pass1, p);
     }
-    return EndRenderTarget();
+    std::shared_ptr<qV_Texture> blurred = EndRenderTarget();
+    if (blurred) blurred->premultipliedAlpha = true;
+    return blurred;
 }
 
 void qV_Render_Impl::Screenshot(const std::string& path) {

@@ -2,6 +2,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/qV_Engine.h"
+#include "engine/math/qV_Whole.h"
 #include "engine/scene/qV_Cursor.h"
 #include "engine/script/api/qV_ApiArgs.h"
 #include "engine/script/api/qV_ScriptApi.h"
@@ -20,12 +21,12 @@ void CursorSet(const qV_DataArray& args, void*, qV_DataArray&) {
 
 void CursorPosX(const qV_DataArray&, void*, qV_DataArray& results) {
     const qV_Cursor* cursor = Cursor();
-    qv_api::PushInt(results, cursor ? static_cast<int32_t>(cursor->GetX()) : 0);
+    qv_api::PushInt(results, cursor ? qV_TruncateToInt<int32_t>(cursor->GetX()) : 0);
 }
 
 void CursorPosY(const qV_DataArray&, void*, qV_DataArray& results) {
     const qV_Cursor* cursor = Cursor();
-    qv_api::PushInt(results, cursor ? static_cast<int32_t>(cursor->GetY()) : 0);
+    qv_api::PushInt(results, cursor ? qV_TruncateToInt<int32_t>(cursor->GetY()) : 0);
 }
 
 void CursorLoad(const qV_DataArray& args, void*, qV_DataArray&) {
