@@ -2,6 +2,7 @@
 
 #include "app/qG_Application.h"
 #include "app/qG_CommandLine.h"
+#include "app/qG_DevMode.h"
 #include "app/qG_FpsOverlay.h"
 #include "app/qG_FrameLimit.h"
 #include "app/qG_GameFolder.h"
@@ -29,6 +30,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <memory>
 #include <unistd.h>
 
 namespace {
@@ -210,6 +212,9 @@ int RunSaver(const qG_Options& options, const std::string& gameFolder) {
     // Measuring the desktop needs the video system before the window exists.
     StartVideo();
     ApplyUserLimits(options);
+    // Before the engine: the configuration's own errors belong to the game.
+    std::unique_ptr<qG_DevMode> devMode;
+    if (options.dev) devMode = std::make_unique<qG_DevMode>(gameFolder);
     if (!CreateEngineCore()) {
         StopVideo();
         return 1;
@@ -228,11 +233,18 @@ int RunSaver(const qG_Options& options, const std::string& gameFolder) {
     {
         qG_Application app(engine);
         app.SetGameFolder(gameFolder);
-        app.SetPreferWindowed(options.windowed);
+        // A developer's game runs in a window unless a host's window is given.
+        const bool devWindow = options.dev && options.windowId == 0 && !options.root;
+        app.SetPreferWindowed(options.windowed || devWindow);
         if (options.width > 0) app.SetDisplaySize(options.width, options.height);
         if (options.windowId != 0) app.SetDisplaySize(hostWidth, hostHeight);
         // The host watches the user and stops its saver itself.
         if (options.windowId != 0) app.SetQuitOnInput(false);
+        // The author clicks and hovers to try the game.
+        if (options.dev) {
+            app.SetQuitOnInput(false);
+            app.SetSceneInput(true);
+        }
         // A script call that runs long keeps the loop from seeing input: it
         // looks now and then from inside the call, and a quit stops the call.
         qV_ScriptHub* hub = qV_Engine().scriptHub;
@@ -269,7 +281,16 @@ int RunSaver(const qG_Options& options, const std::string& gameFolder) {
             if (options.windowId != 0) engine.AddProcessListener(&follower);
             if (options.frames > 0) engine.AddProcessListener(&frameLimit);
             if (options.showFps) engine.AddDrawListener(&fpsOverlay);
+            if (devMode) {
+                devMode->AttachTo(engine);
+                devMode->CheckGameFolder();
+                engine.AddDrawListener(devMode.get());
+            }
             engine.Run(&app);
+            if (devMode) {
+                engine.RemoveDrawListener(devMode.get());
+                devMode->ReleaseGraphics();
+            }
             if (options.profile) std::fputs(engine.GetFrameProfile().Report().c_str(), stdout);
             engine.RemoveDrawListener(&fpsOverlay);
             engine.RemoveProcessListener(&frameLimit);
@@ -283,6 +304,7 @@ int RunSaver(const qG_Options& options, const std::string& gameFolder) {
     }
     Quovix_Impl::SetTerminationExit(nullptr);
     DestroyEngineCore();
+    devMode.reset();
     StopVideo();
     qV_DisarmQuitWatchdog();
     return exitCode;

@@ -265,7 +265,7 @@ void qG_Application::StartScripts() {
     if (qV_Engine().scene && qV_Engine().scriptHub) ModLoad(modulePath);
     if (qV_Object* scene = FindObject("scr_root"); scene && root) {
         qV_DataTable params;
-        params.SetBool("input", false);
+        params.SetBool("input", sceneInput_);
         scene->SetParams(params);
         root->AttachChild(scene);
     }
@@ -312,6 +312,9 @@ void qG_Application::Handle_Script_Error(const qV_Data* data) {
     const std::string dump = DumpDataText(data, 0, '\n', '\t');
     // The dump spans lines; the content inside it is escaped already.
     LogLines("Handle_Script_Error sError = %s", dump.c_str());
+    // The dump holds the engine's own names; authors need the place.
+    const std::string summary = qG_ScriptErrorSummary(data);
+    if (!summary.empty()) Log("Error: %s", summary.c_str());
     handlingScriptError_ = false;
 }
 

@@ -76,6 +76,9 @@ class qG_Application : public qV_Application,
     // Off when the saver draws into another program's window: that program
     // watches the user and ends the saver itself.
     void SetQuitOnInput(bool quit) { quitOnInput_ = quit; }
+    // Developer mode: the scene keeps its input (hover and click handlers
+    // run) instead of being made deaf to it as in the saver.
+    void SetSceneInput(bool on) { sceneInput_ = on; }
     // Asked from inside a script call that runs long, while the loop sees no
     // events: whether the user (or the window system) asked the saver to end
     // by now, by the same rules as OnPostInput.
@@ -123,5 +126,6 @@ class qG_Application : public qV_Application,
     std::optional<qV_DisplayMode> displaySize_;
     bool preferWindowed_ = false;
     bool quitOnInput_ = true;
+    bool sceneInput_ = false;
     std::string gameFolder_;
 };

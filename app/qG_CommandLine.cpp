@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
 
 namespace {
 
@@ -119,16 +121,41 @@ qG_Options Fail(std::string message) {
     return options;
 }
 
+// A game named without an option, as "love ." takes it: what exists, or
+// reads as a path ("./game", "mygame/", "data.pck"). Windows hosts' switches
+// ("/s", "/x") and stray words stay refused.
+bool IsGamePath(const std::string& arg) {
+    if (arg.empty() || arg[0] == '-') return false;
+    if (IsSwitch(arg, 's') || IsSwitch(arg, 'c') || IsSwitch(arg, 'p')) return false;
+    std::error_code error;
+    if (std::filesystem::exists(arg, error)) return true;
+    if (arg[0] == '/') return arg.find('/', 1) != std::string::npos;
+    return arg.find_first_of("/.") != std::string::npos;
+}
+
+// "/c" takes only the game from the rest (hosts may pass anything else
+// with it): the settings text is the game's own.
+qG_Options ParseSettingsCommandLine(const std::vector<std::string>& args) {
+    qG_Options options;
+    options.action = qG_Options::Action::Configure;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (arg == "--game-dir" && i + 1 < args.size())
+            options.gameDir = args[++i];
+        else if (arg.rfind("--game-dir=", 0) == 0)
+            options.gameDir = arg.substr(11);
+        else if (IsGamePath(arg) && options.gameDir.empty())
+            options.gameDir = arg;
+    }
+    return options;
+}
+
 } // namespace
 
 qG_Options ParseCommandLine(const std::vector<std::string>& args, const char* hostWindow) {
     qG_Options options;
-    for (const std::string& arg : args) {
-        if (IsSwitch(arg, 'c')) {
-            options.action = qG_Options::Action::Configure;
-            return options;
-        }
-    }
+    for (const std::string& arg : args)
+        if (IsSwitch(arg, 'c')) return ParseSettingsCommandLine(args);
     for (const std::string& arg : args) {
         if (IsSwitch(arg, 'p')) {
             options.action = qG_Options::Action::Preview;
@@ -136,6 +163,7 @@ qG_Options ParseCommandLine(const std::vector<std::string>& args, const char* ho
         }
     }
 
+    std::string positional; // the game named without --game-dir
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         // "--name value" or "--name=value"; the options XScreenSaver passes
@@ -196,6 +224,8 @@ qG_Options ParseCommandLine(const std::vector<std::string>& args, const char* ho
             options.profile = true;
         } else if (name == "--dev") {
             options.dev = true;
+            // "--dev GAME": the game may follow directly.
+            if (i + 1 < args.size() && IsGamePath(args[i + 1]) && positional.empty()) positional = args[++i];
         } else if (name == "--script-time-limit") {
             if (!ParseTimeLimit(value, options.scriptTimeLimit))
                 return Fail("invalid value '" + value +
@@ -235,9 +265,19 @@ qG_Options ParseCommandLine(const std::vector<std::string>& args, const char* ho
             if (!ParseSize(value, options.width, options.height))
                 return Fail("invalid value '" + value +
                             "' for --size (expected WIDTHxHEIGHT, e.g. 1024x768)");
+        } else if (IsGamePath(arg) && !hasValue) {
+            if (!positional.empty()) return Fail("two games named: '" + positional + "' and '" + arg + "'");
+            positional = arg;
         } else {
-            return Fail("unknown option '" + arg + "'");
+            return Fail("unknown option '" + arg + "'" +
+                        (arg[0] == '-' ? std::string() : " (nor an existing game folder)"));
         }
+    }
+    if (!positional.empty()) {
+        if (!options.gameDir.empty())
+            return Fail("the game is named twice: '" + positional + "' and --game-dir '" + options.gameDir +
+                        "'");
+        options.gameDir = positional;
     }
     // XScreenSaver starts its savers with "--root" and names its own window,
     // the virtual root, in the environment; XSecureLock only sets the latter.
@@ -248,7 +288,11 @@ qG_Options ParseCommandLine(const std::vector<std::string>& args, const char* ho
 }
 
 std::string CommandLineUsage() {
-    return "Usage: quovix-saver [options]\n"
+    return "Usage: quovix-saver [options] [GAME]\n"
+           "\n"
+           "GAME is the game to run: its folder (holding assets/), the assets folder or\n"
+           "its data.pck; without it the demo next to the program runs. --dev GAME runs\n"
+           "it in a window for its author (see --dev below).\n"
            "\n"
            "Screen-saver switches:\n"
            "  /s, -s            run the screen saver (the default)\n"
@@ -280,7 +324,12 @@ std::string CommandLineUsage() {
            "                    every start), for pictures that repeat exactly\n"
            "  --log-stderr      mirror every log line to stderr\n"
            "  --profile         print where frame time went (milliseconds per frame) at exit\n"
-           "  --dev             let game scripts use debugging globals (__breakpoint)\n"
+           "  --dev             developer mode: a window, input reaches the scene and\n"
+           "                    does not end the program, errors and warnings (misspelled\n"
+           "                    properties, objects, kinds and string ids, callbacks that\n"
+           "                    do not compile) show over the scene and go to\n"
+           "                    quovix-dev.log in the game folder; scripts may use\n"
+           "                    __breakpoint\n"
            "  --help            show this text\n"
            "  --version         show the version\n"
            "\n"

@@ -17,13 +17,73 @@ struct Glyph {
 };
 
 constexpr Glyph kGlyphs[] = {
-    {'0', {7, 5, 5, 5, 7}}, {'1', {2, 6, 2, 2, 7}}, {'2', {7, 1, 7, 4, 7}}, {'3', {7, 1, 7, 1, 7}},
-    {'4', {5, 5, 7, 1, 1}}, {'5', {7, 4, 7, 1, 7}}, {'6', {7, 4, 7, 5, 7}}, {'7', {7, 1, 1, 1, 1}},
-    {'8', {7, 5, 7, 5, 7}}, {'9', {7, 5, 7, 1, 7}}, {'.', {0, 0, 0, 0, 2}}, {':', {0, 2, 0, 2, 0}},
-    {'F', {7, 4, 6, 4, 4}}, {'P', {6, 5, 6, 4, 4}}, {'S', {3, 4, 2, 1, 6}},
+    {'0', {7, 5, 5, 5, 7}},
+    {'1', {2, 6, 2, 2, 7}},
+    {'2', {7, 1, 7, 4, 7}},
+    {'3', {7, 1, 7, 1, 7}},
+    {'4', {5, 5, 7, 1, 1}},
+    {'5', {7, 4, 7, 1, 7}},
+    {'6', {7, 4, 7, 5, 7}},
+    {'7', {7, 1, 1, 1, 1}},
+    {'8', {7, 5, 7, 5, 7}},
+    {'9', {7, 5, 7, 1, 7}},
+    {'.', {0, 0, 0, 0, 2}},
+    {':', {0, 2, 0, 2, 0}},
+    {'F', {7, 4, 6, 4, 4}},
+    {'P', {6, 5, 6, 4, 4}},
+    {'S', {3, 4, 2, 1, 6}},
+    // The rest of the capitals and the punctuation of file names and
+    // messages, for the developer overlay; small letters show as capitals.
+    {'A', {2, 5, 7, 5, 5}},
+    {'B', {6, 5, 6, 5, 6}},
+    {'C', {3, 4, 4, 4, 3}},
+    {'D', {6, 5, 5, 5, 6}},
+    {'E', {7, 4, 6, 4, 7}},
+    {'G', {3, 4, 5, 5, 3}},
+    {'H', {5, 5, 7, 5, 5}},
+    {'I', {7, 2, 2, 2, 7}},
+    {'J', {1, 1, 1, 5, 2}},
+    {'K', {5, 5, 6, 5, 5}},
+    {'L', {4, 4, 4, 4, 7}},
+    {'M', {5, 7, 7, 5, 5}},
+    {'N', {6, 5, 5, 5, 5}},
+    {'O', {2, 5, 5, 5, 2}},
+    {'Q', {2, 5, 5, 6, 3}},
+    {'R', {6, 5, 6, 5, 5}},
+    {'T', {7, 2, 2, 2, 2}},
+    {'U', {5, 5, 5, 5, 7}},
+    {'V', {5, 5, 5, 5, 2}},
+    {'W', {5, 5, 7, 7, 5}},
+    {'X', {5, 5, 2, 5, 5}},
+    {'Y', {5, 5, 2, 2, 2}},
+    {'Z', {7, 1, 2, 4, 7}},
+    {',', {0, 0, 0, 2, 4}},
+    {';', {0, 2, 0, 2, 4}},
+    {'-', {0, 0, 7, 0, 0}},
+    {'_', {0, 0, 0, 0, 7}},
+    {'/', {1, 1, 2, 4, 4}},
+    {'\'', {2, 2, 0, 0, 0}},
+    {'"', {5, 5, 0, 0, 0}},
+    {'(', {1, 2, 2, 2, 1}},
+    {')', {4, 2, 2, 2, 4}},
+    {'[', {3, 2, 2, 2, 3}},
+    {']', {6, 2, 2, 2, 6}},
+    {'?', {6, 1, 2, 0, 2}},
+    {'!', {2, 2, 2, 0, 2}},
+    {'=', {0, 7, 0, 7, 0}},
+    {'<', {1, 2, 4, 2, 1}},
+    {'>', {4, 2, 1, 2, 4}},
+    {'+', {0, 2, 7, 2, 0}},
+    {'*', {5, 2, 5, 0, 0}},
+    {'#', {5, 7, 5, 7, 5}},
+    {'%', {5, 1, 2, 4, 5}},
+    {'{', {3, 2, 6, 2, 3}},
+    {'}', {6, 2, 3, 2, 6}},
+    {'@', {7, 5, 7, 4, 7}},
 };
 
 const Glyph* FindGlyph(char c) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     for (const Glyph& glyph : kGlyphs)
         if (glyph.character == c) return &glyph;
     return nullptr;
@@ -63,7 +123,16 @@ qG_FpsOverlay::qG_FpsOverlay(Quovix& engine) : engine_(engine) {}
 // (the program removes the overlay before the engine goes).
 qG_FpsOverlay::~qG_FpsOverlay() = default;
 
-void qG_FpsOverlay::AddRect(float x, float y, float w, float h, float grey, float alpha) {
+std::shared_ptr<qV_GeneratedTexture> qG_CreateWhiteTexture() {
+    // Made by the device back end, as texts and video frames are.
+    qV_ResHub* hub = qV_Engine().resHub;
+    std::shared_ptr<qV_GeneratedTexture> texture = hub ? hub->CreateGeneratedTexture() : nullptr;
+    const float white[3] = {1.0f, 1.0f, 1.0f};
+    if (!texture || !texture->Create(1, 1, white)) return nullptr;
+    return texture;
+}
+
+void qG_AddOverlayRect(qV_VertexList& quads, float x, float y, float w, float h, float grey, float alpha) {
     qV_Vertex corners[4];
     const float xs[4] = {x, x + w, x, x + w}, ys[4] = {y, y, y + h, y + h};
     for (int i = 0; i < 4; ++i) {
@@ -75,21 +144,17 @@ void qG_FpsOverlay::AddRect(float x, float y, float w, float h, float grey, floa
         corners[i].a = alpha;
     }
     for (int i : {0, 1, 2, 3, 2, 1})
-        quads_.Add(corners[i]);
+        quads.Add(corners[i]);
+}
+
+void qG_FpsOverlay::AddRect(float x, float y, float w, float h, float grey, float alpha) {
+    qG_AddOverlayRect(quads_, x, y, w, h, grey, alpha);
 }
 
 void qG_FpsOverlay::OnPostDraw(qV_Render* render) {
     if (!render) return;
-    if (!white_) {
-        // Made by the device back end, as texts and video frames are.
-        qV_ResHub* hub = qV_Engine().resHub;
-        white_ = hub ? hub->CreateGeneratedTexture() : nullptr;
-        const float white[3] = {1.0f, 1.0f, 1.0f};
-        if (!white_ || !white_->Create(1, 1, white)) {
-            white_.reset();
-            return;
-        }
-    }
+    if (!white_) white_ = qG_CreateWhiteTexture();
+    if (!white_) return;
     const int cell = std::max(kMinCell, engine_.GetHeight() / kPictureHeightPerCell);
     const std::string text = qG_FpsText(engine_.GetFPS());
     quads_.Clear();

@@ -26,6 +26,13 @@ std::string qG_FpsText(float fps);
 // blank. Answers the text's width in cells.
 int qG_ForEachFpsCell(const std::string& text, const std::function<void(qG_FpsCell)>& lit);
 
+// A 1 x 1 white texture that overlays draw flat rectangles with; null
+// without a device.
+std::shared_ptr<qV_GeneratedTexture> qG_CreateWhiteTexture();
+
+// Adds a flat rectangle (two triangles) in picture pixels to `quads`.
+void qG_AddOverlayRect(qV_VertexList& quads, float x, float y, float w, float h, float grey, float alpha);
+
 class qG_FpsOverlay : public qV_DrawListener {
   public:
     // Glyphs are this many cells high and this many wide, plus one between.

@@ -8,6 +8,8 @@
 #include "platform/sdl/qV_MessageBox.h"
 #include "platform/sdl/qV_SingleInstance.h"
 
+#include <unistd.h>
+
 namespace {
 
 // The engine's window class: part of every instance name.
@@ -56,6 +58,11 @@ qG_Preflight qG_RunPreflightCheck(qG_InstanceGuard& guard, unsigned long targetW
     const std::string other = qG_LocalizedText("window_title_ce");
     if (!other.empty() && !guard.Claim(other, targetWindow)) return qG_Preflight::AnotherInstance;
     if (!qG_GameAssetsPresent()) {
+        // The box is for users; the author learns where the saver looked.
+        char folder[4096];
+        Log("Error: there is no assets/config.json in %s (nor in its assets/data.pck): a game folder holds "
+            "assets/config.json; give the game with --game-dir or as the first argument.",
+            getcwd(folder, sizeof(folder)) ? folder : ".");
         ShowMessageBox(kCorruptedCaption, kCorruptedText, qV_MessageBoxIcon::Error);
         return qG_Preflight::Corrupted;
     }

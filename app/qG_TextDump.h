@@ -10,3 +10,9 @@ class qV_Data;
 // only their table elements. Any other value dumps as nothing. Control
 // bytes of keys and texts (line feeds too) appear as \xNN.
 std::string DumpDataText(const qV_Data* value, int depth, char lineEnd, char indent);
+
+// A script error report as an author reads it, one line: "script error:
+// assets/scr/mod_scr.lua:12: attempt to call a nil value (field 'Go');
+// traceback: assets/scr/mod_scr.lua:12 in 'Go', ...". Empty when the report
+// holds no error text.
+std::string qG_ScriptErrorSummary(const qV_Data* report);

@@ -1,4 +1,5 @@
 #include "engine/anim/qV_Animation.h"
+#include "engine/data/qV_XmlErrorText.h"
 
 #include "engine/anim/qV_AnimImpl_Complex.h"
 #include "engine/anim/qV_AnimImpl_Flash.h"
@@ -109,8 +110,10 @@ void qV_Animation::CreateFromXml(const std::string& path) {
     std::vector<uint8_t> bytes;
     if (qV_Engine().fileManager->ReadFile(path, bytes) != 0) return;
     tinyxml2::XMLDocument document;
-    if (document.Parse(reinterpret_cast<const char*>(bytes.data()), bytes.size()) != tinyxml2::XML_SUCCESS)
+    if (document.Parse(reinterpret_cast<const char*>(bytes.data()), bytes.size()) != tinyxml2::XML_SUCCESS) {
+        Log("Error: animation %s", qV_XmlErrorText(path, document).c_str());
         return;
+    }
     const tinyxml2::XMLElement* root = document.RootElement();
     if (!root || std::string(root->Name()) != "animation") return;
     const char* type = root->Attribute("type");

@@ -138,7 +138,14 @@ qV_DataPtr qV_Config::LoadConfig(const std::string& basePath) {
                 basePath.c_str(), bytes.size(), kMaxFileBytes);
         else
             document = qV_JsonParser().Parse(
-                std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+                std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
+                basePath + ".json");
+        // The parser named the place; what it costs the game is said here.
+        if (!document)
+            Log("Error: %s.json is not valid JSON, so none of its settings are used (no string files, "
+                "default "
+                "limits); fix the place named above.",
+                basePath.c_str());
     }
     if (!document) document = std::make_unique<qV_DataTable>();
 

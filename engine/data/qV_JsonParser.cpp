@@ -52,8 +52,8 @@ int HexValue(char c) {
 // returns null / false; callers above it stay silent.
 class JsonReader {
   public:
-    explicit JsonReader(std::string_view text)
-        : begin_(text.data()), end_(text.data() + text.size()), current_(begin_) {}
+    JsonReader(std::string_view text, std::string_view source)
+        : begin_(text.data()), end_(text.data() + text.size()), current_(begin_), source_(source) {}
 
     qV_DataPtr ReadValue() {
         Token token = ReadToken();
@@ -378,18 +378,36 @@ class JsonReader {
         size_t length = static_cast<size_t>(token.end - token.start);
         if (length > kMaxReportedToken) length = kMaxReportedToken;
         const std::string text(token.start, length);
-        Log("%s Pos: %d Error token: %s", message, static_cast<int>(current_ - begin_), text.c_str());
+        if (source_.empty()) {
+            Log("%s Pos: %d Error token: %s", message, static_cast<int>(current_ - begin_), text.c_str());
+            return;
+        }
+        // Authors look for the place in an editor: line and column, counted
+        // from 1, of where the offending token starts.
+        const char* at = token.start ? token.start : current_;
+        int line = 1, column = 1;
+        for (const char* p = begin_; p < at && p < end_; ++p) {
+            if (*p == '\n') {
+                ++line;
+                column = 1;
+            } else {
+                ++column;
+            }
+        }
+        Log("%s in %.*s at line %d, column %d. Error token: %s", message, static_cast<int>(source_.size()),
+            source_.data(), line, column, text.c_str());
     }
 
     const char* begin_;
     const char* end_;
     const char* current_;
+    std::string_view source_;
     int depth_ = 0;
 };
 
 } // namespace
 
-qV_DataPtr qV_JsonParser::Parse(std::string_view text) {
-    JsonReader reader(text);
+qV_DataPtr qV_JsonParser::Parse(std::string_view text, std::string_view source) {
+    JsonReader reader(text, source);
     return reader.ReadValue();
 }

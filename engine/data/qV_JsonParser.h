@@ -10,7 +10,9 @@
 class qV_JsonParser {
   public:
     // The root value, or null after an error. Text after the value is ignored.
-    [[nodiscard]] qV_DataPtr Parse(std::string_view text);
+    // With a source (the file's name) an error names it with the line and
+    // column of the offending token; without one it gives the byte offset.
+    [[nodiscard]] qV_DataPtr Parse(std::string_view text, std::string_view source = {});
 
     // Reads the whole file through the file manager and parses it; null when
     // the file cannot be read or does not parse.

@@ -1,4 +1,5 @@
 #include "engine/data/qV_StringTable.h"
+#include "engine/data/qV_XmlErrorText.h"
 
 #include "engine/core/Log.h"
 #include "engine/core/qV_Engine.h"
@@ -20,7 +21,7 @@ bool qV_StringTable::Load(const std::string& path) {
 bool qV_StringTable::LoadFromMemory(const std::string& name, const char* data, size_t size) {
     tinyxml2::XMLDocument doc(true, tinyxml2::PRESERVE_WHITESPACE);
     if (doc.Parse(data, size) != tinyxml2::XML_SUCCESS) {
-        Log("Error: can't parse %s.xml", name.c_str());
+        Log("Error: can't parse %s.xml: %s", name.c_str(), qV_XmlErrorText(name + ".xml", doc).c_str());
         return false;
     }
     const tinyxml2::XMLElement* root = doc.RootElement();

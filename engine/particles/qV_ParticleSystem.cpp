@@ -1,7 +1,9 @@
 #include "engine/particles/qV_ParticleSystem.h"
+#include "engine/data/qV_XmlErrorText.h"
 
 #include "engine/bus/qV_MessageId.h"
 #include "engine/core/Log.h"
+#include "engine/core/qV_DevChecks.h"
 #include "engine/core/qV_Engine.h"
 #include "engine/core/qV_FrameTime.h"
 #include "engine/fs/qV_FileManager.h"
@@ -79,12 +81,35 @@ bool qV_ParticleSystem::LoadFromBinary(const std::string& path) {
     return true;
 }
 
+// What makes an emitter file silently show nothing, or show it the old way:
+// said in developer mode, with the line.
+void qV_ParticleSystem::CheckEmitterXml(const std::string& path, const tinyxml2::XMLElement& root) {
+    if (!qV_DevChecksOn()) return;
+    if (!root.Attribute("ver")) {
+        const qV_DevWhere where(path + ":" + std::to_string(root.GetLineNum()));
+        qV_DevWarn("psver:" + path,
+                   "<ps> has no ver attribute, so the old emitter format is assumed (one speed "
+                   "curve, counts per lifetime); write ver=\"1.3\" for the current one.");
+    }
+    for (const auto* e = root.FirstChildElement("emit"); e; e = e->NextSiblingElement("emit")) {
+        const tinyxml2::XMLElement* particles = e->FirstChildElement("particles");
+        for (const char* curve : {"scale_x", "scale_y"}) {
+            if (particles && particles->FirstChildElement(curve)) continue;
+            const qV_DevWhere where(path + ":" + std::to_string(e->GetLineNum()));
+            qV_DevWarn(std::string("pscurve:") + curve + ":" + path + ":" + std::to_string(e->GetLineNum()),
+                       std::string("the emitter has no <particles><") + curve +
+                           "> curve, so its particles have size 0 and are invisible; add one, e.g. <" +
+                           curve + "><p t=\"0\" v=\"1\"/></" + curve + ">.");
+        }
+    }
+}
+
 void qV_ParticleSystem::LoadFromXml(const std::string& path) {
     std::vector<uint8_t> bytes;
     if (qV_Engine().fileManager->ReadFile(path, bytes) != 0) return;
     tinyxml2::XMLDocument document;
     if (document.Parse(reinterpret_cast<const char*>(bytes.data()), bytes.size()) != tinyxml2::XML_SUCCESS) {
-        Log("Error: particle system %s: %s", path.c_str(), document.ErrorStr());
+        Log("Error: particle system %s", qV_XmlErrorText(path, document).c_str());
         return;
     }
     const tinyxml2::XMLElement* root = document.RootElement();
@@ -100,6 +125,7 @@ void qV_ParticleSystem::LoadFromXml(const std::string& path) {
     }
     std::unique_ptr<qV_PartSysImpl> engine;
     if (kind == "rnd") {
+        CheckEmitterXml(path, *root);
         engine = std::make_unique<qV_PartSysImpl_Rnd>(this);
     } else if (kind == "xal") {
         engine = std::make_unique<qV_PartSysImpl_Xal>(this);

@@ -9,6 +9,10 @@
 
 // "partsys": a scene object whose content, read from its resource files
 // (name + ".prst", else name + ".xml"), is one particle engine.
+namespace tinyxml2 {
+class XMLElement;
+}
+
 class qV_ParticleSystem : public qV_Object, public qV_ListenerBase {
   public:
     qV_ParticleSystem();
@@ -37,6 +41,7 @@ class qV_ParticleSystem : public qV_Object, public qV_ListenerBase {
     // the ".xml" file is tried instead.
     bool LoadFromBinary(const std::string& path);
     void LoadFromXml(const std::string& path);
+    static void CheckEmitterXml(const std::string& path, const tinyxml2::XMLElement& root);
 
     std::unique_ptr<qV_PartSysImpl> impl_;
     qV_DrawParams lastDrawParams_;

@@ -74,8 +74,16 @@ bool qV_ImageHelper::DecodePNG(const uint8_t* bytes, size_t size, SImageFile& im
     const png_uint_32 w = png_get_image_width(png, info);
     const png_uint_32 h = png_get_image_height(png, info);
     if (png_get_channels(png, info) != 4 || png_get_bit_depth(png, info) != 8) {
+        const int colorType = png_get_color_type(png, info);
+        const int depth = png_get_bit_depth(png, info);
         png_destroy_read_struct(&png, &info, nullptr);
-        Log("Error: PNG image is not 32 bit format. File %s", image.path.c_str());
+        const char* layout = colorType == PNG_COLOR_TYPE_PALETTE      ? "palette"
+                             : colorType == PNG_COLOR_TYPE_GRAY       ? "grey"
+                             : colorType == PNG_COLOR_TYPE_GRAY_ALPHA ? "grey with alpha"
+                             : colorType == PNG_COLOR_TYPE_RGB        ? "RGB"
+                                                                      : "RGBA";
+        Log("Error: PNG image is not 32 bit format. File %s is %d-bit %s; save it as 8-bit RGBA PNG.",
+            image.path.c_str(), depth, layout);
         return false;
     }
     if (!IsImageSizeAcceptable(w, h)) {

@@ -1,4 +1,5 @@
 #include "engine/scene/qV_GridRes.h"
+#include "engine/data/qV_XmlErrorText.h"
 
 #include "engine/core/Log.h"
 #include "engine/core/qV_Engine.h"
@@ -57,7 +58,7 @@ bool qV_GridRes::LoadFromText(const char* text, size_t size, const std::string& 
     tinyxml2::XMLDocument document;
     if (size == 0 || document.Parse(text, size) != tinyxml2::XML_SUCCESS) {
         Log("Error: grid %s is not readable XML (%s)", source.c_str(),
-            size == 0 ? "empty file" : document.ErrorName());
+            size == 0 ? "empty file" : qV_XmlErrorText(source, document).c_str());
         return false;
     }
     const tinyxml2::XMLElement* root = document.RootElement();

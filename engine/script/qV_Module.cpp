@@ -49,7 +49,8 @@ void ModLoad(const std::string& path) {
     qV_Module module;
     (void)LoadModuleFiles(module, path, "");
     MoveObjectsToStorage(module);
-    if (qV_ScriptHub* hub = qV_Engine().scriptHub) hub->LoadModule(module.code, module.name);
+    if (qV_ScriptHub* hub = qV_Engine().scriptHub)
+        hub->LoadModule(module.code, module.name, module.path + ".lua");
 }
 
 qV_DataPtr ModLoadInstance(const std::string& path, bool move, const std::string& prefix) {
@@ -57,5 +58,6 @@ qV_DataPtr ModLoadInstance(const std::string& path, bool move, const std::string
     (void)LoadModuleFiles(module, path, prefix);
     if (move) MoveObjectsToStorage(module);
     qV_ScriptHub* hub = qV_Engine().scriptHub;
-    return hub ? hub->LoadModuleInstance(module.code, module.name) : std::make_unique<qV_Data>();
+    return hub ? hub->LoadModuleInstance(module.code, module.name, module.path + ".lua")
+               : std::make_unique<qV_Data>();
 }

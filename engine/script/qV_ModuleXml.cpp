@@ -1,7 +1,10 @@
 #include "engine/script/qV_Module.h"
 
 #include "engine/core/Log.h"
+#include "engine/core/qV_DevChecks.h"
+#include "engine/data/qV_XmlErrorText.h"
 #include "engine/scene/qV_Object.h"
+#include "engine/scene/qV_PropertyCheck.h"
 #include "engine/scene/qV_Registries.h"
 
 #include <tinyxml2.h>
@@ -15,7 +18,8 @@ const char* NonEmptyAttribute(const tinyxml2::XMLElement* e, const char* name) {
     return (v && *v) ? v : nullptr;
 }
 
-qV_Object* CreateObject(const tinyxml2::XMLElement* e, const std::string& prefix, int depth) {
+qV_Object* CreateObject(const tinyxml2::XMLElement* e, const std::string& prefix, const std::string& file,
+                        int depth) {
     if (depth > qV_Module::kMaxObjectDepth) {
         Log("[qV][Module] Warning: objects nested deeper than %d levels are skipped",
             qV_Module::kMaxObjectDepth);
@@ -25,15 +29,25 @@ qV_Object* CreateObject(const tinyxml2::XMLElement* e, const std::string& prefix
     if (!type) type = e->Name();
     const char* name = NonEmptyAttribute(e, "_name");
     if (!name) name = e->Attribute("name");
+    // Developer warnings about this element name its line.
+    const qV_DevWhere where(qV_DevChecksOn() ? file + ":" + std::to_string(e->GetLineNum()) : std::string());
     qV_Object* object = CreateObjectOfType(type ? type : "");
-    if (!object) return nullptr;
+    if (!object) {
+        if (!TypeRegistry().count(type ? type : ""))
+            qV_DevWarn(std::string("kind:") + (type ? type : ""),
+                       std::string("<") + (type ? type : "") +
+                           "> is no object kind (obj, spr, text, anim, partsys, video, grid, timer); the "
+                           "element and what it holds are skipped.");
+        return nullptr;
+    }
     object->SetName(prefix + (name ? name : ""));
     qV_DataTable params;
     for (const tinyxml2::XMLAttribute* a = e->FirstAttribute(); a; a = a->Next())
         params.SetString(a->Name(), a->Value());
+    qV_CheckPropertyNames(*object, params);
     object->SetParams(params);
     for (const tinyxml2::XMLElement* c = e->FirstChildElement(); c; c = c->NextSiblingElement())
-        if (qV_Object* child = CreateObject(c, prefix, depth + 1)) object->AttachChild(child);
+        if (qV_Object* child = CreateObject(c, prefix, file, depth + 1)) object->AttachChild(child);
     return object;
 }
 
@@ -46,7 +60,8 @@ qV_Module::~qV_Module() {
 bool ParseModuleXml(qV_Module& module, const char* data, size_t size) {
     tinyxml2::XMLDocument doc;
     if (doc.Parse(data, size) != tinyxml2::XML_SUCCESS) {
-        Log("[qV][Module] Error while parsing %s file", module.path.c_str());
+        Log("[qV][Module] Error while parsing %s file: %s", module.path.c_str(),
+            qV_XmlErrorText(module.path + ".xml", doc).c_str());
         return false;
     }
     const tinyxml2::XMLElement* top = doc.FirstChildElement("module");
@@ -60,7 +75,7 @@ bool ParseModuleXml(qV_Module& module, const char* data, size_t size) {
     const tinyxml2::XMLElement* first = objs ? objs->FirstChildElement() : nullptr;
     if (first) {
         qV_Object::Destroy(module.root);
-        module.root = CreateObject(first, module.prefix, 0);
+        module.root = CreateObject(first, module.prefix, module.path + ".xml", 0);
     }
     return true;
 }

@@ -1,6 +1,7 @@
 #include "engine/script/qV_ScriptHub.h"
 
 #include "engine/core/Log.h"
+#include "engine/core/qV_DevChecks.h"
 #include "engine/script/qV_LuaScript.h"
 #include "engine/script/qV_ScriptHubInternal.h"
 
@@ -81,7 +82,7 @@ std::unique_ptr<qV_DataScriptFunction> qV_ScriptHub::MakeFunction(const std::str
         if (luaL_loadbufferx(state, text.data(), text.size(), source.c_str(), "t") == LUA_OK)
             script->ref = luaL_ref(state, LUA_REGISTRYINDEX);
         else
-            lua_pop(state, 1); // the compile error is dropped: the handle stays invalid
+            DropCallbackCompileError(source); // the handle stays invalid
         capActive_ = saved;
     }
     return std::make_unique<qV_DataScriptFunction>(std::move(script));
@@ -321,7 +322,7 @@ void qV_ScriptHub::WatchLongCall(std::chrono::steady_clock::time_point now) {
 }
 
 void qV_ScriptHub::MarkStopped(lua_State* L, const char* reason) {
-    LogStop(reason);
+    LogStop(reason, InnermostScriptLine(L));
     if (!stopped_) {
         stopped_ = true;
         handlersEnd_ = std::chrono::steady_clock::now() +
@@ -396,13 +397,41 @@ void qV_ScriptHub::Hook(lua_State* L, lua_Debug* ar) {
     }
 }
 
-void qV_ScriptHub::LogStop(const char* reason) {
+void qV_ScriptHub::LogStop(const char* reason, const std::string& where) {
     if (stopLogged_) return;
     stopLogged_ = true;
+    // Where the stop caught it: the loop that ran long, not the call that
+    // entered it.
+    const std::string at = where.empty() ? std::string() : " It was running at " + where + ".";
     if (std::string(reason) == "time limit reached")
-        Log("Error: a script call ran longer than %g s and was stopped.", GetTimeLimit());
+        Log("Error: a script call ran longer than %g s and was stopped.%s", GetTimeLimit(), at.c_str());
     else
-        Log("Error: script stopped: %s.", reason);
+        Log("Error: script stopped: %s.%s", reason, at.c_str());
+}
+
+void qV_ScriptHub::DropCallbackCompileError(const std::string& source) {
+    // Silent in the saver: a handler that never runs is all it costs. An
+    // author is told, since "scr.OnTick" and "scr.OnTick(" look right.
+    if (qV_DevChecksOn()) {
+        const char* error = lua_type(state, -1) == LUA_TSTRING ? lua_tostring(state, -1) : "";
+        qV_DevWarn("callback:" + source, "the callback text \"" + EscapeLogText(source) +
+                                             "\" does not compile (" + EscapeLogText(error) +
+                                             "), so it never runs; write a call such as \"scr.OnTick()\".");
+    }
+    lua_pop(state, 1);
+}
+
+std::string qV_ScriptHub::CurrentScriptLine() const {
+    return nativeCaller_ && callDepth_ > 0 ? InnermostScriptLine(nativeCaller_) : std::string();
+}
+
+std::string qV_ScriptHub::InnermostScriptLine(lua_State* L) {
+    lua_Debug ar;
+    // Native functions on top (a pattern match, a copy) have no line.
+    for (int level = 0; level < 8 && lua_getstack(L, level, &ar); ++level)
+        if (lua_getinfo(L, "Sl", &ar) && ar.currentline > 0)
+            return std::string(ar.short_src) + ":" + std::to_string(ar.currentline);
+    return {};
 }
 
 void qV_ScriptHub::ReportPatternGiveUp(const char* function, uint64_t steps, const char* pattern,

@@ -92,10 +92,17 @@ class qV_ScriptHub : public qV_ScriptCalls {
     // Module code (qV_ScriptHubModules.cpp). LoadModule runs code in the
     // wrapper that sets the global table `name`; a compile error is logged, a
     // runtime error leaves the global as it was, silently.
-    void LoadModule(const std::string& code, const std::string& name);
+    void LoadModule(const std::string& code, const std::string& name, const std::string& file = {});
     // The instance wrapper: the module's public table as a script value, or
     // a null value when compiling or running failed.
-    [[nodiscard]] qV_DataPtr LoadModuleInstance(const std::string& code, const std::string& name);
+    [[nodiscard]] qV_DataPtr LoadModuleInstance(const std::string& code, const std::string& name,
+                                                const std::string& file = {});
+
+    // "file:line" of the script code that called the engine function now
+    // running, empty outside script calls (developer warnings name it).
+    [[nodiscard]] std::string CurrentScriptLine() const;
+    // Pops a callback's compile error, telling the author in developer mode.
+    void DropCallbackCompileError(const std::string& source);
 
     // Bytes the state may hold while script code runs.
     void SetMemoryLimit(size_t bytes) { memoryLimit_ = bytes; }
@@ -173,7 +180,7 @@ class qV_ScriptHub : public qV_ScriptCalls {
 
   private:
     // Loads a module wrapper as a chunk; logs a compile error.
-    bool CompileModule(const std::string& text, const std::string& name);
+    bool CompileModule(const std::string& text, const std::string& name, const std::string& chunk);
     static void* Allocate(void* ud, void* ptr, size_t osize, size_t nsize);
     static int Breakpoint(lua_State* L);
     // The message handler of the engine's own calls: builds the report and
@@ -221,7 +228,9 @@ class qV_ScriptHub : public qV_ScriptCalls {
     void UpdateHook(lua_State* L);
     // Why the running script must stop now, or null; spends the instruction budget.
     const char* StopReason();
-    void LogStop(const char* reason);
+    void LogStop(const char* reason, const std::string& where);
+    // "file:line" of the innermost script function running, empty if none.
+    static std::string InnermostScriptLine(lua_State* L);
     // The call is stopped: every further instruction of thread L raises.
     void MarkStopped(lua_State* L, const char* reason);
     void WatchLongCall(std::chrono::steady_clock::time_point now);

@@ -17,33 +17,40 @@ std::string Body(const std::string& code) {
     return "local public = {}; local private = {}; " + code + "\nreturn public;\nend;\n";
 }
 
+// Errors and tracebacks name the module's file ("assets/scr/mod_scr.lua:12:")
+// rather than its name; Lua shows a chunk name starting with '@' as it is.
+std::string ChunkName(const std::string& name, const std::string& file) {
+    return file.empty() ? name : "@" + file;
+}
+
 } // namespace
 
-bool qV_ScriptHub::CompileModule(const std::string& text, const std::string& name) {
+bool qV_ScriptHub::CompileModule(const std::string& text, const std::string& name, const std::string& chunk) {
     lua_State* L = state;
-    if (luaL_loadbuffer(L, text.data(), text.size(), name.c_str()) == LUA_OK) return true;
+    if (luaL_loadbuffer(L, text.data(), text.size(), chunk.c_str()) == LUA_OK) return true;
     const char* error = lua_type(L, -1) == LUA_TSTRING ? lua_tostring(L, -1) : "(no message)";
     Log("Error: module %s try to compile - lua error: %s", name.c_str(), error);
     return false;
 }
 
-void qV_ScriptHub::LoadModule(const std::string& code, const std::string& name) {
+void qV_ScriptHub::LoadModule(const std::string& code, const std::string& name, const std::string& file) {
     lua_State* L = state;
     const int base = lua_gettop(L);
     const std::string text =
         "function __" + name + "_init () " + Body(code) + name + "= __" + name + "_init ()\n";
     // A runtime error leaves the global as it was and is not reported.
-    if (CompileModule(text, name)) RunScript(L, 0, 0, 0);
+    if (CompileModule(text, name, ChunkName(name, file))) RunScript(L, 0, 0, 0);
     lua_settop(L, base);
 }
 
-qV_DataPtr qV_ScriptHub::LoadModuleInstance(const std::string& code, const std::string& name) {
+qV_DataPtr qV_ScriptHub::LoadModuleInstance(const std::string& code, const std::string& name,
+                                            const std::string& file) {
     lua_State* L = state;
     const int base = lua_gettop(L);
     const std::string text =
         std::string("function ") + kInstanceInit + " () " + Body(code) + "return " + kInstanceInit + " ();\n";
     qV_DataPtr result = std::make_unique<qV_Data>();
-    if (CompileModule(text, name) && RunScript(L, 0, 1, 0) == LUA_OK)
+    if (CompileModule(text, name, ChunkName(name, file)) && RunScript(L, 0, 1, 0) == LUA_OK)
         result = std::make_unique<qV_DataScriptFunction>(std::make_shared<qV_LuaScript>(L, state, alive_));
     lua_settop(L, base);
     return result;

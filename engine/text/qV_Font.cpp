@@ -1,4 +1,5 @@
 #include "engine/text/qV_Font.h"
+#include "engine/fs/qV_MissingFileText.h"
 
 #include "engine/core/Log.h"
 #include "engine/core/qV_Engine.h"
@@ -66,7 +67,8 @@ bool qV_Font::Load(const std::string& resourceName) {
     }
     qV_RenderFiles::SetQuiet(wasQuiet);
     if (!any) {
-        Log("Error: font %s could not find \"%s\" file to load!", name.c_str(), resourceName.c_str());
+        Log("Error: font %s could not find \"%s\" file to load!%s", name.c_str(), resourceName.c_str(),
+            qV_MissingFileText(resourceName, {".qvfnt", "_b.qvfnt", "_i.qvfnt", "_bi.qvfnt"}).c_str());
         return false;
     }
     name = resourceName;

@@ -225,7 +225,9 @@ TEST_F(AnimLoading, BinaryFilesWinOverXmlAndDamagedOnesLogOneLine) {
         {"assets/anims/missing", 1, "Error: file not found assets/anims/missing.xml."},
         {"assets/anims/other", 0, ""},
         {"assets/anims/flashless", 0, ""},
-        {"assets/anims/bad", 0, ""},
+        // Unreadable XML names the file and line (the author must learn why
+        // nothing shows).
+        {"assets/anims/bad", 1, "Error: animation assets/anims/bad.xml:1: "},
     };
     for (const Case& c : cases) {
         LogCapture log;

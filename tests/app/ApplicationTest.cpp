@@ -437,7 +437,10 @@ TEST_F(ApplicationScriptTest, EndlessStartIsStoppedAndTheSaverGoesOn) {
     app.OnStart();
     app.OnProcess(Step(0.016f));
     EXPECT_TRUE(app.HasStarted());
-    EXPECT_TRUE(log.Contains("Error: a script call ran longer than 0.2 s and was stopped."));
+    // Named at the loop's own line, not at the call that entered it.
+    EXPECT_TRUE(log.Contains(
+        "Error: a script call ran longer than 0.2 s and was stopped. It was running at script:1."))
+        << ::testing::PrintToString(log.Lines());
     EXPECT_TRUE(log.Contains("Handle_Script_Error sError = "));
     // The next frame runs scripts as usual.
     EXPECT_EQ(EvalString("frames = frames + 1 return frames"), "1");

@@ -90,7 +90,7 @@ TEST(FpsOverlayTest, TextAndItsCells) {
     EXPECT_EQ(lowest, qG_FpsOverlay::kGlyphHeight - 1);
     EXPECT_EQ(rightmost, 4 + 1);
     EXPECT_EQ(width, 2 * (qG_FpsOverlay::kGlyphWidth + 1) - 1);
-    EXPECT_EQ(qG_ForEachFpsCell("?", [&](qG_FpsCell) { ADD_FAILURE() << "no glyph, no cells"; }),
+    EXPECT_EQ(qG_ForEachFpsCell("~", [&](qG_FpsCell) { ADD_FAILURE() << "no glyph, no cells"; }),
               qG_FpsOverlay::kGlyphWidth);
     EXPECT_EQ(qG_ForEachFpsCell("", [](qG_FpsCell) {}), 0);
 }

@@ -124,6 +124,7 @@ TEST_F(FsTest, StringFilesLoadThroughTheFileManager) {
     EXPECT_THAT(log.Lines(),
                 testing::ElementsAre("Error: file not found assets/strings/none.xml.",
                                      "Error: can't load assets/strings/none.xml",
-                                     "Error: can't parse assets/strings/bad.xml",
+                                     "Error: can't parse assets/strings/bad.xml: assets/strings/bad.xml:1: "
+                                     "mismatched element (XMLElement name=table)",
                                      "Error: root element 'strings' not found assets/strings/wrong.xml"));
 }

@@ -264,8 +264,10 @@ TEST_F(SoundHub, AShortSoundFinishesByItselfAndALoopingOneDoesNot) {
 TEST_F(SoundHub, MissingFilesAndTestModeAndBadFiles) {
     LogCapture log;
     hub->Play("assets/snd/nothing", "x", false, false, 0.0f);
-    EXPECT_EQ(log.Lines(),
-              std::vector<std::string>{"Error:: sound could not find \"assets/snd/nothing\" file!"});
+    EXPECT_EQ(
+        log.Lines(),
+        std::vector<std::string>{
+            "Error:: sound could not find \"assets/snd/nothing\" file! (tried assets/snd/nothing.ogg)"});
     log.Clear();
     dir.Write("game/assets/snd/bad.ogg", std::string("OggS but not really a sound file"));
     hub->Play("assets/snd/bad", "x", false, false, 0.0f);

@@ -114,8 +114,9 @@ TEST_F(ModuleLoad, ErrorLineNumbersAreTheFilesOwn) {
     EXPECT_FALSE(hub->RunString("Lines.f()"));
     EXPECT_TRUE(log.Contains(":3: on three")) << testing::PrintToString(log.Lines());
     Run(R"lua(qv.mod.Load("assets/mods/compile"))lua");
+    // Named by the file, as an editor finds it.
     EXPECT_TRUE(log.Contains("Error: module dummymodule try to compile - lua error: "
-                             "[string \"dummymodule\"]:3:"))
+                             "assets/mods/compile.lua:3:"))
         << testing::PrintToString(log.Lines());
 }
 

@@ -45,8 +45,10 @@ TEST_F(ModuleXml, NameFallsBackToThePathAndFailuresLogOneLine) {
     struct Bad {
         const char* xml;
         const char* message;
-    } bad[] = {{"<module><objs>", "[qV][Module] Error while parsing assets/x/y file"},
-               {"", "[qV][Module] Error while parsing assets/x/y file"},
+    } bad[] = {{"<module><objs>",
+                "[qV][Module] Error while parsing assets/x/y file: assets/x/y.xml:1: mismatched "
+                "element (XMLElement name=objs)"},
+               {"", "[qV][Module] Error while parsing assets/x/y file: assets/x/y.xml: empty document"},
                {"<modules/>", "[qV][Module] Error: assets/x/y file not valid module file"}};
     for (const Bad& b : bad) {
         qV_Module n;

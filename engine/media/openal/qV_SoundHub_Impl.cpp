@@ -1,4 +1,5 @@
 #include "engine/media/openal/qV_SoundHub_Impl.h"
+#include "engine/fs/qV_MissingFileText.h"
 
 #include "engine/core/Log.h"
 #include "engine/core/qV_Engine.h"
@@ -52,7 +53,8 @@ void qV_SoundHub_Impl::Play(const std::string& file, const std::string& tag, boo
     if (file.empty() || EngineInTestMode()) return;
     qV_FileManager* files = qV_Engine().fileManager;
     if (!files || !files->Exists(file + ".ogg")) {
-        Log("Error:: sound could not find \"%s\" file!", file.c_str());
+        Log("Error:: sound could not find \"%s\" file!%s", file.c_str(),
+            qV_MissingFileText(file, {".ogg"}).c_str());
         return;
     }
     // Without an output the engine runs silent (logged once, at start).

@@ -1,4 +1,5 @@
 #include "engine/media/video/qV_VideoImpl_Ogg.h"
+#include "engine/fs/qV_MissingFileText.h"
 
 #include "engine/core/Log.h"
 #include "engine/core/qV_Engine.h"
@@ -15,7 +16,8 @@ bool qV_VideoImpl_Ogg::Open(const std::string& name) {
     qV_FileManager* files = qV_Engine().fileManager;
     std::shared_ptr<qV_InStreamInterface> video, zalpha, oggalpha;
     if (!files || files->OpenStream(name + ".ogg", video) != 0 || !video) {
-        Log("Error: video %s could not find \"%s\" ogg file!", owner_.c_str(), name.c_str());
+        Log("Error: video %s could not find \"%s\" ogg file!%s", owner_.c_str(), name.c_str(),
+            qV_MissingFileText(name, {".ogg"}).c_str());
         return false;
     }
     std::string alphaFile = name + ".zalpha";

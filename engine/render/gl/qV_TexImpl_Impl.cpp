@@ -1,4 +1,5 @@
 #include "engine/render/gl/qV_TexImpl_Impl.h"
+#include "engine/fs/qV_MissingFileText.h"
 
 #include "engine/core/Log.h"
 #include "engine/render/qV_ImageHelper.h"
@@ -49,8 +50,14 @@ bool qV_TexImpl_Impl::LoadFromFile(const std::string& name) {
         image.path = jpg;
         decoded = qV_ImageHelper::DecodeJPEG(bytes.data(), bytes.size(), image);
     }
+    if (!decoded && !image.path.empty()) {
+        // The file is there but unusable: its decoder said why just before.
+        Log("Error: texture \"%s\" could not use %s (see the line above).", name.c_str(), image.path.c_str());
+        return false;
+    }
     if (!decoded) {
-        Log("Error: texture could not find \"%s\" file!", name.c_str());
+        Log("Error: texture could not find \"%s\" file!%s", name.c_str(),
+            qV_MissingFileText(name, {".png", ".jpg"}).c_str());
         return false;
     }
     return CreateFromImage(image, fromPng, name);

@@ -1,9 +1,11 @@
 // qv.obj and qv.reshub: scene objects by name.
 
 #include "engine/core/Log.h"
+#include "engine/core/qV_DevChecks.h"
 #include "engine/core/qV_Engine.h"
 #include "engine/render/qV_ResHub.h"
 #include "engine/scene/qV_Object.h"
+#include "engine/scene/qV_PropertyCheck.h"
 #include "engine/scene/qV_Registries.h"
 #include "engine/scene/qV_Scene.h"
 #include "engine/script/api/qV_ApiArgs.h"
@@ -40,9 +42,12 @@ class NativeWork {
 
 using qv_api::Arg;
 
-qV_Object* ObjectArg(const qV_DataArray& args, uint32_t index) {
+qV_Object* ObjectArg(const qV_DataArray& args, uint32_t index, const char* role = "object") {
     if (index >= args.Size()) return nullptr;
-    return FindObject(Arg(args, index).GetString());
+    const std::string name = Arg(args, index).GetString();
+    qV_Object* object = FindObject(name);
+    if (!object) qV_WarnUnknownObject(name, role);
+    return object;
 }
 
 using qv_api::CallbackArg;
@@ -62,7 +67,10 @@ qV_Object* Storage() {
 void ObjSet(const qV_DataArray& args, void*, qV_DataArray&) {
     qV_Object* object = ObjectArg(args, 0);
     if (!object) return;
-    if (const qV_DataTable* table = TableArg(args, 1, "qv.obj.Set")) object->SetParams(*table);
+    if (const qV_DataTable* table = TableArg(args, 1, "qv.obj.Set")) {
+        qV_CheckPropertyNames(*object, *table);
+        object->SetParams(*table);
+    }
 }
 
 void ObjMultiSet(const qV_DataArray& args, void*, qV_DataArray&) {
@@ -84,9 +92,11 @@ void ObjMultiSet(const qV_DataArray& args, void*, qV_DataArray&) {
         if (work.MustStop()) return;
         const qV_DataArray* entry = pair ? pair->AsArray() : nullptr;
         if (!entry || entry->Size() < 2) continue;
-        qV_Object* object = FindObject(Arg(*entry, 0).GetString());
+        qV_Object* object = ObjectArg(*entry, 0);
         const qV_DataTable* table = Arg(*entry, 1).AsTable();
-        if (object && table) object->SetParams(*table);
+        if (!object || !table) continue;
+        qV_CheckPropertyNames(*object, *table);
+        object->SetParams(*table);
     }
 }
 
@@ -100,7 +110,7 @@ void ObjGet(const qV_DataArray& args, void*, qV_DataArray& results) {
 
 void ObjAttach(const qV_DataArray& args, void*, qV_DataArray&) {
     qV_Object* child = ObjectArg(args, 0);
-    qV_Object* parent = ObjectArg(args, 1);
+    qV_Object* parent = ObjectArg(args, 1, "parent object");
     if (child && parent) parent->AttachChild(child);
 }
 
@@ -164,6 +174,7 @@ void ObjAnimate(const qV_DataArray& args, void*, qV_DataArray&) {
             Log("Error: qv.obj.Animate: kind %d needs a property name", kind);
             return;
         }
+        qV_CheckAnimatedProperty(*object, paramName);
         object->Animate(paramName, loop, callback, keys);
     } else {
         object->Animate(kind, loop, relative, callback, keys);
@@ -195,8 +206,21 @@ void ObjStartDrag(const qV_DataArray& args, void*, qV_DataArray&) {
 void ObjCreate(const qV_DataArray& args, void*, qV_DataArray&) {
     qV_Object* storage = Storage();
     if (!storage || args.Size() < 2) return;
-    qV_Object* object = CreateObjectOfType(Arg(args, 1).GetString());
-    if (!object) return;
+    const std::string kind = Arg(args, 1).GetString();
+    qV_Object* object = CreateObjectOfType(kind);
+    if (!object) {
+        if (!TypeRegistry().count(kind)) {
+            std::vector<std::string> kinds;
+            for (const auto& entry : TypeRegistry())
+                kinds.push_back(entry.first);
+            // Always said: without it the game just misses an object.
+            Log("Error: qv.obj.Create: '%s' is no object kind%s; the kinds are obj, spr, text, anim, "
+                "partsys, "
+                "video, grid and timer.",
+                kind.c_str(), qV_DidYouMean(kind, kinds).c_str());
+        }
+        return;
+    }
     object->SetName(Arg(args, 0).GetString());
     storage->AttachChild(object);
 }
