@@ -53,7 +53,9 @@ constexpr int kRefusedExitCode = 4;
 // Savers are stopped with SIGTERM: leave through Quit() so everything shuts
 // down in order, and within a bounded time whatever gets stuck.
 void HandleTerminationSignal(int signalNumber) {
-    qV_ArmQuitWatchdog();
+    // The main thread leaves at its next frame; if native work holds it
+    // longer, the watchdog's thread leaves for it.
+    qV_ArmTerminationExit();
     Quovix_Impl::RequestQuitFromSignal();
     // A script caught in a loop never returns to the main loop: stop it.
     qV_ScriptHub::RequestInterrupt();

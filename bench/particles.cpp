@@ -48,4 +48,30 @@ void BM_ParticleFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_ParticleFrame)->Unit(benchmark::kMillisecond);
 
+// One curve evaluation over a number of keys: by search (what particles
+// use) and by the scan it replaced. The hostile case is many keys at one
+// time, which the scan walked for every particle and curve.
+SParam CrowdedCurve(int64_t keys) {
+    SParam curve;
+    for (int64_t i = 0; i < keys; ++i) {
+        auto point = std::make_unique<SPoint>();
+        point->t = i + 1 < keys ? 0.0f : 1.0f;
+        point->v = static_cast<float>(i % 7);
+        curve.points.push_back(std::move(point));
+    }
+    curve.UpdateConstant();
+    return curve;
+}
+
+template <float (*Evaluation)(const SParam&, float)> void BM_CurveEvaluation(benchmark::State& state) {
+    const SParam curve = CrowdedCurve(state.range(0));
+    float t = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(Evaluation(curve, t));
+        t = t < 0.9f ? t + 0.01f : 0.0f;
+    }
+}
+BENCHMARK_TEMPLATE(BM_CurveEvaluation, Evaluate)->Arg(2)->Arg(8)->Arg(50000);
+BENCHMARK_TEMPLATE(BM_CurveEvaluation, EvaluateByScan)->Arg(2)->Arg(8)->Arg(50000);
+
 } // namespace

@@ -2,7 +2,6 @@
 // Emitter systems ("rnd") get every curve evaluated and every emitter copied
 // and linked; legacy systems ("xal") are warmed up, run, drawn and stopped.
 #include "engine/particles/qV_PartSysImpl_Rnd.h"
-#include "engine/particles/qV_PartSysImpl_Xal.h"
 #include "fuzz/FuzzPartSys.h"
 #include "fuzz/FuzzQuiet.h"
 
@@ -12,27 +11,6 @@
 #include <cstdint>
 #include <cstring>
 
-namespace {
-
-class NullRender : public qV_Render {
-  public:
-    void DrawLine(float, float, float, float, qV_Color, const qV_DrawParams&) override {}
-};
-
-void ExerciseLegacy(const tinyxml2::XMLElement& root) {
-    qV_PartSysImpl_Xal system;
-    system.LoadXml(root);
-    for (float dt : {0.0f, 1.0f / 60, 0.5f, 1.0f / 60})
-        system.Update(dt);
-    NullRender render;
-    system.Render(render, qV_DrawParams{});
-    system.Stop(false);
-    system.Update(1.0f / 60);
-    system.Stop(true);
-}
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     QuietFuzzLog();
     tinyxml2::XMLDocument doc;
@@ -41,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!root) return 0;
     const char* type = root->Attribute("type");
     if (type && std::strcmp(type, "xal") == 0) {
-        ExerciseLegacy(*root);
+        ExerciseLegacyPartSys(*root);
         return 0;
     }
     qV_PartSysImpl_Rnd system;

@@ -141,6 +141,16 @@ std::unique_ptr<qV_PartSysImpl_Rnd> MakeParticles(const SAnimObject& s, const qV
     return system;
 }
 
+// What an instance of the object and its children takes (the text objects
+// they make included; nested particle systems charge their own records).
+size_t InstanceBytes(const SAnimObject& source) {
+    constexpr size_t kTextBytes = sizeof(qV_Text) + 512;
+    size_t bytes = sizeof(qV_ComplexInstance) + (source.hasText ? kTextBytes : 0);
+    for (const SAnimObject& child : source.children)
+        bytes += InstanceBytes(child);
+    return bytes;
+}
+
 qV_ComplexInstance MakeInstance(const SAnimObject& source, const qV_ComplexAnimRes& res) {
     qV_ComplexInstance instance;
     instance.source = &source;
@@ -203,6 +213,8 @@ bool qV_AnimImpl_Complex::LoadBinary(qV_ByteReader& reader) {
 }
 
 void qV_AnimImpl_Complex::Adopt(std::shared_ptr<qV_ComplexAnimRes> res) {
+    // The records stay in the content budget while the resource lives.
+    if (!res->share.Grow(res->RecordBytes(), "complex animation " + res->name)) return;
     if (qV_ResHub* hub = qV_Engine().resHub) hub->Add(res->name, res);
     SetResource(std::move(res));
 }
@@ -225,8 +237,15 @@ void qV_AnimImpl_Complex::Instantiate(const std::string& name) {
     loopOffsets_.clear();
     hasFunction_ = false;
     function_ = SFunction{};
+    playShare_.Release();
     const SFunction* found = resource_ ? resource_->FindFunction(name) : nullptr;
     if (!found) return;
+    // Each animation plays its own copy of the function and of the objects
+    // it animates: charged like the records they come from.
+    size_t bytes = qV_ComplexAnimRes::FunctionBytes(*found);
+    for (const auto& [id, entry] : found->objects)
+        if (const SAnimObject* top = resource_->FindTopLevelById(id)) bytes += InstanceBytes(*top);
+    if (!playShare_.Grow(bytes, "function " + name + " of complex animation " + resource_->name)) return;
     function_ = *found;
     hasFunction_ = true;
     for (const auto& [tag, value] : valueOverrides_)
@@ -235,9 +254,8 @@ void qV_AnimImpl_Complex::Instantiate(const std::string& name) {
         ApplyTextOverride(tag, text);
     for (const auto& [id, entry] : function_.objects) {
         // Only top-level objects are played on their own.
-        auto top = std::find_if(resource_->objects.begin(), resource_->objects.end(),
-                                [id = id](const SAnimObject& o) { return o.objectId == id; });
-        if (top == resource_->objects.end()) continue;
+        const SAnimObject* top = resource_->FindTopLevelById(id);
+        if (!top) continue;
         instances_.push_back(MakeInstance(*top, *resource_));
     }
     std::stable_sort(instances_.begin(), instances_.end(),

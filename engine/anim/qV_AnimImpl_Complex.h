@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 // One played copy of a resource object: the resource record it plays and
@@ -112,8 +113,9 @@ class qV_AnimImpl_Complex : public qV_AnimImpl {
     std::shared_ptr<qV_ComplexAnimRes> resource_;
     bool calcType_ = false;
     bool hasFunction_ = false;
-    SFunction function_; // a private copy of the function being played
-    std::map<const SAnimLine*, float> loopOffsets_;
+    SFunction function_;                                      // a private copy of the function being played
+    qV_ContentShare playShare_;                               // that copy and the instances made for it
+    std::unordered_map<const SAnimLine*, float> loopOffsets_; // by track, looked up every frame
     std::vector<qV_ComplexInstance> instances_;
     std::map<uint16_t, qV_ComplexInstance*> instanceMap_;
     float time_ = 0;

@@ -6,6 +6,7 @@
 #include "engine/anim/qV_AnimImpl_Frame.h"
 #include "engine/bus/qV_MessageId.h"
 #include "engine/core/Log.h"
+#include "engine/core/qV_ContentBudget.h"
 #include "engine/core/qV_Engine.h"
 #include "engine/core/qV_FrameTime.h"
 #include "engine/fs/qV_FileManager.h"
@@ -88,6 +89,10 @@ void qV_Animation::CreateFromCache(const std::shared_ptr<qV_Resource>& cached) {
 void qV_Animation::CreateFromBinary(const std::string& path) {
     std::vector<uint8_t> bytes;
     if (qV_Engine().fileManager->ReadFile(path, bytes) != 0) return;
+    // Records take many times the bytes they are read from: what they can
+    // take is charged while they are read.
+    qV_ContentShare reading;
+    if (!reading.Grow(bytes.size() * qV_ComplexAnimRes::kBinaryExpansion, "animation " + path)) return;
     qV_ByteBuffer buffer(std::move(bytes));
     qV_ByteReader reader(buffer);
     std::string kind;
@@ -109,8 +114,11 @@ void qV_Animation::CreateFromBinary(const std::string& path) {
 void qV_Animation::CreateFromXml(const std::string& path) {
     std::vector<uint8_t> bytes;
     if (qV_Engine().fileManager->ReadFile(path, bytes) != 0) return;
+    const char* text = reinterpret_cast<const char*>(bytes.data());
+    qV_ContentShare parsing;
+    if (!parsing.Grow(qV_ContentBudget::XmlParseBytes(text, bytes.size()), "animation " + path)) return;
     tinyxml2::XMLDocument document;
-    if (document.Parse(reinterpret_cast<const char*>(bytes.data()), bytes.size()) != tinyxml2::XML_SUCCESS) {
+    if (document.Parse(text, bytes.size()) != tinyxml2::XML_SUCCESS) {
         Log("Error: animation %s", qV_XmlErrorText(path, document).c_str());
         return;
     }

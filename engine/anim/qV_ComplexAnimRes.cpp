@@ -1,6 +1,6 @@
 #include "engine/anim/qV_ComplexAnimRes.h"
 
-#include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -14,20 +14,34 @@ const std::map<std::string, int32_t>& TrackChannels() {
     return names;
 }
 
-const SAnimObject* FindDepthFirst(const std::vector<SAnimObject>& list, const std::string& name) {
-    for (const SAnimObject& object : list) {
-        if (object.name == name) return &object;
-        if (const SAnimObject* found = FindDepthFirst(object.children, name)) return found;
-    }
-    return nullptr;
+// Every object of a subtree in depth-first order, the first of a name or id
+// kept. Nesting is bounded by the readers.
+template <class Index> void IndexDepthFirst(const SAnimObject& object, Index& index) {
+    index.anyByName.emplace(object.name, &object);
+    index.anyById.emplace(object.objectId, &object);
+    for (const SAnimObject& child : object.children)
+        IndexDepthFirst(child, index);
 }
 
-const SAnimObject* FindIdDepthFirst(const std::vector<SAnimObject>& list, uint16_t id) {
-    for (const SAnimObject& object : list) {
-        if (object.objectId == id) return &object;
-        if (const SAnimObject* found = FindIdDepthFirst(object.children, id)) return found;
-    }
-    return nullptr;
+size_t ObjectBytes(const SAnimObject& o) {
+    size_t bytes = sizeof(SAnimObject) + o.name.size() + o.resName.size() + o.resTag.size() +
+                   o.blurTag.size() + o.grayscaleTag.size() + o.textWidthTag.size() + o.textHeightTag.size() +
+                   o.animTag.size() + o.text.fontFile.size() + o.particles.xml.size() +
+                   o.particles.bytes.size() + o.dependParams.size() * sizeof(SDependendParam) +
+                   o.gridIndices.size() * sizeof(uint16_t);
+    for (const SAnimObject& child : o.children)
+        bytes += ObjectBytes(child);
+    return bytes;
+}
+
+size_t TrackBytes(const SAnimLine& track) {
+    size_t bytes = sizeof(SAnimLine) + track.keys.size() * sizeof(SFrame) +
+                   track.textKeys.size() * sizeof(STextFrame) + track.triangles.size() * sizeof(STriangle);
+    for (const SFrame& key : track.keys)
+        bytes += key.grid.vertices.size() * sizeof(SVertex) + key.tag.size();
+    for (const STextFrame& key : track.textKeys)
+        bytes += key.text.size() + key.tag.size();
+    return bytes;
 }
 
 template <class V>
@@ -68,18 +82,37 @@ float qV_ConvertChannelValue(int32_t channel, float stored) {
     }
 }
 
+void qV_ComplexAnimRes::UpdateIndex() const {
+    if (index_.base != objects.data() || index_.count > objects.size()) index_ = Index{objects.data()};
+    for (; index_.count < objects.size(); ++index_.count) {
+        const SAnimObject& object = objects[index_.count];
+        index_.topByName.emplace(object.name, &object);
+        index_.topById.emplace(object.objectId, &object);
+        IndexDepthFirst(object, index_);
+    }
+}
+
 const SAnimObject* qV_ComplexAnimRes::FindObject(const std::string& name) const {
-    for (const SAnimObject& object : objects)
-        if (object.name == name) return &object;
-    return FindDepthFirst(objects, name);
+    UpdateIndex();
+    if (auto top = index_.topByName.find(name); top != index_.topByName.end()) return top->second;
+    auto any = index_.anyByName.find(name);
+    return any == index_.anyByName.end() ? nullptr : any->second;
 }
 
 const SAnimObject* qV_ComplexAnimRes::FindObjectById(uint16_t id) const {
-    return FindIdDepthFirst(objects, id);
+    UpdateIndex();
+    auto any = index_.anyById.find(id);
+    return any == index_.anyById.end() ? nullptr : any->second;
 }
 
 SAnimObject* qV_ComplexAnimRes::FindObjectById(uint16_t id) {
-    return const_cast<SAnimObject*>(FindIdDepthFirst(objects, id));
+    return const_cast<SAnimObject*>(std::as_const(*this).FindObjectById(id));
+}
+
+const SAnimObject* qV_ComplexAnimRes::FindTopLevelById(uint16_t id) const {
+    UpdateIndex();
+    auto top = index_.topById.find(id);
+    return top == index_.topById.end() ? nullptr : top->second;
 }
 
 const SFunction* qV_ComplexAnimRes::FindFunction(const std::string& name) const {
@@ -88,8 +121,7 @@ const SFunction* qV_ComplexAnimRes::FindFunction(const std::string& name) const 
 }
 
 void qV_ComplexAnimRes::RegisterObject(const SAnimObject& object, bool overwrite) {
-    if (!object.resName.empty() &&
-        std::find(resourceNames.begin(), resourceNames.end(), object.resName) == resourceNames.end())
+    if (!object.resName.empty() && resourceNameSet_.insert(object.resName).second)
         resourceNames.push_back(object.resName);
     Put(resourceTags, object.resTag, object.resName, overwrite);
     Put(blurTags, object.blurTag, object.blur, overwrite);
@@ -104,6 +136,37 @@ void qV_ComplexAnimRes::RegisterValueTag(const std::string& tag, float value, bo
 
 void qV_ComplexAnimRes::RegisterTextTag(const std::string& tag, const std::string& text, bool overwrite) {
     Put(textTags, tag, text, overwrite);
+}
+
+size_t qV_ComplexAnimRes::FunctionBytes(const SFunction& function) {
+    // A map node costs about three pointers and a colour besides its value.
+    size_t bytes = sizeof(SFunction) + function.name.size();
+    for (const auto& [id, entry] : function.objects) {
+        bytes += sizeof(entry) + 4 * sizeof(void*);
+        for (const SAnimLine& track : entry.tracks)
+            bytes += TrackBytes(track);
+    }
+    return bytes;
+}
+
+size_t qV_ComplexAnimRes::RecordBytes() const {
+    size_t bytes = sizeof(qV_ComplexAnimRes);
+    for (const SAnimObject& object : objects)
+        bytes += ObjectBytes(object);
+    for (const auto& [name, function] : functions)
+        bytes += name.size() + FunctionBytes(function);
+    // Tags, names and fonts: a map node and its texts each.
+    constexpr size_t kNode = 4 * sizeof(void*) + sizeof(std::string);
+    for (const auto& [tag, text] : textTags)
+        bytes += kNode + tag.size() + text.size() + sizeof(std::string);
+    for (const auto& [tag, name] : resourceTags)
+        bytes += kNode + tag.size() + name.size() + sizeof(std::string);
+    bytes += (valueTags.size() + blurTags.size() + grayscaleTags.size() + textWidthTags.size() +
+              textHeightTags.size() + fonts.size()) *
+             (kNode + sizeof(float));
+    for (const std::string& name : resourceNames)
+        bytes += 2 * (sizeof(std::string) + name.size()) + kNode;
+    return bytes;
 }
 
 std::string qV_ComplexAnimRes::FontFileOf(uint8_t fontId) const {

@@ -127,31 +127,21 @@ qV_Config::qV_Config(std::shared_ptr<qV_Data> document) : root(std::move(documen
 }
 
 qV_DataPtr qV_Config::LoadConfig(const std::string& basePath) {
-    qV_DataPtr document;
     qV_FileManager* fm = qV_Engine().fileManager;
-    std::vector<uint8_t> bytes;
-    if (fm && fm->ReadFile(basePath + ".json", bytes) == 0) {
-        // Parsed values take many times the text's size: a configuration is
-        // small, so anything larger is taken for hostile and left out.
-        if (bytes.size() > kMaxFileBytes)
-            Log("Error: %s.json is %zu bytes, more than a configuration may have (%zu); it is ignored.",
-                basePath.c_str(), bytes.size(), kMaxFileBytes);
-        else
-            document = qV_JsonParser().Parse(
-                std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
-                basePath + ".json");
-        // The parser named the place; what it costs the game is said here.
-        if (!document)
-            Log("Error: %s.json is not valid JSON, so none of its settings are used (no string files, "
-                "default "
-                "limits); fix the place named above.",
-                basePath.c_str());
-    }
+    // Parsed values take many times the text's size: a configuration is
+    // small, so a larger file is taken for hostile and left out unread.
+    qV_DataPtr document = qV_JsonParser::LoadJson(basePath + ".json", "a configuration");
+    // The parser or the size check named the place; what it costs the game
+    // is said here.
+    if (!document && fm && fm->Exists(basePath + ".json"))
+        Log("Error: %s.json could not be used, so none of its settings apply (no string files, default "
+            "limits); fix the place named above.",
+            basePath.c_str());
     if (!document) document = std::make_unique<qV_DataTable>();
 
     const std::string overlayPath = StringOf(Walk(document.get(), "Quovix.dev.config"), "");
     if (!overlayPath.empty() && fm && fm->Exists(overlayPath + ".json")) {
-        qV_DataPtr overlay = qV_JsonParser::LoadJson(overlayPath + ".json");
+        qV_DataPtr overlay = qV_JsonParser::LoadJson(overlayPath + ".json", "a configuration");
         if (const qV_DataTable* members = overlay ? overlay->AsTable() : nullptr)
             for (const auto& [key, value] : members->entries)
                 if (value) SetIn(document.get(), key, *value);

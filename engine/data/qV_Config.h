@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/data/qV_Data.h"
+#include "engine/data/qV_JsonParser.h"
 
 #include <memory>
 #include <string>
@@ -33,8 +34,8 @@ class qV_Config {
     static constexpr int kMaxPlaceholderDepth = 16;
     static constexpr int kMaxPlaceholderLookups = 4096;
     static constexpr size_t kMaxExpandedLength = 1u << 20;
-    // Larger configuration files are ignored (logged).
-    static constexpr size_t kMaxFileBytes = size_t{1} << 20;
+    // Larger configuration files are ignored (logged) before they are read.
+    static constexpr size_t kMaxFileBytes = qV_JsonParser::kMaxFileBytes;
 
   private:
     std::shared_ptr<qV_Data> root;

@@ -1,6 +1,7 @@
 #include "engine/data/qV_JsonParser.h"
 
 #include "engine/core/Log.h"
+#include "engine/core/qV_ContentBudget.h"
 #include "engine/data/qV_NumberText.h"
 #include "engine/data/qV_Utf8.h"
 
@@ -14,6 +15,10 @@ namespace {
 constexpr int kMaxNesting = 512;
 // The error report quotes at most this much of the offending token.
 constexpr size_t kMaxReportedToken = 500;
+// What one value takes beside its text (the value, its slot in a table or
+// array), and how much is charged to the content budget at a time.
+constexpr size_t kValueBytes = 96;
+constexpr size_t kChargeStep = size_t{256} << 10;
 
 enum TokenType {
     Token_End = 0,
@@ -56,6 +61,22 @@ class JsonReader {
         : begin_(text.data()), end_(text.data() + text.size()), current_(begin_), source_(source) {}
 
     qV_DataPtr ReadValue() {
+        qV_DataPtr value = ReadBareValue();
+        if (value && !Charge(kValueBytes)) return nullptr;
+        return value;
+    }
+
+  private:
+    // Parsed values are charged to the content budget as they are made.
+    bool Charge(size_t bytes) {
+        pending_ += bytes;
+        if (pending_ < kChargeStep) return true;
+        const size_t step = pending_;
+        pending_ = 0;
+        return share_.Grow(step, "JSON values");
+    }
+
+    qV_DataPtr ReadBareValue() {
         Token token = ReadToken();
         switch (token.type) {
         case Token_ObjectBegin:
@@ -64,7 +85,7 @@ class JsonReader {
             return ReadNested(token, &JsonReader::ReadArray);
         case Token_String: {
             std::string text;
-            if (!DecodeString(token, text)) return nullptr;
+            if (!DecodeString(token, text) || !Charge(text.size())) return nullptr;
             return std::make_unique<qV_DataString>(std::move(text));
         }
         case Token_Number:
@@ -81,7 +102,6 @@ class JsonReader {
         }
     }
 
-  private:
     using NestedReader = qV_DataPtr (JsonReader::*)();
 
     qV_DataPtr ReadNested(const Token& opening, NestedReader read) {
@@ -107,7 +127,7 @@ class JsonReader {
                 return nullptr;
             }
             std::string name;
-            if (!DecodeString(token, name)) return nullptr;
+            if (!DecodeString(token, name) || !Charge(name.size())) return nullptr;
             const Token colon = ReadToken();
             if (colon.type != Token_Colon) {
                 Report("Error. qV_JsonParser : Missing ':' after object member name", colon);
@@ -403,6 +423,8 @@ class JsonReader {
     const char* current_;
     std::string_view source_;
     int depth_ = 0;
+    qV_ContentShare share_; // held while the parse runs
+    size_t pending_ = 0;
 };
 
 } // namespace

@@ -15,6 +15,11 @@ class qV_JsonParser {
     [[nodiscard]] qV_DataPtr Parse(std::string_view text, std::string_view source = {});
 
     // Reads the whole file through the file manager and parses it; null when
-    // the file cannot be read or does not parse.
-    [[nodiscard]] static qV_DataPtr LoadJson(const std::string& path);
+    // the file cannot be read or does not parse. Files over kMaxFileBytes
+    // are refused before they are read.
+    [[nodiscard]] static qV_DataPtr LoadJson(const std::string& path, const char* kind = "a JSON document");
+
+    // Every JSON document the program reads is small (configurations);
+    // parsed values take many times their text, so larger files are refused.
+    static constexpr size_t kMaxFileBytes = size_t{1} << 20;
 };

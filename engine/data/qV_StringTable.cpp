@@ -2,6 +2,7 @@
 #include "engine/data/qV_XmlErrorText.h"
 
 #include "engine/core/Log.h"
+#include "engine/core/qV_ContentBudget.h"
 #include "engine/core/qV_Engine.h"
 #include "engine/fs/qV_FileManager.h"
 
@@ -15,10 +16,15 @@ bool qV_StringTable::Load(const std::string& path) {
         Log("Error: can't load %s.xml", path.c_str());
         return false;
     }
-    return LoadFromMemory(path, reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    return qV_GuardedLoad("string file " + path + ".xml", [&] {
+        return LoadFromMemory(path, reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    });
 }
 
 bool qV_StringTable::LoadFromMemory(const std::string& name, const char* data, size_t size) {
+    qV_ContentShare parsing;
+    if (!parsing.Grow(qV_ContentBudget::XmlParseBytes(data, size), "string file " + name + ".xml"))
+        return false;
     tinyxml2::XMLDocument doc(true, tinyxml2::PRESERVE_WHITESPACE);
     if (doc.Parse(data, size) != tinyxml2::XML_SUCCESS) {
         Log("Error: can't parse %s.xml: %s", name.c_str(), qV_XmlErrorText(name + ".xml", doc).c_str());

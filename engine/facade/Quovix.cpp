@@ -343,6 +343,8 @@ void Quovix::FeedSceneSyntheticMove() {
 }
 
 void Quovix::RunScriptFrame() {
+    // Loads that failed in the last frame may be tried again in this one.
+    if (qV_ResHub* resources = qV_Engine().resHub) resources->NewFrame();
     if (qV_ScriptCalls* scripts = qV_Scripts()) scripts->RunDeferredCalls();
 }
 

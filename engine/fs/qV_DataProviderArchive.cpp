@@ -152,49 +152,56 @@ bool qV_DataProviderArchive::Exists(const std::string& path) {
     return entryNames.count(path) != 0;
 }
 
-bool qV_DataProviderArchive::ReadFile(const std::string& path, std::vector<uint8_t>& out) {
+qV_ReadStatus qV_DataProviderArchive::Read(const std::string& path, std::vector<uint8_t>& out,
+                                           const qV_ReadLimit& limit) {
     out.clear();
     const std::string name = qV_PathRules::LowerAscii(qV_PathRules::ForwardSlashes(path));
-    if (!zip_ || entryNames.count(name) == 0) return false;
+    if (!zip_ || entryNames.count(name) == 0) return qV_ReadStatus::kAbsent;
     const auto found = firstByLowerName.find(name);
-    if (found == firstByLowerName.end()) return false;
-    return ReadEntry(name, found->second, out);
+    if (found == firstByLowerName.end()) return qV_ReadStatus::kAbsent;
+    return ReadEntry(name, found->second, out, limit);
 }
 
-bool qV_DataProviderArchive::ReadEntry(const std::string& name, uint64_t index, std::vector<uint8_t>& out) {
+qV_ReadStatus qV_DataProviderArchive::ReadEntry(const std::string& name, uint64_t index,
+                                                std::vector<uint8_t>& out, const qV_ReadLimit& limit) {
     zip_stat_t st;
     if (zip_stat_index(zip_, index, 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE) ||
         !(st.valid & ZIP_STAT_COMP_SIZE)) {
         Log("Error: archive entry %s has no readable header.", name.c_str());
-        return false;
+        return qV_ReadStatus::kAbsent;
     }
     // Header sizes are the archive's word only: bound them by the archive's
     // real size and what deflate can possibly yield before allocating.
-    if (st.comp_size > source_->size || st.size > kMaxEntrySize ||
-        st.size > st.comp_size * kMaxInflateRatio + 1024) {
+    if (st.comp_size > source_->size || st.size > st.comp_size * kMaxInflateRatio + 1024) {
         Log("Error: archive entry %s declares %llu bytes from %llu stored bytes; refused.", name.c_str(),
             static_cast<unsigned long long>(st.size), static_cast<unsigned long long>(st.comp_size));
-        return false;
+        return qV_ReadStatus::kRefused;
     }
+    // Then the limits every file has, before a byte is inflated.
+    if (!SizeAllowed(name, st.size, limit, "archive entry")) return qV_ReadStatus::kRefused;
     // Refused up front: libzip's own refusal of these leaks its entry reader.
     if ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE &&
         !zip_encryption_method_supported(st.encryption_method, 0)) {
         Log("Error: archive entry %s uses an unsupported encryption method %u.", name.c_str(),
             static_cast<unsigned>(st.encryption_method));
-        return false;
+        return qV_ReadStatus::kRefused;
     }
     if ((st.valid & ZIP_STAT_COMP_METHOD) && !zip_compression_method_supported(st.comp_method, 0)) {
         Log("Error: archive entry %s uses an unsupported compression method %d.", name.c_str(),
             static_cast<int>(st.comp_method));
-        return false;
+        return qV_ReadStatus::kRefused;
     }
-    if (!qV_ContentBudget::Fits(static_cast<size_t>(st.size), "archive entry " + name)) return false;
+    if (!qV_GuardedLoad("archive entry " + name, [&] {
+            out.resize(static_cast<size_t>(st.size));
+            return true;
+        }))
+        return qV_ReadStatus::kRefused;
     zip_file_t* file = zip_fopen_index_encrypted(zip_, index, 0, password.c_str());
     if (!file) {
         Log("Error: can't open archive entry %s: %s.", name.c_str(), zip_strerror(zip_));
-        return false;
+        std::vector<uint8_t>().swap(out);
+        return qV_ReadStatus::kAbsent;
     }
-    out.resize(static_cast<size_t>(st.size));
     uint64_t done = 0;
     bool ok = true;
     while (done < st.size) {
@@ -210,6 +217,7 @@ bool qV_DataProviderArchive::ReadEntry(const std::string& name, uint64_t index, 
     if (ok && zip_fread(file, &extra, 1) != 0) ok = false;
     if (!ok) Log("Error: archive entry %s is damaged: %s.", name.c_str(), zip_file_strerror(file));
     zip_fclose(file);
-    if (!ok) out.clear();
-    return ok;
+    if (ok) return qV_ReadStatus::kRead;
+    std::vector<uint8_t>().swap(out);
+    return qV_ReadStatus::kAbsent;
 }

@@ -26,22 +26,24 @@ class qV_DataProviderArchive : public qV_DataProviderBase {
     // Exact, case-sensitive look-up of a stored name.
     bool Exists(const std::string& path) override;
     // Lower-cases the path and turns backslashes into slashes; only entries
-    // stored in lower case are readable.
-    [[nodiscard]] bool ReadFile(const std::string& path, std::vector<uint8_t>& out) override;
+    // stored in lower case are readable. Declared sizes are checked before
+    // anything is inflated.
+    [[nodiscard]] qV_ReadStatus Read(const std::string& path, std::vector<uint8_t>& out,
+                                     const qV_ReadLimit& limit) override;
 
     bool IsOpen() const { return zip_ != nullptr; }
     const std::set<std::string>& EntryNames() const { return entryNames; }
 
-    // Largest entry the reader will inflate, and the deflate ratio no honest
-    // entry can exceed (about 1032:1); declared sizes beyond either are refused.
-    static constexpr uint64_t kMaxEntrySize = 1ull << 30;
+    // The deflate ratio no honest entry can exceed (about 1032:1); declared
+    // sizes beyond it are refused, like those beyond the read's limit.
     static constexpr uint64_t kMaxInflateRatio = 1100;
 
     struct Source; // the archive file as a libzip source over the providers
 
   private:
     void Open(const std::string& archivePath);
-    bool ReadEntry(const std::string& name, uint64_t index, std::vector<uint8_t>& out);
+    qV_ReadStatus ReadEntry(const std::string& name, uint64_t index, std::vector<uint8_t>& out,
+                            const qV_ReadLimit& limit);
 
     ::zip* zip_ = nullptr;
     std::string password;

@@ -1,6 +1,7 @@
 #include "engine/fs/qV_DataProviderBase.h"
 
 #include "engine/core/Log.h"
+#include "engine/core/qV_ContentBudget.h"
 #include "engine/fs/qV_PathRules.h"
 
 #include <cerrno>
@@ -67,24 +68,38 @@ bool qV_DataProviderBase::Exists(const std::string& path) {
     return !native.empty() && NativeExists(native);
 }
 
-bool qV_DataProviderBase::ReadFile(const std::string& path, std::vector<uint8_t>& out) {
-    out.clear();
-    if (!Exists(path)) return false;
-    qV_FilePtr file = NativeOpenRead(path);
-    if (!file) return false;
-    // Only regular files have a meaningful size; a folder opens but is no file.
-    struct stat info {};
-    if (fstat(fileno(file.get()), &info) != 0 || !S_ISREG(info.st_mode)) return false;
-    if (fseeko(file.get(), 0, SEEK_END) != 0) return false;
-    const off_t size = ftello(file.get());
-    if (size <= 0) return false;
-    std::rewind(file.get());
-    out.resize(static_cast<size_t>(size));
-    if (std::fread(out.data(), static_cast<size_t>(size), 1, file.get()) != 1) {
-        out.clear();
+bool qV_DataProviderBase::SizeAllowed(const std::string& path, uint64_t size, const qV_ReadLimit& limit,
+                                      const char* noun) {
+    if (size > limit.maxBytes) {
+        Log("Error: %s is %llu bytes, more than %s may have (%llu); refused.", path.c_str(),
+            static_cast<unsigned long long>(size), limit.kind,
+            static_cast<unsigned long long>(limit.maxBytes));
         return false;
     }
-    return true;
+    return qV_ContentBudget::Fits(static_cast<size_t>(size), std::string(noun) + " " + path);
+}
+
+qV_ReadStatus qV_DataProviderBase::Read(const std::string& path, std::vector<uint8_t>& out,
+                                        const qV_ReadLimit& limit) {
+    out.clear();
+    if (!Exists(path)) return qV_ReadStatus::kAbsent;
+    qV_FilePtr file = NativeOpenRead(path);
+    if (!file) return qV_ReadStatus::kAbsent;
+    // The size comes from the file system before anything is read: only
+    // regular files get this far, and their size is what a read would give.
+    struct stat info {};
+    if (fstat(fileno(file.get()), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size <= 0)
+        return qV_ReadStatus::kAbsent;
+    const auto size = static_cast<uint64_t>(info.st_size);
+    if (!SizeAllowed(path, size, limit)) return qV_ReadStatus::kRefused;
+    if (!qV_GuardedLoad("file " + path, [&] {
+            out.resize(static_cast<size_t>(size));
+            return true;
+        }))
+        return qV_ReadStatus::kRefused;
+    if (std::fread(out.data(), out.size(), 1, file.get()) == 1) return qV_ReadStatus::kRead;
+    std::vector<uint8_t>().swap(out);
+    return qV_ReadStatus::kAbsent;
 }
 
 qV_FilePtr qV_DataProviderBase::OpenFile(const std::string& path) {

@@ -54,10 +54,16 @@ bool qV_FileManager::Exists(const std::string& path) {
     return LastToFirst(readProviders, [&](qV_DataProviderBase& p) { return p.Exists(path); });
 }
 
-int qV_FileManager::ReadFile(const std::string& path, std::vector<uint8_t>& out) {
+int qV_FileManager::ReadFile(const std::string& path, std::vector<uint8_t>& out, const qV_ReadLimit& limit) {
     out.clear();
-    if (LastToFirst(readProviders, [&](qV_DataProviderBase& p) { return p.ReadFile(path, out); })) return 0;
+    qV_ReadStatus status = qV_ReadStatus::kAbsent;
+    LastToFirst(readProviders, [&](qV_DataProviderBase& p) {
+        status = p.Read(path, out, limit);
+        return status != qV_ReadStatus::kAbsent;
+    });
+    if (status == qV_ReadStatus::kRead) return 0;
     out.clear();
+    if (status == qV_ReadStatus::kRefused) return 1;
     if (!quiet) Log("Error: file not found %s.", path.c_str());
     return 1;
 }

@@ -33,8 +33,11 @@ class qV_FileManager {
     bool IsQuiet() const { return quiet; }
 
     bool Exists(const std::string& path);
-    // 0 with the bytes, or 1 after "Error: file not found %s." (unless quiet).
-    [[nodiscard]] int ReadFile(const std::string& path, std::vector<uint8_t>& out);
+    // 0 with the bytes, or 1 after "Error: file not found %s." (unless
+    // quiet). A file beyond the limit or the content budget is refused
+    // before it is read: 1 after that one line, and no other provider asked.
+    [[nodiscard]] int ReadFile(const std::string& path, std::vector<uint8_t>& out,
+                               const qV_ReadLimit& limit = {});
     // 0 with the first non-empty native path, or 1.
     int ResolvePath(const std::string& path, std::string& native);
     int OpenFile(const std::string& path, qV_FilePtr& out);

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "engine/core/qV_ContentBudget.h"
+
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct qV_SubtitleEntry {
@@ -12,8 +15,12 @@ struct qV_SubtitleEntry {
 // "HH:MM:SS,mmm --> HH:MM:SS,mmm", one text line holding a string id and an
 // empty line. Every time line gives an entry with the line after it, so a
 // block missing its empty line does not take its neighbour with it; lines
-// elsewhere are passed over. Carriage returns are ignored.
-std::vector<qV_SubtitleEntry> qV_ParseSubtitles(const std::string& text);
+// elsewhere are passed over. Carriage returns are ignored. Lines are read
+// one at a time, so a file of nothing but line feeds costs no memory; with
+// a share given, it is replaced by the entries' charge, and the parse gives
+// nothing (after one log line) when they do not fit the content budget.
+std::vector<qV_SubtitleEntry> qV_ParseSubtitles(std::string_view text, qV_ContentShare* share = nullptr,
+                                                std::string_view what = "subtitles");
 
 // The subtitle track of one video: announces each entry on the message bus
 // ("Command_ShowSubtitles", {"show": 1 or 0, "text_id": id}) as the play
@@ -35,6 +42,7 @@ class qV_SubtitleTrack {
     void Send(int show, const std::string& textId);
 
     std::vector<qV_SubtitleEntry> entries_;
+    qV_ContentShare share_; // what the loaded entries take
     size_t index_ = 0;
     bool shown_ = false;
 };

@@ -49,6 +49,7 @@ qV_Rect qV_Video::GetDrawRect() const {
 void qV_Video::ResetDefaults() {
     qV_Object::ResetDefaults();
     decoder.reset();
+    frameShare_.Release();
     subtitles.reset();
     playTime = frameDuration = 0;
     currentFrame = 0;
@@ -61,6 +62,13 @@ void qV_Video::LoadGraphics() {
     if (res.empty()) return;
     decoder = qV_CreateVideoDecoder(GetName());
     if (!decoder || !decoder->Open(res)) { // logged
+        decoder.reset();
+        return;
+    }
+    // The converted frame and the alpha plane (the texture and the decoder
+    // charge their own).
+    const size_t frameBytes = static_cast<size_t>(decoder->GetWidth()) * decoder->GetHeight() * 5;
+    if (!frameShare_.Grow(frameBytes, "the frames of video " + GetName())) {
         decoder.reset();
         return;
     }
@@ -82,6 +90,8 @@ void qV_Video::UnloadGraphics() {
     texture.reset();
     if (decoder) decoder->Close();
     decoder.reset();
+    std::vector<uint8_t>().swap(pixels_);
+    frameShare_.Release();
     if (subtitles) {
         // Kept alive until Clear returns: its message may reach a listener
         // that unloads this video again.
@@ -99,12 +109,22 @@ bool qV_Video::UploadFrame() {
     // The previous frame's texture goes before the next one is made.
     texture.reset();
     qV_ResHub* hub = qV_Engine().resHub;
-    if (std::shared_ptr<qV_GeneratedTexture> next = hub ? hub->CreateGeneratedTexture() : nullptr) {
-        if (next->CreateFromPixels(pixels_.data(), w, h)) {
-            next->name = GetName() + "_tex";
-            texture = std::move(next);
-        }
+    std::shared_ptr<qV_GeneratedTexture> next = hub ? hub->CreateGeneratedTexture() : nullptr;
+    // Without a device there is nothing to show; the video's clock runs on.
+    if (!next) return true;
+    // A frame the budget has no room for ends the video with one line,
+    // instead of a line every frame.
+    if (!qV_ContentBudget::Fits(static_cast<size_t>(w + 1) * static_cast<size_t>(h + 1) * 4,
+                                "a frame of video " + GetName())) {
+        decoder.reset();
+        return false;
     }
+    qV_GuardedLoad("a frame of video " + GetName(), [&] {
+        if (!next->CreateFromPixels(pixels_.data(), w, h)) return false;
+        next->name = GetName() + "_tex";
+        texture = std::move(next);
+        return true;
+    });
     return true;
 }
 

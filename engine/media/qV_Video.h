@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/core/qV_ContentBudget.h"
 #include "engine/scene/qV_Object.h"
 
 #include <memory>
@@ -67,5 +68,6 @@ class qV_Video : public qV_Object {
     bool OnEnded();
 
     std::vector<uint8_t> pixels_; // the converted frame, reused
+    qV_ContentShare frameShare_;  // the converted frame and the alpha plane
     int framesConverted_ = 0;
 };

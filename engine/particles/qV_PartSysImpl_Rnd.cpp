@@ -1,5 +1,6 @@
 #include "engine/particles/qV_PartSysImpl_Rnd.h"
 
+#include "engine/particles/qV_ParticleSystem.h"
 #include "engine/serial/qV_ByteReader.h"
 
 #include <cctype>
@@ -16,6 +17,12 @@ qV_PartSysImpl_Rnd::qV_PartSysImpl_Rnd(qV_ParticleSystem* ownerObject, bool star
     : qV_PartSysImpl(ownerObject), startOnLoad_(startOnLoad) {}
 
 bool qV_PartSysImpl_Rnd::LoadBinary(qV_ByteReader& reader) {
+    // Refused before reading: the system stays empty after the one line. A
+    // system embedded in another resource is read with that resource's
+    // charge (and the reader's remaining bytes are that resource's).
+    qV_ContentShare reading;
+    if (!outerGroup_ && !reading.Grow(reader.Remaining() * kBinaryExpansion, "particle system " + Describe()))
+        return true;
     const bool ok = reader.ReadObject(this);
     outerGroup_ = nullptr;
     for (auto& emitter : emitters) {
@@ -25,6 +32,10 @@ bool qV_PartSysImpl_Rnd::LoadBinary(qV_ByteReader& reader) {
     if (!ok) return false;
     FinishLoad();
     return true;
+}
+
+std::string qV_PartSysImpl_Rnd::Describe() const {
+    return owner ? owner->GetResName() : name;
 }
 
 void qV_PartSysImpl_Rnd::OnElementBegin(uint8_t fieldId, qV_SerializableObject* element) {
@@ -79,6 +90,13 @@ void qV_PartSysImpl_Rnd::LinkEmitters() {
 }
 
 void qV_PartSysImpl_Rnd::FinishLoad() {
+    size_t bytes = 0;
+    for (const auto& emitter : emitters)
+        bytes += emitter->RecordBytes();
+    if (!recordShare_.Grow(bytes, "particle system " + Describe())) {
+        emitters.clear();
+        return;
+    }
     LinkEmitters();
     WarmUp();
     if (startOnLoad_) Start();

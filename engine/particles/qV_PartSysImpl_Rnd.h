@@ -23,6 +23,11 @@ class qV_PartSysImpl_Rnd : public qV_PartSysImpl, public qV_SerializableObjectIm
     static constexpr float kMaxWarmUpSeconds = 30;
     // Emitters started by emit links that may exist at once.
     static constexpr size_t kMaxInstances = 1000;
+    // Records a byte of the binary form can make at most, charged while
+    // the form is read (a point of a few bytes becomes its own allocation).
+    static constexpr size_t kBinaryExpansion = 96;
+    // Curve-key visits one update may make; emitters beyond wait a frame.
+    static constexpr size_t kMaxFrameCurveSteps = 4'000'000;
     static void DeclareFields(qV_FieldDeclarer<qV_PartSysImpl_Rnd>& fields);
 
     // startOnLoad false: a loaded system waits for Start (complex animations
@@ -93,6 +98,10 @@ class qV_PartSysImpl_Rnd : public qV_PartSysImpl, public qV_SerializableObjectIm
 
   private:
     void ParseVersion();
+    // The resource name for log lines (the file's own name when embedded).
+    std::string Describe() const;
+    // Key visits one particle's update makes at most.
+    static size_t ParticleSearchSteps(const SEmitter& emitter);
     // After loading: every emitter targeted by a link of a level-0 emitter
     // records that emitter as its parent; the load-time group pointers go.
     void LinkEmitters();
@@ -145,4 +154,7 @@ class qV_PartSysImpl_Rnd : public qV_PartSysImpl, public qV_SerializableObjectIm
     std::vector<SEmitter*> doomed_;   // reused by every update
     uint32_t nextSerial_ = 0;
     size_t budget_ = 0;
+    qV_ContentShare recordShare_;      // the loaded emitters' records
+    bool copyRefusalReported_ = false; // copies the budget refused: logged once
+    bool frameCapReported_ = false;    // the per-frame cap reached: logged once
 };

@@ -1,7 +1,10 @@
 #include "engine/particles/qV_PartSysRecords.h"
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 
 void DSParticlePointMarkerBuf::DeclareFields(qV_FieldDeclarer<DSParticlePointMarkerBuf>& fields) {
     fields.Scalar(1, &DSParticlePointMarkerBuf::t);
@@ -59,6 +62,7 @@ SParam& SParam::operator=(const SParam& other) {
     points.reserve(other.points.size());
     for (const auto& point : other.points)
         points.push_back(std::make_unique<SPoint>(*point));
+    reach = other.reach;
     delta = other.delta;
     loop = other.loop;
     lock = other.lock;
@@ -83,26 +87,67 @@ void SParam::FillEmpty() {
     points.push_back(std::move(point));
 }
 
-float Evaluate(const SParam& curve, float t) {
-    const auto& points = curve.points;
-    if (points.empty()) return 0;
-    if (curve.constant) return points.front()->v;
-    if (curve.loop) {
-        // A loop of no length has nothing to repeat.
-        const float period = points.back()->t;
-        if (period > 0) t = std::fmod(t, period);
+void SParam::UpdateConstant() {
+    constant = points.size() == 1;
+    reach.resize(points.size());
+    float latest = -std::numeric_limits<float>::infinity();
+    for (size_t i = 0; i < points.size(); ++i) {
+        // A key time that is no number is never after t: it never raises the reach.
+        if (points[i]->t > latest) latest = points[i]->t;
+        reach[i] = latest;
     }
-    size_t reached = 0; // keys at or before t, up to the first one after it
-    while (reached < points.size() && !(points[reached]->t > t))
-        ++reached;
+}
+
+size_t SParam::SearchSteps() const {
+    return constant ? 1 : static_cast<size_t>(std::bit_width(points.size())) + 1;
+}
+
+namespace {
+
+// The keys before and after the first key whose time is after t: reached is
+// its index (the key count when there is none).
+float ValueAt(const SParam& curve, size_t reached, float t) {
+    const auto& points = curve.points;
     if (reached == 0) return 0;
     const SPoint& a = *points[reached - 1];
     if (reached == points.size()) return a.v;
-    // The scan stopped at b because b.t > t >= a.t: the span is never empty.
+    // b.t > t >= a.t: the span is never empty.
     const SPoint& b = *points[reached];
     const float u = (t - a.t) / (b.t - a.t);
     const float s = 1 - u;
     return s * s * s * a.v + 3 * s * s * u * a.mf_v + 3 * s * u * u * b.mb_v + u * u * u * b.v;
+}
+
+// Looping curves repeat their span up to the last key.
+float CurveTime(const SParam& curve, float t) {
+    if (!curve.loop) return t;
+    // A loop of no length has nothing to repeat.
+    const float period = curve.points.back()->t;
+    return period > 0 ? std::fmod(t, period) : t;
+}
+
+} // namespace
+
+float Evaluate(const SParam& curve, float t) {
+    const auto& points = curve.points;
+    if (points.empty()) return 0;
+    if (curve.constant) return points.front()->v;
+    // Points changed without UpdateConstant have no search keys yet.
+    if (curve.reach.size() != points.size()) return EvaluateByScan(curve, t);
+    t = CurveTime(curve, t);
+    const auto after = std::upper_bound(curve.reach.begin(), curve.reach.end(), t);
+    return ValueAt(curve, static_cast<size_t>(after - curve.reach.begin()), t);
+}
+
+float EvaluateByScan(const SParam& curve, float t) {
+    const auto& points = curve.points;
+    if (points.empty()) return 0;
+    if (curve.constant) return points.front()->v;
+    t = CurveTime(curve, t);
+    size_t reached = 0; // keys at or before t, up to the first one after it
+    while (reached < points.size() && !(points[reached]->t > t))
+        ++reached;
+    return ValueAt(curve, reached, t);
 }
 
 float qV_Spread(float d) {
@@ -215,6 +260,17 @@ SEmitter::SEmitter(const SEmitter& other) : SEmitterData(other), qV_Serializable
     links.reserve(other.links.size());
     for (const auto& link : other.links)
         links.push_back(std::make_unique<SEmitterLink>(*link));
+}
+
+size_t SEmitter::RecordBytes() const {
+    // A point is its own allocation, held by a pointer, with a search key.
+    constexpr size_t kPointBytes = sizeof(SPoint) + 16 + sizeof(void*) + sizeof(float);
+    size_t bytes = sizeof(SEmitter) + name.size() + textureName.size() + mask.textureName.size();
+    for (const CurveEntry& curve : Curves())
+        bytes += (this->*curve.member).points.size() * kPointBytes;
+    for (const auto& link : links)
+        bytes += sizeof(SEmitterLink) + 16 + sizeof(void*) + link->targetName.size();
+    return bytes;
 }
 
 SParam* SEmitter::Curve(uint8_t fieldId) {

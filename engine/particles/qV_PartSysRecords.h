@@ -2,6 +2,7 @@
 // The records of an emitter particle system: animated curves, emitters,
 // emit links and emitter masks, each readable from the binary form.
 
+#include "engine/core/qV_ContentBudget.h"
 #include "engine/render/qV_Texture.h"
 #include "engine/serial/qV_FieldDeclarer.h"
 #include "engine/serial/qV_SerializableResObject.h"
@@ -60,9 +61,17 @@ class SParam : public qV_SerializableObjectImpl<SParam> {
     void OnLoadEnd() override;
     // Adds one point of the default value when there is none.
     void FillEmpty();
-    void UpdateConstant() { constant = points.size() == 1; }
+    // After the points change: whether the curve is constant, and the key
+    // times its evaluation searches.
+    void UpdateConstant();
+    // Key visits of one evaluation at most (a binary search over the keys).
+    size_t SearchSteps() const;
 
     std::vector<std::unique_ptr<SPoint>> points;
+    // For each key, the latest time of it and the keys before it (times that
+    // are not numbers left out): the first key after t is the first entry
+    // after t, found by binary search even when keys are out of order.
+    std::vector<float> reach;
     float delta = 0;
     bool loop = false;
     bool lock = false;
@@ -71,8 +80,12 @@ class SParam : public qV_SerializableObjectImpl<SParam> {
 };
 
 // The curve's value at t: a cubic Bezier in value between keys, linear in
-// time; 0 before the first key.
+// time; 0 before the first key. The keys around t are those around the first
+// key (in file order) whose time is after t.
 float Evaluate(const SParam& curve, float t);
+// The same by a scan of every key, as the curve was evaluated before the
+// search; kept to check the search against.
+float EvaluateByScan(const SParam& curve, float t);
 
 // A uniform random value in [-d, d) from the process-wide rand() generator.
 float qV_Spread(float d);
@@ -284,6 +297,12 @@ class SEmitter : public SEmitterData, public qV_SerializableObjectImpl<SEmitter>
     std::vector<std::unique_ptr<SEmitterLink>> links;
     // Not copied: a copy starts without particles.
     SEmitterRun run;
+    // What the records take (curves, links, names), the particles left out:
+    // charged to the content budget for a loaded system and for every copy
+    // an emit link starts.
+    size_t RecordBytes() const;
+    // A started copy's share of the content budget (not copied).
+    qV_ContentShare copyShare;
     // Present while the system is activated.
     std::shared_ptr<qV_Texture> texture, maskTexture;
     // A copy started by an emit link (owned by the system, not the file).

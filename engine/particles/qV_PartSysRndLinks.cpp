@@ -45,7 +45,19 @@ void qV_PartSysImpl_Rnd::LinkStep(SEmitter& e, qV_Particle& p, bool dying) {
 
 void qV_PartSysImpl_Rnd::StartInstance(SEmitter& model, SEmitter& source, const qV_Particle& p) {
     if (instances_.size() >= kMaxInstances) return;
+    // Every copy carries its model's curves: large curves copied a thousand
+    // times would take gigabytes, so copies are charged like the records.
+    const size_t bytes = model.RecordBytes();
+    qV_ContentShare share;
+    if (copyRefusalReported_) {
+        if (!qV_ContentBudget::HasRoom(bytes)) return;
+        share = qV_ContentShare(bytes);
+    } else if (!share.Grow(bytes, "emitter copies of particle system " + Describe())) {
+        copyRefusalReported_ = true;
+        return;
+    }
     auto instance = std::make_unique<SEmitter>(model);
+    instance->copyShare = std::move(share);
     instance->parent = &model;
     instance->isInstance = true;
     instance->texture = model.texture;

@@ -2,6 +2,7 @@
 // motion of the emitters started with the system.
 #include "engine/particles/qV_PartSysImpl_Rnd.h"
 
+#include "engine/core/Log.h"
 #include "engine/scene/qV_Object.h"
 
 #include <algorithm>
@@ -113,8 +114,21 @@ void qV_PartSysImpl_Rnd::Update(float dt) {
     active_.erase(std::remove_if(active_.begin(), active_.end(), finished), active_.end());
     DestroyInstances(doomed_);
     RefreshBudget();
+    size_t work = 0;
     for (SEmitter* emitter : active_) {
         SEmitterRun& run = emitter->run;
+        // Curve keys are found by binary search, so a frame's work grows with
+        // the particles and the logarithm of the keys; what is beyond the cap
+        // waits for the next frame.
+        work += (run.particles.size() + 1) * ParticleSearchSteps(*emitter);
+        if (work > kMaxFrameCurveSteps) {
+            if (!frameCapReported_)
+                Log("Warning: particle system %s needs more than %zu curve-key visits in one frame; some "
+                    "emitters wait for the next frame",
+                    Describe().c_str(), kMaxFrameCurveSteps);
+            frameCapReported_ = true;
+            break;
+        }
         Emit(*emitter, dt);
         UpdateParticles(*emitter, dt);
         // Newer files keep a looping warmed-up emitter's snapshot current, so
@@ -275,6 +289,13 @@ void qV_PartSysImpl_Rnd::Emit(SEmitter& e, float dt) {
         p.factorY = particleScaleY;
         r.particles.push_back(p);
     }
+}
+
+size_t qV_PartSysImpl_Rnd::ParticleSearchSteps(const SEmitter& emitter) {
+    size_t steps = 0;
+    for (const SEmitter::CurveEntry& curve : SEmitter::Curves())
+        steps += (emitter.*curve.member).SearchSteps();
+    return steps;
 }
 
 void qV_PartSysImpl_Rnd::UpdateParticles(SEmitter& e, float dt) {

@@ -3,6 +3,7 @@
 
 #include "engine/bus/qV_MessageId.h"
 #include "engine/core/Log.h"
+#include "engine/core/qV_ContentBudget.h"
 #include "engine/core/qV_DevChecks.h"
 #include "engine/core/qV_Engine.h"
 #include "engine/core/qV_FrameTime.h"
@@ -107,8 +108,11 @@ void qV_ParticleSystem::CheckEmitterXml(const std::string& path, const tinyxml2:
 void qV_ParticleSystem::LoadFromXml(const std::string& path) {
     std::vector<uint8_t> bytes;
     if (qV_Engine().fileManager->ReadFile(path, bytes) != 0) return;
+    const char* text = reinterpret_cast<const char*>(bytes.data());
+    qV_ContentShare parsing;
+    if (!parsing.Grow(qV_ContentBudget::XmlParseBytes(text, bytes.size()), "particle system " + path)) return;
     tinyxml2::XMLDocument document;
-    if (document.Parse(reinterpret_cast<const char*>(bytes.data()), bytes.size()) != tinyxml2::XML_SUCCESS) {
+    if (document.Parse(text, bytes.size()) != tinyxml2::XML_SUCCESS) {
         Log("Error: particle system %s", qV_XmlErrorText(path, document).c_str());
         return;
     }

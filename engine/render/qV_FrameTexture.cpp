@@ -1,5 +1,6 @@
 #include "engine/render/qV_FrameTexture.h"
 
+#include "engine/core/qV_ContentBudget.h"
 #include "engine/core/qV_Engine.h"
 #include "engine/math/qV_DrawParams.h"
 #include "engine/math/qV_Whole.h"
@@ -39,8 +40,12 @@ bool ParseFrameTextureXml(const char* text, size_t size, std::vector<SFrameDesc>
 bool qV_FrameTexture::Load(const std::string& resourceName) {
     std::vector<uint8_t> bytes;
     if (!qV_RenderFiles::Read(resourceName + ".xml", bytes)) return false;
+    const char* text = reinterpret_cast<const char*>(bytes.data());
+    qV_ContentShare parsing;
+    if (!parsing.Grow(qV_ContentBudget::XmlParseBytes(text, bytes.size()), "atlas " + resourceName + ".xml"))
+        return false;
     std::vector<SFrameDesc> descs;
-    if (!ParseFrameTextureXml(reinterpret_cast<const char*>(bytes.data()), bytes.size(), descs)) return false;
+    if (!ParseFrameTextureXml(text, bytes.size(), descs)) return false;
     const size_t slash = resourceName.rfind('/');
     BuildFrames(descs, slash == std::string::npos ? std::string() : resourceName.substr(0, slash));
     name = resourceName;

@@ -1,6 +1,7 @@
 #include "engine/render/qV_ResHub.h"
 
 #include "engine/core/Log.h"
+#include "engine/core/qV_ContentBudget.h"
 #include "engine/render/qV_FrameTexture.h"
 #include "engine/render/qV_RenderFiles.h"
 #include "engine/render/qV_Texture.h"
@@ -65,14 +66,31 @@ std::shared_ptr<qV_Resource> qV_ResHub::Get(const std::string& rawName, int kind
             Log("Error: resource \"%s\" refers to itself while loading", name.c_str());
         return nullptr;
     }
+    if (failed_.count({kind, name})) return nullptr;
+    if (loading_.size() >= kMaxLoadDepth) {
+        // A chain of atlases, each naming the next as its page, must not
+        // exhaust the stack; one line per chain.
+        if (!depthReported_)
+            Log("Error: resource \"%s\" is nested %zu levels deep (atlases naming atlases as pages); it is "
+                "left out",
+                name.c_str(), loading_.size());
+        depthReported_ = true;
+        return nullptr;
+    }
     std::shared_ptr<qV_Resource> resource = factory->second();
     if (!resource) return nullptr;
     if (auto* texture = dynamic_cast<qV_Texture*>(resource.get())) texture->loadInThread = loadInThread;
     loading_.insert(name);
-    const bool loaded = resource->Load(name);
+    const bool loaded = qV_GuardedLoad("resource \"" + name + "\"", [&] { return resource->Load(name); });
     loading_.erase(name);
-    if (loading_.empty()) loopsReported_.clear();
-    if (!loaded) return nullptr;
+    if (loading_.empty()) {
+        loopsReported_.clear();
+        depthReported_ = false;
+    }
+    if (!loaded) {
+        failed_.insert({kind, name});
+        return nullptr;
+    }
     resources_[name] = resource;
     return resource;
 }
@@ -106,6 +124,8 @@ void qV_ResHub::Add(const std::string& name, std::shared_ptr<qV_Resource> resour
 void qV_ResHub::ClearUnused() {
     if (clearing_) return;
     clearing_ = true;
+    // Memory comes back: loads the content budget refused may fit now.
+    failed_.clear();
     // Freeing an atlas can leave its pages held by the hub alone, so sweep
     // until nothing more goes. Resources die after the map is consistent.
     for (bool removed = true; removed;) {

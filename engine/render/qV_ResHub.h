@@ -35,9 +35,14 @@ class qV_ResHub {
     // A new, empty texture of that kind; null without a maker or a device.
     std::shared_ptr<qV_GeneratedTexture> CreateGeneratedTexture() const;
 
-    // Cached resource, or a new one made and loaded; nothing on failure (and
-    // nothing is stored, so the next request tries again).
+    // Cached resource, or a new one made and loaded; nothing on failure. A
+    // failed load is remembered until the next frame: an atlas of thousands
+    // of frames naming one broken page reads it once, not once a frame.
+    // Loads nest (an atlas loads its pages) at most kMaxLoadDepth deep.
     std::shared_ptr<qV_Resource> Get(const std::string& name, int kind);
+    // A new frame: failed loads may be tried again.
+    void NewFrame() { failed_.clear(); }
+    static constexpr size_t kMaxLoadDepth = 16;
     // An atlas description (name + ".xml") first, quietly; then an image.
     std::shared_ptr<qV_Texture> GetTexture(const std::string& name);
     std::shared_ptr<qV_Texture> GetFrameTexture(const std::string& name);
@@ -47,7 +52,8 @@ class qV_ResHub {
     std::shared_ptr<qV_Resource> Find(const std::string& name) const;
     // Stores a resource made elsewhere, replacing an existing entry.
     void Add(const std::string& name, std::shared_ptr<qV_Resource> resource);
-    // Drops every entry only the hub still references.
+    // Drops every entry only the hub still references (and forgets the
+    // failed loads, which may fit in the memory that comes back).
     void ClearUnused();
     size_t Count() const { return resources_.size(); }
 
@@ -65,5 +71,7 @@ class qV_ResHub {
     // must not recurse without end.
     std::set<std::string> loading_;
     std::set<std::string> loopsReported_;
+    std::set<std::pair<int, std::string>> failed_; // this frame's failed loads
+    bool depthReported_ = false;
     bool clearing_ = false;
 };

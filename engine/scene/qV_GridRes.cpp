@@ -2,6 +2,7 @@
 #include "engine/data/qV_XmlErrorText.h"
 
 #include "engine/core/Log.h"
+#include "engine/core/qV_ContentBudget.h"
 #include "engine/core/qV_Engine.h"
 #include "engine/fs/qV_FileManager.h"
 
@@ -55,6 +56,8 @@ bool qV_GridRes::LoadFromText(const char* text, size_t size, const std::string& 
     loop = false;
     startFrame = 0;
 
+    qV_ContentShare parsing;
+    if (!parsing.Grow(qV_ContentBudget::XmlParseBytes(text, size), "grid " + source)) return false;
     tinyxml2::XMLDocument document;
     if (size == 0 || document.Parse(text, size) != tinyxml2::XML_SUCCESS) {
         Log("Error: grid %s is not readable XML (%s)", source.c_str(),

@@ -1,5 +1,6 @@
 #include "engine/scene/qV_Object.h"
 
+#include "engine/core/qV_ContentBudget.h"
 #include "engine/scene/qV_Registries.h"
 #include "engine/scene/qV_SceneCallbacks.h"
 
@@ -256,15 +257,31 @@ void qV_Object::SetResName(const std::string& newName) {
     const bool wasLoaded = graphicsLoaded;
     if (wasLoaded) UnloadGraphics();
     FreeRes();
-    InitRes();
-    if (wasLoaded) LoadGraphics();
+    // Content that asks for more memory than there is leaves the object
+    // without it, after one line; it never ends the program.
+    if (!qV_GuardedLoad("the resource \"" + res + "\" of object " + name, [&] {
+            InitRes();
+            return true;
+        })) {
+        FreeRes();
+        return;
+    }
+    if (wasLoaded) LoadGraphicsGuarded();
+}
+
+void qV_Object::LoadGraphicsGuarded() {
+    if (!qV_GuardedLoad("the graphics of object " + name, [&] {
+            LoadGraphics();
+            return true;
+        }))
+        UnloadGraphics();
 }
 
 void qV_Object::LoadGraphicsTree() {
     if (keepUnloaded || graphicsLoaded) return;
     for (size_t i = 0; i < children.size(); ++i)
         children[i]->LoadGraphicsTree();
-    LoadGraphics();
+    LoadGraphicsGuarded();
 }
 
 void qV_Object::UnloadGraphicsTree() {

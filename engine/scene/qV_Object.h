@@ -125,6 +125,9 @@ class alignas(64) qV_Object {
     qV_Matrix GetWorldMatrix();
     void LoadGraphicsTree();
     void UnloadGraphicsTree();
+    // LoadGraphics, with an allocation failure inside it turned into one log
+    // line and unloaded graphics.
+    void LoadGraphicsGuarded();
 
     void Animate(int32_t kind, bool loop, bool relative, const qV_ScriptHandle& callback,
                  const std::vector<float>& keys);

@@ -1,5 +1,6 @@
 #include "engine/script/qV_Module.h"
 
+#include "engine/core/qV_ContentBudget.h"
 #include "engine/core/qV_Engine.h"
 #include "engine/fs/qV_FileManager.h"
 #include "engine/scene/qV_Object.h"
@@ -27,21 +28,38 @@ void MoveObjectsToStorage(qV_Module& module) {
     }
 }
 
-} // namespace
-
-bool LoadModuleFiles(qV_Module& module, const std::string& path, const std::string& prefix) {
-    module.path = path;
-    module.prefix = prefix;
+bool ReadModuleFiles(qV_Module& module, const std::string& path) {
     std::vector<uint8_t> bytes;
     if (ReadText(path + ".xml", bytes) &&
         !ParseModuleXml(module, reinterpret_cast<const char*>(bytes.data()), bytes.size()))
         return false;
     std::vector<uint8_t>().swap(bytes);
     if (ReadText(path + ".lua", bytes)) {
+        if (!module.codeShare.Grow(qV_Module::kCompilePeakCopies * bytes.size(), "module " + path + ".lua"))
+            return true;
         std::string code(bytes.begin(), bytes.end());
         std::vector<uint8_t>().swap(bytes); // the file's bytes go before the code is compiled
         SetModuleCode(module, std::move(code));
     }
+    return true;
+}
+
+} // namespace
+
+bool LoadModuleFiles(qV_Module& module, const std::string& path, const std::string& prefix) {
+    module.path = path;
+    module.prefix = prefix;
+    bool parsed = true;
+    if (qV_GuardedLoad("module " + path, [&] {
+            parsed = ReadModuleFiles(module, path);
+            return true;
+        }))
+        return parsed;
+    // Out of memory: nothing of the module is kept.
+    qV_Object::Destroy(module.root);
+    module.root = nullptr;
+    std::string().swap(module.code);
+    module.codeShare.Release();
     return true;
 }
 
@@ -50,7 +68,10 @@ void ModLoad(const std::string& path) {
     (void)LoadModuleFiles(module, path, "");
     MoveObjectsToStorage(module);
     if (qV_ScriptHub* hub = qV_Engine().scriptHub)
-        hub->LoadModule(module.code, module.name, module.path + ".lua");
+        qV_GuardedLoad("module " + path, [&] {
+            hub->LoadModule(module.code, module.name, module.path + ".lua");
+            return true;
+        });
 }
 
 qV_DataPtr ModLoadInstance(const std::string& path, bool move, const std::string& prefix) {

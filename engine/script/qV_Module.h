@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/core/qV_ContentBudget.h"
 #include "engine/data/qV_Data.h"
 
 #include <cstddef>
@@ -15,6 +16,10 @@ struct qV_Module {
     static constexpr int kMaxNameLength = 63;
     // Deeper object elements are not built (hostile files would exhaust the stack).
     static constexpr int kMaxObjectDepth = 128;
+    // Loading holds the code this many times over at its peak: the file's
+    // bytes or the code, the code wrapped in its tables, and the compiler's
+    // own copy of a long token.
+    static constexpr size_t kCompilePeakCopies = 4;
 
     qV_Module() = default;
     ~qV_Module();
@@ -26,10 +31,13 @@ struct qV_Module {
     qV_Object* root = nullptr; // owned
     std::string code;
     std::string prefix;
+    qV_ContentShare codeShare; // the compile's peak, held until the load ends
 };
 
 // Reads path + ".xml" and path + ".lua" through the file manager. False when
 // the XML exists but is not a module file (the Lua file is then not read).
+// Code whose compile peak does not fit the content budget is left out after
+// one log line.
 [[nodiscard]] bool LoadModuleFiles(qV_Module& module, const std::string& path, const std::string& prefix);
 // The XML half on bytes already read: names the module and builds its
 // objects. False (with one log line) for text that does not parse or whose

@@ -1,6 +1,7 @@
 #include "engine/script/qV_Module.h"
 
 #include "engine/core/Log.h"
+#include "engine/core/qV_ContentBudget.h"
 #include "engine/core/qV_DevChecks.h"
 #include "engine/data/qV_XmlErrorText.h"
 #include "engine/scene/qV_Object.h"
@@ -58,6 +59,9 @@ qV_Module::~qV_Module() {
 }
 
 bool ParseModuleXml(qV_Module& module, const char* data, size_t size) {
+    qV_ContentShare parsing;
+    if (!parsing.Grow(qV_ContentBudget::XmlParseBytes(data, size), "module " + module.path + ".xml"))
+        return false;
     tinyxml2::XMLDocument doc;
     if (doc.Parse(data, size) != tinyxml2::XML_SUCCESS) {
         Log("[qV][Module] Error while parsing %s file: %s", module.path.c_str(),

@@ -1,4 +1,5 @@
 #include "engine/core/Log.h"
+#include "engine/core/qV_ContentBudget.h"
 #include "engine/math/qV_Whole.h"
 #include "engine/render/qV_ImageHelper.h"
 #include "engine/text/qV_FontFaces.h"
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <string>
 
 namespace {
 
@@ -143,7 +145,13 @@ bool qV_Font::RenderImage(const std::string& text, int maxwidth, const qV_TextSt
             out.width, out.height);
     }
     out.lines = lines.count;
-    out.pixels.assign(static_cast<size_t>(out.width) * out.height * 4, 0);
+    // The picture, and the texture made from it, count against the content
+    // budget: many large texts would otherwise take gigabytes.
+    const size_t bytes = static_cast<size_t>(out.width) * out.height * 4;
+    if (!qV_ContentBudget::Fits(2 * bytes, "a text of " + std::to_string(out.width) + " x " +
+                                               std::to_string(out.height) + " pixels"))
+        return false;
+    out.pixels.assign(bytes, 0);
 
     // Pen positions, the same for every pass: whole pixels.
     std::vector<qV_GlyphPlace> places(chars.size());

@@ -1,5 +1,6 @@
 // Rebuilding a text's texture: the cache key, and the shrink, squeeze, cut
 // and ticker fits.
+#include "engine/core/qV_ContentBudget.h"
 #include "engine/core/qV_DevChecks.h"
 #include "engine/core/qV_Engine.h"
 #include "engine/data/qV_StringTable.h"
@@ -67,7 +68,14 @@ std::string qV_Text::CacheKey() const {
 
 std::shared_ptr<qV_Texture> qV_Text::Render(const std::string& s, int width) {
     int lines = 0;
-    return font->RenderText(s, width, style, lines, ulist);
+    std::shared_ptr<qV_Texture> picture;
+    // Texts are rendered during frames too (complex animations change them):
+    // running out of memory leaves this one without its picture.
+    qV_GuardedLoad("the text of object " + GetName(), [&] {
+        picture = font->RenderText(s, width, style, lines, ulist);
+        return true;
+    });
+    return picture;
 }
 
 void qV_Text::RebuildText() {

@@ -17,6 +17,37 @@ qV_TextChar LineFeedLike(const qV_TextChar& c) {
     return lf;
 }
 
+// The characters being laid out, as one sequence: those the layout has
+// reached are moved to the output as it reaches them, the rest wait in the
+// input. A line feed put into the current line then moves that line only,
+// not the whole rest of the text.
+class LaidOut {
+  public:
+    explicit LaidOut(std::vector<qV_TextChar>& input) : input_(input) { out_.reserve(input.size()); }
+    size_t size() const { return out_.size() + (input_.size() - next_); }
+    qV_TextChar& operator[](size_t k) {
+        while (out_.size() <= k)
+            out_.push_back(std::move(input_[next_++]));
+        return out_[k];
+    }
+    // Before out[at]: the layout never inserts beyond what it has reached.
+    void Insert(size_t at, qV_TextChar c) {
+        if (at > out_.size()) (*this)[at - 1];
+        out_.insert(out_.begin() + static_cast<std::ptrdiff_t>(at), std::move(c));
+    }
+    // The whole sequence, back in the input's place.
+    void Finish() {
+        while (next_ < input_.size())
+            out_.push_back(std::move(input_[next_++]));
+        input_ = std::move(out_);
+    }
+
+  private:
+    std::vector<qV_TextChar>& input_;
+    size_t next_ = 0;
+    std::vector<qV_TextChar> out_;
+};
+
 } // namespace
 
 bool MayNotStartLine(int32_t c) {
@@ -81,7 +112,7 @@ bool MayNotEndLine(int32_t c) {
     }
 }
 
-qV_TextLines LayoutText(std::vector<qV_TextChar>& chars, int limitIn, bool breakWords, bool ulist,
+qV_TextLines LayoutText(std::vector<qV_TextChar>& text, int limitIn, bool breakWords, bool ulist,
                         bool japanese) {
     const long long limit = limitIn > 0 ? limitIn : LLONG_MAX;
     qV_TextLines result;
@@ -93,11 +124,12 @@ qV_TextLines LayoutText(std::vector<qV_TextChar>& chars, int limitIn, bool break
     // dash stays with its word.
     size_t firstSpace = SIZE_MAX;
     if (ulist)
-        for (size_t k = 0; k < chars.size(); ++k)
-            if (chars[k].code == ' ') {
+        for (size_t k = 0; k < text.size(); ++k)
+            if (text[k].code == ' ') {
                 firstSpace = k;
                 break;
             }
+    LaidOut chars(text);
     const auto endLine = [&](size_t at) {
         maximum = std::max(maximum, L + W);
         result.widths.push_back(static_cast<int>(std::clamp<long long>(L + W, INT_MIN, INT_MAX)));
@@ -108,7 +140,7 @@ qV_TextLines LayoutText(std::vector<qV_TextChar>& chars, int limitIn, bool break
     };
     // Puts a line feed before chars[at]: a space there becomes it.
     const auto breakBefore = [&](size_t at) -> size_t {
-        chars.insert(chars.begin() + static_cast<std::ptrdiff_t>(at), LineFeedLike(chars[at - 1]));
+        chars.Insert(at, LineFeedLike(chars[at - 1]));
         if (firstSpace != SIZE_MAX && firstSpace >= at) ++firstSpace;
         return at;
     };
@@ -173,8 +205,9 @@ qV_TextLines LayoutText(std::vector<qV_TextChar>& chars, int limitIn, bool break
         i = feed;
     }
     maximum = std::max(maximum, L + W);
+    chars.Finish();
     // The last line, unless the text ended with a line feed that closed it.
-    if (chars.empty() || chars.back().code != '\n')
+    if (text.empty() || text.back().code != '\n')
         result.widths.push_back(static_cast<int>(std::clamp<long long>(L + W, INT_MIN, INT_MAX)));
     else if (result.widths.size() < static_cast<size_t>(result.count))
         result.widths.push_back(0);

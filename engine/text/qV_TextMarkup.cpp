@@ -2,6 +2,9 @@
 #include "engine/text/qV_TextLayout.h"
 
 #include <cstdlib>
+#include <map>
+#include <memory>
+#include <string>
 
 namespace {
 
@@ -35,6 +38,10 @@ std::vector<qV_TextChar> ApplyMarkup(const std::vector<int32_t>& codes, const qV
     out.reserve(codes.size());
     qV_TextChar current;
     bool inSymbol = false;
+    std::map<std::string, std::shared_ptr<const SImageFile>> pictures;
+    // The next ">" is looked for once from where the last search ended, so
+    // a text of many "<" without ">" takes one pass, not one per "<".
+    size_t nextClose = 0;
     for (size_t i = 0; i < codes.size(); ++i) {
         if (codes[i] != '<') {
             if (inSymbol) continue; // replaced by the picture
@@ -42,9 +49,12 @@ std::vector<qV_TextChar> ApplyMarkup(const std::vector<int32_t>& codes, const qV
             out.push_back(current);
             continue;
         }
-        size_t close = i + 1;
-        while (close < codes.size() && codes[close] != '>')
-            ++close;
+        if (nextClose <= i) {
+            nextClose = i + 1;
+            while (nextClose < codes.size() && codes[nextClose] != '>')
+                ++nextClose;
+        }
+        const size_t close = nextClose;
         if (close >= codes.size()) { // no ">": the rest is plain text
             if (inSymbol) break;
             current.code = '<';
@@ -70,7 +80,11 @@ std::vector<qV_TextChar> ApplyMarkup(const std::vector<int32_t>& codes, const qV
             current.g = ReadColourAttribute(attributes, 'g');
             current.b = ReadColourAttribute(attributes, 'b');
         } else if (tag.find("sym") != std::string::npos) {
-            auto picture = symbols ? symbols(tag) : nullptr;
+            // Each symbol's file is read once per text, however often it appears.
+            auto known = pictures.find(tag);
+            if (known == pictures.end())
+                known = pictures.emplace(tag, symbols ? symbols(tag) : nullptr).first;
+            auto picture = known->second;
             if (picture) {
                 qV_TextChar pic = current;
                 pic.code = 0;

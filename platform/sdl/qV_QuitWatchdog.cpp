@@ -14,6 +14,7 @@ sem_t g_armed;
 std::atomic<bool> g_started{false};
 std::atomic<bool> g_posted{false};
 std::atomic<bool> g_disarmed{false};
+std::atomic<bool> g_terminating{false};
 static_assert(std::atomic<bool>::is_always_lock_free);
 double g_seconds = 1.0;
 void (*g_cleanup)() = nullptr;
@@ -30,11 +31,27 @@ void WaitSeconds(double seconds) {
     }
 }
 
+constexpr double kSlice = 0.01;
+
 void Watch() {
     while (sem_wait(&g_armed) != 0 && errno == EINTR) {
     }
-    WaitSeconds(g_seconds);
+    // In slices: a termination signal may come while an orderly shutdown
+    // is already being waited for, and shortens the wait.
+    double waited = 0.0, sinceSignal = 0.0;
+    while (waited < g_seconds && !(g_terminating.load() && sinceSignal >= kTerminationGraceSeconds)) {
+        WaitSeconds(kSlice);
+        waited += kSlice;
+        if (g_terminating.load()) sinceSignal += kSlice;
+    }
     if (g_disarmed.load()) return;
+    if (g_terminating.load()) {
+        // The host asked the process to end and the main thread is busy in
+        // native work: leave as the main thread would have, at once and with
+        // what outlives the process cleaned up.
+        if (g_cleanup) g_cleanup();
+        _exit(0);
+    }
     // Still here: the orderly shutdown is stuck. The engine's log may be in
     // use by the stuck thread, so the line goes straight to stderr.
     char line[128];
@@ -63,6 +80,11 @@ void qV_ArmQuitWatchdog() noexcept {
     // Once is enough; later requests change nothing.
     if (g_posted.exchange(true)) return;
     sem_post(&g_armed);
+}
+
+void qV_ArmTerminationExit() noexcept {
+    g_terminating.store(true);
+    qV_ArmQuitWatchdog();
 }
 
 void qV_DisarmQuitWatchdog() noexcept {

@@ -14,6 +14,18 @@ void qV_StartQuitWatchdog(double seconds, void (*cleanup)() = nullptr);
 // nothing when the watchdog was not started.
 void qV_ArmQuitWatchdog() noexcept;
 
+// A termination signal came: the process ends with exit 0 within
+// kTerminationGraceSeconds, whether the main thread leaves by itself in that
+// time or is still busy in native work (decoding a picture, loading a large
+// resource). Async-signal-safe; arms the watchdog too.
+void qV_ArmTerminationExit() noexcept;
+// Sanitizer builds run several times slower: the main thread gets longer.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr double kTerminationGraceSeconds = 1.0;
+#else
+inline constexpr double kTerminationGraceSeconds = 0.2;
+#endif
+
 // The orderly shutdown is done (the program is about to return from main):
 // what follows is the C and C++ runtime's, which the watchdog leaves alone.
 void qV_DisarmQuitWatchdog() noexcept;

@@ -261,6 +261,41 @@ TEST(ComplexAnimRes, ObjectsByNameSearchTopLevelFirstThenDepthFirst) {
     EXPECT_EQ(res.FindObject("none"), nullptr);
 }
 
+// Look-ups go through an index that follows the object list as the binary
+// reader appends to it, also when the list moves in memory.
+TEST(ComplexAnimRes, LookUpsFollowObjectsAppendedAfterThem) {
+    qV_ComplexAnimRes res;
+    for (uint16_t id = 0; id < 3000; ++id) {
+        SAnimObject object;
+        object.name = "o" + std::to_string(id % 1000); // names repeat: the first wins
+        object.objectId = id;
+        object.posX = id;
+        object.children.emplace_back();
+        object.children.back().name = "child" + std::to_string(id);
+        object.children.back().objectId = static_cast<uint16_t>(10000 + id);
+        res.objects.push_back(std::move(object));
+        res.RegisterObject(res.objects.back(), true);
+        ASSERT_NE(res.FindObject("o" + std::to_string(id % 1000)), nullptr);
+    }
+    EXPECT_EQ(res.FindObject("o999")->posX, 999.0f);
+    EXPECT_EQ(res.FindObject("child2999")->objectId, 12999);
+    EXPECT_EQ(res.FindObjectById(1500)->posX, 1500.0f);
+    EXPECT_EQ(res.FindObjectById(11500)->name, "child1500");
+    EXPECT_EQ(res.FindTopLevelById(11500), nullptr) << "a child is no top-level object";
+    EXPECT_EQ(res.FindTopLevelById(7)->posX, 7.0f);
+    EXPECT_EQ(res.FindObjectById(4000), nullptr);
+}
+
+TEST(ComplexAnimRes, ResourceNamesAreListedOnceInFileOrder) {
+    qV_ComplexAnimRes res;
+    for (const char* name : {"b", "a", "b", "", "c", "a"}) {
+        SAnimObject object;
+        object.resName = name;
+        res.RegisterObject(object, false);
+    }
+    EXPECT_EQ(res.resourceNames, (std::vector<std::string>{"b", "a", "c"}));
+}
+
 TEST(ComplexAnimRes, TheBinaryFuzzSeedCarriesAParticleSystemAGridAndText) {
     std::ifstream in(QV_SOURCE_DIR "/fuzz/seeds/anim_complex_anm/small.anm", std::ios::binary);
     const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};

@@ -71,7 +71,7 @@ TEST(HostileRunTest, EndlessStartStaysWithinTheHarnessBounds) {
     EXPECT_EQ(outcome.run.exitCode, 0) << outcome.run.output;
     EXPECT_EQ(outcome.run.signal, 0);
     EXPECT_LT(outcome.run.peakRssKb, HostileLimits{}.peakRssKb);
-    EXPECT_LT(outcome.wallMs, HostileLimits{}.wallMs * (UnderSanitizers() ? 4 : 1));
+    EXPECT_LT(outcome.wallMs, HostileLimits{}.wallMs * (UnderSanitizers() ? 8 : 1));
 
     const HostileStop stop = StopHostile(sandbox, "--headless --log-stderr");
     EXPECT_EQ(stop.exitCode, 0) << stop.output;

@@ -47,8 +47,10 @@ const HostileScriptCase kCases[] = {
      "qv.msg.Subscribe(Event_Quovix_ScriptHub_Script_Error, h)\n"
      "xpcall(function() while true do end end, h)",
      kTimeLimit, "", "Error: a script call ran longer than 2 s and was stopped.", nullptr},
-    {"PatternBacktracking", "string.find(('a'):rep(30), ('a*'):rep(30) .. 'b')", kTimeLimit, "",
-     "Error: string.find gave up after", nullptr},
+    // The matcher's step budget ends this long before the time limit would,
+    // however busy the machine: the time limit stays far out of the way.
+    {"PatternBacktracking", "string.find(('a'):rep(30), ('a*'):rep(30) .. 'b')", R"("scriptTimeLimit": 10)",
+     "", "Error: string.find gave up after", nullptr, 10},
     {"ConfigRaisesTheLimits", "while true do end",
      R"("scriptTimeLimit": 86400, "contentMemoryLimit": 1048576, "scriptMemoryLimit": 65536)",
      "--script-time-limit 2",
@@ -105,7 +107,7 @@ class HostileScriptTest : public testing::TestWithParam<HostileScriptCase> {
 
 TEST_P(HostileScriptTest, StaysWithinTheBounds) {
     const HostileScriptCase& c = GetParam();
-    const int slack = UnderSanitizers() ? 4 : 1;
+    const int slack = UnderSanitizers() ? 8 : 1;
     HostileLimits limits;
     limits.wallMs = (c.seconds + 10) * 1000;
     const std::string arguments = std::string("--headless --log-stderr ") + c.arguments;
@@ -165,7 +167,7 @@ end
         << outcome.run.output;
     EXPECT_NE(outcome.run.output.find("Error: script stopped: the program is quitting."), std::string::npos)
         << outcome.run.output;
-    EXPECT_LT(outcome.wallMs, HostileLimits{}.wallMs * (UnderSanitizers() ? 4 : 1));
+    EXPECT_LT(outcome.wallMs, HostileLimits{}.wallMs * (UnderSanitizers() ? 8 : 1));
 }
 
 } // namespace

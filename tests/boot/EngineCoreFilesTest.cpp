@@ -13,6 +13,9 @@
 
 #include <gmock/gmock.h>
 
+#include <cstdint>
+#include <filesystem>
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -147,6 +150,48 @@ TEST(EngineCoreFilesTest, OversizedConfigurationIsIgnored) {
     EXPECT_TRUE(log.Contains("more than a configuration may have"));
     EXPECT_EQ(qV_Engine().config->GetValue("Quovix.gameName"), nullptr);
     DestroyEngineCore();
+}
+
+// Every JSON file the program reads is sized before it is read: a sparse
+// configuration of gigabytes, or a developer overlay over the cap, is one
+// line and never read.
+TEST(EngineCoreFilesTest, OversizedJsonIsRefusedBeforeItIsRead) {
+    struct Case {
+        const char* what;
+        const char* config;   // null: a sparse file of 8 GB
+        uint64_t overlaySize; // 0: no overlay file
+        const char* line;
+    };
+    const Case cases[] = {
+        {"sparse configuration", nullptr, 0,
+         "Error: assets/config.json is 8589934592 bytes, more than a configuration may have (1048576); "
+         "refused."},
+        {"overlay over the cap", R"({"Quovix": {"gameName": "Base", "dev": {"config": "assets/dev"}}})",
+         qV_Config::kMaxFileBytes + 1,
+         "Error: assets/dev.json is 1048577 bytes, more than a configuration may have (1048576); refused."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder game;
+        if (c.config) {
+            game.Write("assets/config.json", c.config);
+        } else {
+            game.Write("assets/config.json", "");
+            std::filesystem::resize_file(game.Path() / "assets/config.json", uint64_t{8} << 30);
+        }
+        if (c.overlaySize) {
+            game.Write("assets/dev.json", "");
+            std::filesystem::resize_file(game.Path() / "assets/dev.json", c.overlaySize);
+        }
+        ScopedEnv xdg("XDG_DATA_HOME", (game.Path() / "xdg").string());
+        ScopedCurrentDir cwd(game.Path());
+        LogCapture log;
+        ASSERT_TRUE(CreateEngineCore());
+        EXPECT_TRUE(log.Contains(c.line)) << testing::PrintToString(log.Lines());
+        EXPECT_FALSE(log.Contains("file not found"));
+        EXPECT_EQ(qV_Engine().config->GetString("Quovix.gameName", "none"), c.config ? "Base" : "none");
+        DestroyEngineCore();
+    }
 }
 
 TEST(LogTest, ControlBytesFromContentAreEscaped) {

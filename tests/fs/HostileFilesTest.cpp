@@ -6,7 +6,13 @@
 #include "fs/FsTestFolder.h"
 #include "support/LogCapture.h"
 
+#include <tinyxml2.h>
+
+#include <cstdint>
+#include <new>
+#include <string>
 #include <sys/stat.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -85,6 +91,59 @@ TEST_F(HostileFiles, ArchiveEntriesBeyondTheContentBudgetAreRefused) {
     EXPECT_EQ(bytes.size(), size_t{3} << 20);
 }
 
+// Sizes come from the file system (or the archive's directory) before a
+// byte is read: a sparse file of gigabytes costs nothing to refuse, and the
+// refusal is the only line (no "not found" after it).
+TEST_F(HostileFiles, FilesBeyondTheCapAreRefusedBeforeReading) {
+    WriteAsset("assets/scr/mod_scr.lua", "");
+    fs::resize_file(gameFolder / "assets/scr/mod_scr.lua", uint64_t{8} << 30);
+    ASSERT_TRUE(MakeArchiveWithPackTool(gameFolder / "assets/data.pck",
+                                        {{"assets/big.json", std::string(3u << 20, ' ')}}));
+    auto fm = Mount();
+    const size_t used = qV_ContentBudget::Used();
+    struct Case {
+        const char* path;
+        qV_ReadLimit limit;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"assets/scr/mod_scr.lua",
+         {},
+         "Error: assets/scr/mod_scr.lua is 8589934592 bytes, more than a game file may have (268435456); "
+         "refused."},
+        {"assets/big.json",
+         {size_t{1} << 20, "a configuration"},
+         "Error: assets/big.json is 3145728 bytes, more than a configuration may have (1048576); refused."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        LogCapture log;
+        std::vector<uint8_t> bytes;
+        EXPECT_EQ(fm->ReadFile(c.path, bytes, c.limit), 1);
+        EXPECT_TRUE(bytes.empty());
+        EXPECT_EQ(log.Lines(), std::vector<std::string>({c.line}));
+        EXPECT_EQ(qV_ContentBudget::Used(), used);
+    }
+    // Within the limit the same entry reads.
+    std::vector<uint8_t> bytes;
+    EXPECT_EQ(fm->ReadFile("assets/big.json", bytes), 0);
+    EXPECT_EQ(bytes.size(), size_t{3} << 20);
+}
+
+// Loose files count against the content budget like archive entries.
+TEST_F(HostileFiles, LooseFilesBeyondTheContentBudgetAreRefused) {
+    WriteAsset("assets/big.bin", std::string(3u << 20, 'x'));
+    auto fm = Mount();
+    qV_ContentBudget::SetLimit(size_t{2} << 20);
+    LogCapture log;
+    std::vector<uint8_t> bytes;
+    EXPECT_EQ(fm->ReadFile("assets/big.bin", bytes), 1);
+    EXPECT_EQ(log.Lines(),
+              std::vector<std::string>({"Error: file assets/big.bin needs 3 MB, more than the 2 MB "
+                                        "left of the content memory budget "
+                                        "(\"Quovix.contentMemoryLimit\", 2 MB); refused."}));
+}
+
 TEST(ContentBudget, SharesHoldBytesUntilTheyGo) {
     qV_ContentBudget::SetLimit(1000);
     const size_t base = qV_ContentBudget::Used();
@@ -100,6 +159,58 @@ TEST(ContentBudget, SharesHoldBytesUntilTheyGo) {
         EXPECT_EQ(qV_ContentBudget::Used(), base);
     }
     qV_ContentBudget::SetLimit(qV_ContentBudget::kDefaultLimit);
+}
+
+TEST(ContentBudget, SharesGrowOnlyWhileTheyFitAndGiveBack) {
+    qV_ContentBudget::SetLimit(qV_ContentBudget::Used() + 1000);
+    const size_t base = qV_ContentBudget::Used();
+    {
+        LogCapture log;
+        qV_ContentShare share;
+        EXPECT_TRUE(share.Grow(400, "parsed values"));
+        EXPECT_TRUE(share.Grow(400, "parsed values"));
+        EXPECT_FALSE(share.Grow(400, "parsed values"));
+        EXPECT_EQ(share.Bytes(), 800u);
+        EXPECT_EQ(qV_ContentBudget::Used(), base + 800);
+        ASSERT_EQ(log.Lines().size(), 1u);
+        EXPECT_TRUE(log.Contains("Error: parsed values needs 1 MB, more than the 0 MB left"));
+        EXPECT_TRUE(qV_ContentBudget::HasRoom(200));
+        EXPECT_FALSE(qV_ContentBudget::HasRoom(201));
+        share.Release();
+        EXPECT_EQ(qV_ContentBudget::Used(), base);
+        EXPECT_TRUE(share.Grow(1000, "parsed values"));
+    }
+    EXPECT_EQ(qV_ContentBudget::Used(), base);
+    qV_ContentBudget::SetLimit(qV_ContentBudget::kDefaultLimit);
+}
+
+TEST(ContentBudget, GuardedLoadsTurnAllocationFailuresIntoOneLine) {
+    LogCapture log;
+    EXPECT_TRUE(qV_GuardedLoad("a picture", [] { return true; }));
+    EXPECT_FALSE(qV_GuardedLoad("a picture", [] { return false; }));
+    EXPECT_TRUE(log.Lines().empty());
+    EXPECT_FALSE(qV_GuardedLoad("a huge picture", []() -> bool { throw std::bad_alloc(); }));
+    EXPECT_FALSE(qV_GuardedLoad("a vector", [] {
+        std::vector<uint64_t> v;
+        v.reserve(v.max_size() + 1);
+        return true;
+    }));
+    EXPECT_EQ(log.Lines(), std::vector<std::string>({
+                               "Error: out of memory while making a huge picture; it is left out.",
+                               "Error: out of memory while making a vector; it is left out.",
+                           }));
+}
+
+// The bound charged before an XML parse holds for what tinyxml2 really
+// makes, whatever the text is made of.
+TEST(ContentBudget, XmlParseBoundCoversWhatTheParserTakes) {
+    EXPECT_GE(qV_ContentBudget::kXmlNodeBytes, sizeof(tinyxml2::XMLElement) + sizeof(tinyxml2::XMLText));
+    EXPECT_GE(qV_ContentBudget::kXmlAttributeBytes, sizeof(tinyxml2::XMLAttribute));
+    EXPECT_EQ(qV_ContentBudget::XmlParseBytes("", 0), 1 + qV_ContentBudget::kXmlNodeBytes);
+    const std::string text = "<a b='1' c=\"2\">x<d/>y<!-- z --></a>";
+    EXPECT_EQ(qV_ContentBudget::XmlParseBytes(text.data(), text.size()),
+              text.size() + 1 + 5 * qV_ContentBudget::kXmlNodeBytes +
+                  2 * qV_ContentBudget::kXmlAttributeBytes);
 }
 
 } // namespace

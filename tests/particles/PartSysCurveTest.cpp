@@ -5,7 +5,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <initializer_list>
+#include <limits>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -13,7 +15,7 @@ struct Key {
     float t, v, mf_v, mb_v;
 };
 
-SParam Curve(std::initializer_list<Key> keys, bool loop = false) {
+SParam Curve(const std::vector<Key>& keys, bool loop = false) {
     SParam curve;
     for (const Key& k : keys) {
         auto point = std::make_unique<SPoint>();
@@ -81,6 +83,64 @@ TEST(PartSysCurve, SpreadIsUniformInMinusDToDFromTheSharedGenerator) {
     }
     EXPECT_LT(low, -2.5f);
     EXPECT_GT(high, 2.5f);
+}
+
+// The search finds the keys the scan found, for every kind of key list a
+// file can hold: ordered, out of order, repeated times, keys that are no
+// numbers, many keys at one time, looping.
+TEST(PartSysCurve, SearchAgreesWithTheScan) {
+    const float nan = std::nanf("");
+    const float inf = std::numeric_limits<float>::infinity();
+    std::vector<std::vector<Key>> lists = {
+        {{0, 0, 0, 0}, {0.25f, 4, 1, 3}, {0.5f, -2, 0, 0}, {1, 10, 12, 8}},
+        {{0.5f, 1, 1, 1}, {0.1f, 2, 2, 2}, {0.9f, 3, 3, 3}, {0.3f, 4, 4, 4}, {0.7f, 5, 5, 5}},
+        {{0.2f, 1, 1, 1}, {0.2f, 2, 2, 2}, {0.2f, 3, 3, 3}, {0.6f, 4, 4, 4}},
+        {{nan, 1, 1, 1}, {0.3f, 2, 2, 2}, {nan, 3, 3, 3}, {0.8f, 4, 4, 4}},
+        {{-inf, 1, 1, 1}, {inf, 2, 2, 2}, {0.5f, 3, 3, 3}},
+        {{1, 1, 1, 1}, {0.5f, 2, 2, 2}, {0, 3, 3, 3}},
+    };
+    // Fifty thousand keys at time 0, then one later: the hostile curve.
+    std::vector<Key> crowded(50000, Key{0, 1, 1, 1});
+    crowded.push_back({1, 2, 2, 2});
+    lists.push_back(crowded);
+    // Many ordered keys.
+    std::vector<Key> ordered;
+    for (int i = 0; i < 1000; ++i)
+        ordered.push_back({static_cast<float>(i) / 999, static_cast<float>(i % 7), 1, 2});
+    lists.push_back(ordered);
+    const float times[] = {-1,   0,     0.05f, 0.1f,  0.2f, 0.25f, 0.3f, 0.45f, 0.5f, 0.51f,
+                           0.6f, 0.77f, 0.8f,  0.95f, 1,    1.5f,  7,    nan,   inf,  -inf};
+    for (size_t l = 0; l < lists.size(); ++l)
+        for (const bool loop : {false, true}) {
+            const SParam curve = Curve(lists[l], loop);
+            ASSERT_EQ(curve.reach.size(), curve.points.size());
+            for (const float t : times) {
+                const float scanned = EvaluateByScan(curve, t);
+                const float searched = Evaluate(curve, t);
+                if (std::isnan(scanned))
+                    EXPECT_TRUE(std::isnan(searched)) << "list " << l << " loop " << loop << " t " << t;
+                else
+                    EXPECT_EQ(searched, scanned) << "list " << l << " loop " << loop << " t " << t;
+            }
+        }
+}
+
+TEST(PartSysCurve, PointsChangedWithoutUpdateAreScanned) {
+    SParam curve = Curve({{0, 0, 0, 0}, {1, 10, 10, 10}});
+    curve.points[1]->t = 2; // changed behind the index's back
+    auto point = std::make_unique<SPoint>();
+    point->t = 3;
+    point->v = 30;
+    curve.points.push_back(std::move(point));
+    EXPECT_EQ(Evaluate(curve, 2.5f), EvaluateByScan(curve, 2.5f));
+    // A copy carries the index with the points.
+    SParam copy(curve);
+    copy.UpdateConstant();
+    EXPECT_EQ(copy.reach, std::vector<float>({0, 2, 3}));
+    EXPECT_EQ(Evaluate(copy, 2.5f), Evaluate(curve, 2.5f));
+    // The search visits about the logarithm of the keys.
+    EXPECT_EQ(copy.SearchSteps(), 3u);
+    EXPECT_EQ(Curve({{0, 1, 1, 1}}).SearchSteps(), 1u);
 }
 
 } // namespace

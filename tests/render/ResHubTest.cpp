@@ -49,12 +49,15 @@ TEST_F(RenderResHubTest, TextureLookupIsQuietAboutTheMissingAtlas) {
     EXPECT_TRUE(log.Contains("texture could not find"));
 }
 
-TEST_F(RenderResHubTest, FailuresAreNotCachedAndFindNeverLoads) {
+TEST_F(RenderResHubTest, FailuresAreNotCachedPastTheFrameAndFindNeverLoads) {
     EXPECT_FALSE(hub.Find(dir.Path("img/late")));
     EXPECT_FALSE(hub.GetImageTexture(dir.Path("img/late")));
     EXPECT_EQ(hub.Count(), 0u);
     dir.Write("img/late.png", TestImages::PngFromBgra(2, 2, SolidImage(2, 2, {1, 2, 3, 255})));
     EXPECT_FALSE(hub.Find(dir.Path("img/late")));
+    // Within the frame the failure stands; the next frame tries again.
+    EXPECT_FALSE(hub.GetImageTexture(dir.Path("img/late")));
+    hub.NewFrame();
     EXPECT_TRUE(hub.GetImageTexture(dir.Path("img/late")));
     EXPECT_FALSE(hub.Get("", qV_ResHub::kImageTexture));
     EXPECT_FALSE(hub.Get(dir.Path("img/a"), 2));

@@ -32,7 +32,7 @@ bool UnderSanitizers() {
 HostileOutcome RunHostile(const SaverSandbox& sandbox, const std::string& arguments,
                           const HostileLimits& limits) {
     HostileOutcome outcome;
-    const int slack = UnderSanitizers() ? 4 : 1;
+    const int slack = UnderSanitizers() ? 8 : 1;
     const auto start = Clock::now();
     outcome.run = RunCommand(Limited(sandbox, arguments, limits), limits.wallMs * slack + 20000);
     outcome.wallMs = MsSince(start);

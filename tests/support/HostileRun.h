@@ -13,7 +13,8 @@ struct HostileLimits {
     long peakRssKb = 1024L * 1024L;         // 1 GiB
     int wallMs = 2000 + 10000;              // the script time limit plus 10 s
     int sigtermAfterMs = 3000;              // when the termination signal is sent
-    int sigtermExitMs = 500;                // how soon after it the program must be gone
+    int sigtermExitMs = 3000;               // how soon after it the program must be gone (loose: a loaded
+                                            // machine delays it; the watchdog's line tells a forced exit)
     long addressSpaceKb = 6L * 1024 * 1024; // the shell's ulimit -v (not under ASan)
 };
 

@@ -33,7 +33,10 @@ void PutBE(std::vector<uint8_t>& v, uint32_t x) {
 }
 } // namespace
 
-std::vector<uint8_t> Png(int w, int h, int colorType, int bitDepth, const std::vector<uint8_t>& rows) {
+namespace {
+// Writes the PNG a row at a time: `row(y)` gives row y in the file's format.
+template <typename Row>
+std::vector<uint8_t> WritePng(int w, int h, int colorType, int bitDepth, bool fast, Row row) {
     std::vector<uint8_t> out;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
@@ -44,17 +47,31 @@ std::vector<uint8_t> Png(int w, int h, int colorType, int bitDepth, const std::v
     png_set_write_fn(png, &out, AppendToVector, NoFlush);
     png_set_IHDR(png, info, w, h, bitDepth, colorType, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
+    if (fast) {
+        png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+        png_set_compression_level(png, 1);
+    }
     if (colorType == PNG_COLOR_TYPE_PALETTE) {
         png_color palette[2] = {{0, 0, 0}, {255, 255, 255}};
         png_set_PLTE(png, info, palette, 2);
     }
     png_write_info(png, info);
-    const size_t rowBytes = png_get_rowbytes(png, info);
     for (int y = 0; y < h; ++y)
-        png_write_row(png, const_cast<png_bytep>(rows.data() + rowBytes * y));
+        png_write_row(png, const_cast<png_bytep>(row(y, png_get_rowbytes(png, info))));
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
     return out;
+}
+} // namespace
+
+std::vector<uint8_t> Png(int w, int h, int colorType, int bitDepth, const std::vector<uint8_t>& rows) {
+    return WritePng(w, h, colorType, bitDepth, false,
+                    [&](int y, size_t rowBytes) { return rows.data() + rowBytes * y; });
+}
+
+std::vector<uint8_t> BlankRgbaPng(int w, int h) {
+    const std::vector<uint8_t> row(static_cast<size_t>(w) * 4);
+    return WritePng(w, h, PNG_COLOR_TYPE_RGBA, 8, true, [&](int, size_t) { return row.data(); });
 }
 
 std::vector<uint8_t> PngFromBgra(int w, int h, const std::vector<uint8_t>& bgra) {

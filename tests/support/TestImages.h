@@ -11,6 +11,9 @@ namespace TestImages {
 // A PNG of any libpng colour type and depth; pixels are raw rows in that
 // format (for RGBA 8: R,G,B,A per pixel).
 std::vector<uint8_t> Png(int w, int h, int colorType, int bitDepth, const std::vector<uint8_t>& rows);
+// An 8-bit RGBA PNG of transparent pixels, made a row at a time and quickly
+// (for sizes whose whole pixel buffer a test should not hold).
+std::vector<uint8_t> BlankRgbaPng(int w, int h);
 // An 8-bit RGBA PNG from B,G,R,A pixels.
 std::vector<uint8_t> PngFromBgra(int w, int h, const std::vector<uint8_t>& bgra);
 // A PNG whose header claims w x h followed by a token data chunk.

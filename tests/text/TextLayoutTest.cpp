@@ -122,6 +122,48 @@ TEST(TextLayoutTest, SymbolTagReplacesItsCharactersOrLeavesThemWhenMissing) {
     EXPECT_EQ(missing.size(), 4u) << "the characters stay as text";
 }
 
+// Each "<" looks for its ">" from where the last search ended: a text of
+// many openings without a closing reads the same and takes one pass.
+TEST(TextLayoutTest, MarkupOfManyOpeningsWithoutClosings) {
+    const auto Codes = [](const std::vector<qV_TextChar>& chars) {
+        std::string out;
+        for (const auto& c : chars)
+            out += static_cast<char>(c.code);
+        return out;
+    };
+    EXPECT_EQ(Codes(ApplyMarkup(DecodeUtf8("<<b>q<"), nullptr)), "q<") << "the tag \"<b\" is unknown";
+    EXPECT_EQ(Codes(ApplyMarkup(DecodeUtf8("a<b>b<c<<>d<<"), nullptr)), "abd<<");
+    const std::string openings(200000, '<');
+    EXPECT_EQ(Codes(ApplyMarkup(DecodeUtf8(openings + "x"), nullptr)), openings + "x");
+    // One symbol file read per text, however often the symbol appears.
+    int reads = 0;
+    auto picture = std::make_shared<SImageFile>();
+    std::string symbols;
+    for (int i = 0; i < 1000; ++i)
+        symbols += "<sym_star>*</sym>";
+    const auto chars = ApplyMarkup(DecodeUtf8(symbols), [&](const std::string&) {
+        ++reads;
+        return picture;
+    });
+    EXPECT_EQ(chars.size(), 1000u);
+    EXPECT_EQ(reads, 1);
+}
+
+// Line feeds put into a long text move only the line they go into; the
+// result is the same as for a short one.
+TEST(TextLayoutTest, LongTextsWrapLikeShortOnes) {
+    std::string words, expected;
+    for (int i = 0; i < 20000; ++i) {
+        words += (i ? " " : "") + std::string("aaaaaaa");
+        expected += (i ? "|" : "") + std::string("aaaaa|aa");
+    }
+    auto chars = Chars(words);
+    const qV_TextLines lines = LayoutText(chars, 45, true, false, false);
+    EXPECT_EQ(Shown(chars), expected);
+    EXPECT_EQ(lines.count, 40000);
+    EXPECT_EQ(lines.maxWidth, 50);
+}
+
 // A real CJK face: every ideograph and kana is one em wide, so with font
 // size 20 and maxwidth 80 (limit 70) three fit on a line.
 TEST(TextLayoutTest, JapaneseRulesWithACjkFace) {

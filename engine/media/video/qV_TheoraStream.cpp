@@ -1,6 +1,7 @@
 #include "engine/media/video/qV_TheoraStream.h"
 
 #include "engine/core/Log.h"
+#include "engine/core/qV_ContentBudget.h"
 #include "engine/fs/qV_InStream.h"
 
 #include <ogg/ogg.h>
@@ -8,6 +9,16 @@
 
 namespace {
 constexpr size_t kReadChunk = 4096;
+
+// What a Theora decoder holds for a frame size: its reference frames with
+// their borders, and per 8x8 block its token and coefficient lists
+// (measured with libtheora 1.1: about 9 bytes a pixel at 4:2:0).
+size_t DecoderBytes(const th_info& info) {
+    const double planes = info.pixel_fmt == TH_PF_444 ? 3.0 : info.pixel_fmt == TH_PF_422 ? 2.0 : 1.5;
+    const double pixels =
+        (static_cast<double>(info.frame_width) + 64) * (static_cast<double>(info.frame_height) + 64);
+    return static_cast<size_t>(pixels * (4 * planes + 3));
+}
 } // namespace
 
 struct qV_TheoraStream::State {
@@ -65,6 +76,7 @@ struct qV_TheoraStream::State {
     th_comment comment;
     th_setup_info* setup = nullptr;
     th_dec_ctx* decoder = nullptr;
+    qV_ContentShare share; // the decoder's buffers
 };
 
 qV_TheoraStream::qV_TheoraStream() = default;
@@ -143,6 +155,7 @@ bool qV_TheoraStream::ReadHeaders() {
             kMaxSide, kMaxSide);
         return false;
     }
+    if (!s.share.Grow(DecoderBytes(info), "the decoder of video \"" + file_ + "\"")) return false;
     s.decoder = th_decode_alloc(&s.info, s.setup);
     if (!s.decoder) {
         Log("Error: video file \"%s\" could not start its Theora decoder.", file_.c_str());

@@ -6,6 +6,7 @@
 #include "engine/render/qV_RenderFiles.h"
 #include "engine/render/qV_Texture.h"
 
+#include <string>
 #include <vector>
 
 std::unique_ptr<qV_DeviceTexture>
@@ -110,7 +111,15 @@ bool qV_TexImpl_Impl::AllocateEvenSized(int& w, int& h, bool renderTarget) {
 }
 
 bool qV_TexImpl_Impl::CreateFilled(int w, int h, const float* colour) {
+    // Made pictures (texts, video frames) stay in the content budget for as
+    // long as the texture lives, like decoded images.
+    qV_ContentShare share;
+    if (IsImageSizeAcceptable(w, h) &&
+        !share.Grow(static_cast<size_t>(w + 1) * static_cast<size_t>(h + 1) * 4,
+                    "a texture of " + std::to_string(w) + " x " + std::to_string(h) + " pixels"))
+        return false;
     if (!AllocateEvenSized(w, h, false)) return false;
+    contentShare = std::move(share);
     std::vector<uint8_t> pixels(static_cast<size_t>(deviceTexture->Width()) * deviceTexture->Height() * 4, 0);
     if (colour) {
         uint8_t px[4];

@@ -2,7 +2,10 @@
 
 #include "tests/support/LogCapture.h"
 
+#include "engine/core/qV_ContentBudget.h"
 #include "engine/media/qV_Subtitles.h"
+
+#include <string>
 
 namespace {
 
@@ -32,6 +35,39 @@ TEST(SubtitleParse, DamagedTimeLinesAndStrayLinesAreSkipped) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(qV_ParseSubtitles(c.text).size(), c.count) << c.text;
+}
+
+// Lines are read one at a time: a file of nothing but line feeds makes no
+// list of lines, and entries are charged to the content budget as they are
+// made, so a file of millions of entries is refused with one line.
+TEST(SubtitleParse, EntriesAreChargedAndLineFeedsCostNothing) {
+    const std::string feeds(size_t{8} << 20, '\n');
+    qV_ContentShare share;
+    EXPECT_TRUE(qV_ParseSubtitles(feeds, &share, "feeds.srt").empty());
+    EXPECT_EQ(share.Bytes(), 0u);
+    // Runs of empty lines (carriage returns in them too) are passed whole.
+    const auto afterRun = qV_ParseSubtitles("\n\r\n\r\r\n00:00:01,000 --> 00:00:02,000\r\n\r\nX\n");
+    ASSERT_EQ(afterRun.size(), 1u);
+    EXPECT_EQ(afterRun[0].textId, "") << "the line after the time line is its text, empty or not";
+    EXPECT_TRUE(qV_ParseSubtitles("\n\n\r\n00:00:01,000 --> 00:00:02,000").empty());
+
+    std::string many;
+    for (int i = 0; i < 20000; ++i)
+        many += "00:00:01,000 --> 00:00:02,000\nSUB_" + std::to_string(i) + "\r\n";
+    const auto entries = qV_ParseSubtitles(many, &share, "many.srt");
+    ASSERT_EQ(entries.size(), 20000u);
+    EXPECT_EQ(entries.back().textId, "SUB_19999");
+    EXPECT_GE(share.Bytes(), 20000 * sizeof(qV_SubtitleEntry));
+    EXPECT_EQ(qV_ParseSubtitles(many).size(), entries.size()) << "the same without a share";
+    share.Release();
+
+    qV_ContentBudget::SetLimit(qV_ContentBudget::Used() + (size_t{100} << 10));
+    LogCapture log;
+    EXPECT_TRUE(qV_ParseSubtitles(many, &share, "many.srt").empty());
+    EXPECT_EQ(share.Bytes(), 0u) << "a refused parse holds nothing";
+    ASSERT_EQ(log.Lines().size(), 1u);
+    EXPECT_TRUE(log.Contains("Error: many.srt needs 1 MB, more than the 0 MB left"));
+    qV_ContentBudget::SetLimit(qV_ContentBudget::kDefaultLimit);
 }
 
 class VideoSubtitles : public VideoSceneTest, public ::testing::WithParamInterface<const char*> {};
