@@ -550,6 +550,15 @@ int qV_ScriptHub::RunNative(lua_State* L, qV_NativeScriptFunction fn, void* cont
         capActive_ = saved;
         return 0;
     }
+    // A loop of slow native calls runs few instructions, so the count hook
+    // may not come round before the time limit has long passed: the limit
+    // and a quit request are looked at on every call, before its arguments
+    // are copied and before it runs.
+    if (const char* reason = callDepth_ > 0 ? NativeStopReason() : nullptr) {
+        MarkStopped(L, reason);
+        capActive_ = saved;
+        return 0;
+    }
     int pushed = 0;
     lua_State* const outerCaller = nativeCaller_;
     nativeCaller_ = L;
@@ -565,6 +574,12 @@ int qV_ScriptHub::RunNative(lua_State* L, qV_NativeScriptFunction fn, void* cont
             }
         });
         qV_DataArray results;
+        if (const char* reason = callDepth_ > 0 ? NativeStopReason() : nullptr) {
+            MarkStopped(L, reason);
+            nativeCaller_ = outerCaller;
+            capActive_ = saved;
+            return 0;
+        }
         try {
             fn(args, context, results);
         } catch (const std::bad_alloc&) {

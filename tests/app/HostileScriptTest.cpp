@@ -120,8 +120,12 @@ TEST_P(HostileScriptTest, StaysWithinTheBounds) {
     EXPECT_LT(outcome.wallMs, limits.wallMs * slack);
     EXPECT_NE(run.output.find("hostile start"), std::string::npos) << run.output.substr(0, 4000);
     EXPECT_NE(run.output.find("frames run; quitting"), std::string::npos) << "the saver went on";
-    if (c.expected && !(c.raceWithTime && UnderSanitizers())) {
-        EXPECT_NE(run.output.find(c.expected), std::string::npos) << run.output.substr(0, 4000);
+    if (c.expected) {
+        // Where the refusal races the time limit, a slow or loaded machine
+        // may reach the limit first: either line is a bounded end.
+        const bool stopped = c.raceWithTime && run.output.find("was stopped") != std::string::npos;
+        EXPECT_TRUE(stopped || run.output.find(c.expected) != std::string::npos)
+            << run.output.substr(0, 4000);
     }
     if (c.forbidden) {
         EXPECT_EQ(run.output.find(c.forbidden), std::string::npos) << run.output.substr(0, 4000);
