@@ -4,8 +4,8 @@
 // per object, for 10,000 and 100,000 objects: the same figure for both means
 // the cost grows linearly. Deleting them is outside the timed part.
 
+#include "engine/boot/qV_EngineCore.h"
 #include "engine/core/qV_Engine.h"
-#include "engine/core/qV_EngineCore.h"
 #include "engine/scene/qV_Scene.h"
 #include "engine/script/qV_ScriptHub.h"
 

@@ -1,8 +1,8 @@
 // The emitter engine's textures and drawing: one batch of quads per emitter.
 #include "engine/particles/qV_PartSysImpl_Rnd.h"
 
-#include "engine/anim/qV_AnimImpl.h"
 #include "engine/core/qV_Engine.h"
+#include "engine/fs/qV_PathRules.h"
 #include "engine/particles/qV_ParticleQuad.h"
 #include "engine/particles/qV_ParticleSystem.h"
 #include "engine/render/qV_FrameTexture.h"
@@ -36,7 +36,7 @@ bool HasFrame(const qV_Texture& texture, int frame) {
 void qV_PartSysImpl_Rnd::Activate() {
     qV_ResHub* hub = qV_Engine().resHub;
     if (!hub) return;
-    const std::string folder = owner ? qV_AnimResourceFolder(owner->GetResName()) : textureFolder;
+    const std::string folder = owner ? qV_PathRules::FolderOf(owner->GetResName()) : textureFolder;
     for (const auto& emitter : emitters) {
         emitter->texture = FetchTexture(*hub, emitter->textureName, folder);
         emitter->maskTexture =

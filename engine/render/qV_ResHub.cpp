@@ -4,6 +4,7 @@
 #include "engine/core/qV_ContentBudget.h"
 #include "engine/render/qV_FrameTexture.h"
 #include "engine/render/qV_RenderFiles.h"
+#include "engine/render/qV_Texture.h"
 
 #include <algorithm>
 #include <string_view>
@@ -21,6 +22,14 @@ qV_ResHub::~qV_ResHub() {
 
 void qV_ResHub::SetFactory(int kind, Factory factory) {
     factories_[kind] = std::move(factory);
+}
+
+void qV_ResHub::SetGeneratedTextureFactory(GeneratedTextureFactory factory) {
+    generatedFactory_ = std::move(factory);
+}
+
+std::shared_ptr<qV_GeneratedTexture> qV_ResHub::CreateGeneratedTexture() const {
+    return generatedFactory_ ? generatedFactory_() : nullptr;
 }
 
 std::string qV_ResHub::NormaliseName(std::string name) {

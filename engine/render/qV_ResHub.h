@@ -10,6 +10,7 @@
 #include <string>
 
 class qV_Texture;
+class qV_GeneratedTexture;
 
 // The process-wide cache that shares every loaded resource by name and frees
 // those nobody but the hub still holds.
@@ -26,6 +27,14 @@ class qV_ResHub {
     // How a kind is made: the device back end registers the texture kinds, the
     // font code kFont.
     void SetFactory(int kind, Factory factory);
+
+    // Textures made in memory (rendered texts, video frames) come from the
+    // device back end too, which registers its maker with its texture kinds;
+    // the maker answers null while there is no device to make them on.
+    using GeneratedTextureFactory = std::function<std::shared_ptr<qV_GeneratedTexture>()>;
+    void SetGeneratedTextureFactory(GeneratedTextureFactory factory);
+    // A new, empty texture of that kind; null without a maker or a device.
+    std::shared_ptr<qV_GeneratedTexture> CreateGeneratedTexture() const;
 
     // Cached resource, or a new one made and loaded; nothing on failure. A
     // failed load is remembered until the next frame: an atlas of thousands
@@ -71,6 +80,7 @@ class qV_ResHub {
   private:
     std::map<std::string, std::shared_ptr<qV_Resource>> resources_;
     std::map<int, Factory> factories_;
+    GeneratedTextureFactory generatedFactory_;
     // Names whose Load is running: an atlas naming itself as its own page
     // must not recurse without end.
     std::set<std::string> loading_;

@@ -41,6 +41,8 @@ void* qV_ScriptHub::Allocate(void* ud, void* ptr, size_t osize, size_t nsize) {
 }
 
 qV_ScriptHub::qV_ScriptHub() : alive_(std::make_shared<int>(0)) {
+    // The bus, the scene and the facade reach scripts through this seam.
+    qV_SetScriptCalls(this);
     state = lua_newstate(&Allocate, this);
     if (!state) {
         Log("Error: can't create the script state");
@@ -59,6 +61,8 @@ qV_ScriptHub::qV_ScriptHub() : alive_(std::make_shared<int>(0)) {
 }
 
 qV_ScriptHub::~qV_ScriptHub() {
+    // First: nothing below reaches a host that is going.
+    if (qV_Scripts() == this) qV_SetScriptCalls(nullptr);
     deferredCalls.clear();
     closing_ = true; // whatever script code still runs while the state closes stops at once
     SetScriptCompiler(nullptr);

@@ -1,11 +1,11 @@
 // Particle systems drawn by the GL renderer, read back pixel by pixel.
 #include "anim/AnimTestSupport.h"
 
+#include "engine/bus/qV_Mediator.h"
+#include "engine/bus/qV_MessageId.h"
 #include "engine/particles/qV_PartSysImpl_Rnd.h"
 #include "engine/particles/qV_ParticleQuad.h"
 #include "engine/particles/qV_ParticleSystem.h"
-#include "engine/script/qV_Mediator.h"
-#include "engine/script/qV_MessageId.h"
 
 #include <algorithm>
 #include <vector>

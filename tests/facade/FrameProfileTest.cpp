@@ -1,0 +1,38 @@
+#include "engine/facade/qV_FrameProfile.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+using namespace std::chrono_literals;
+
+TEST(FrameProfileTest, AveragesEachPhaseOverTheFramesCounted) {
+    qV_FrameProfile profile;
+    profile.Add(qV_FrameProfile::Scene, 3ms);
+    profile.Add(qV_FrameProfile::Scene, 1ms);
+    profile.Add(qV_FrameProfile::Wait, 10ms);
+    EXPECT_EQ(profile.AverageMs(qV_FrameProfile::Scene), 0.0) << "no frame yet: no average";
+    profile.CountFrame();
+    profile.CountFrame();
+    EXPECT_DOUBLE_EQ(profile.AverageMs(qV_FrameProfile::Scene), 2.0);
+    EXPECT_DOUBLE_EQ(profile.AverageMs(qV_FrameProfile::Wait), 5.0);
+    EXPECT_DOUBLE_EQ(profile.AverageMs(qV_FrameProfile::Draw), 0.0);
+    const std::string report = profile.Report();
+    EXPECT_NE(report.find("2 frames"), std::string::npos) << report;
+    EXPECT_NE(report.find("work                  2.000"), std::string::npos) << report;
+    EXPECT_NE(report.find("frame                 7.000"), std::string::npos) << report;
+}
+
+TEST(FrameProfileTest, DisabledScopeRecordsNothing) {
+    qV_FrameProfile profile;
+    { qV_ProfileScope scope(profile, qV_FrameProfile::Draw); }
+    profile.SetEnabled(true);
+    profile.CountFrame();
+    EXPECT_EQ(profile.AverageMs(qV_FrameProfile::Draw), 0.0);
+    {
+        qV_ProfileScope scope(profile, qV_FrameProfile::Draw);
+        std::this_thread::sleep_for(1ms);
+    }
+    EXPECT_GT(profile.AverageMs(qV_FrameProfile::Draw), 0.0);
+}
