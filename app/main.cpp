@@ -11,12 +11,12 @@
 #include "app/qG_Language.h"
 #include "app/qG_Preflight.h"
 #include "app/qG_ScreenshotOnExit.h"
+#include "engine/boot/qV_EngineCore.h"
+#include "engine/boot/qV_SafetyLimits.h"
 #include "engine/core/Log.h"
 #include "engine/core/qV_Engine.h"
-#include "engine/core/qV_EngineCore.h"
-#include "engine/core/qV_SafetyLimits.h"
+#include "engine/data/qV_StringTable.h"
 #include "engine/script/qV_ScriptHub.h"
-#include "engine/script/qV_StringTable.h"
 #include "platform/sdl/Quovix_Impl.h"
 #include "platform/sdl/qV_DisplayCheck.h"
 #include "platform/sdl/qV_HostWindow.h"
@@ -102,8 +102,8 @@ bool g_printProfile = false;
     // Log lines are written as they come (stderr is unbuffered, the log file
     // gets whole lines); only a profile waits in stdout's buffer. The watchdog
     // stays armed in case even this gets stuck.
-    if (g_printProfile && qV_Engine().facade) {
-        std::fputs(qV_Engine().facade->GetFrameProfile().Report().c_str(), stdout);
+    if (Quovix* facade = g_printProfile ? qV_Facade() : nullptr) {
+        std::fputs(facade->GetFrameProfile().Report().c_str(), stdout);
         std::fflush(stdout);
     }
     qV_SingleInstance::RemoveHeldLockFiles();
@@ -184,7 +184,7 @@ std::string EnterGameFolder(const qG_Options& options, const std::string& scene)
 void ApplyUserLanguage() {
     const std::string language = qG_UserLanguage();
     qG_LoadLanguageStrings(language);
-    if (qV_Engine().facade) qV_Engine().facade->SetLanguage(language);
+    if (Quovix* facade = qV_Facade()) facade->SetLanguage(language);
 }
 
 // "/c": the settings text in a message box.
@@ -233,7 +233,7 @@ int RunSaver(const qG_Options& options, const std::string& gameFolder) {
         return 1;
     }
     ApplyUserLanguage();
-    Quovix_Impl& engine = *qV_Engine().facade;
+    Quovix_Impl& engine = *EngineFacade();
     if (options.dev && qV_Engine().scriptHub) qV_Engine().scriptHub->EnableDebugGlobals();
     g_printProfile = options.profile;
     Quovix_Impl::SetTerminationExit(&LeaveAfterTerminationSignal);

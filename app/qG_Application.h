@@ -4,8 +4,8 @@
 // 1024x768 design area (1366x768 on wide screens), the game scripts started
 // on the first frame, and the end of the program at the first real input.
 
-#include "engine/core/Quovix.h"
-#include "engine/script/qV_Listener.h"
+#include "engine/bus/qV_Listener.h"
+#include "engine/facade/Quovix.h"
 
 #include <optional>
 #include <string>

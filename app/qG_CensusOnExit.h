@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/core/Quovix.h"
 #include "engine/core/qV_Engine.h"
+#include "engine/facade/Quovix.h"
 #include "engine/render/qV_Render.h"
 #include "engine/scene/qV_Scene.h"
 #include "engine/scene/qV_SceneCensus.h"

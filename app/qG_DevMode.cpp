@@ -1,9 +1,9 @@
 #include "app/qG_DevMode.h"
 
 #include "app/qG_FpsOverlay.h"
-#include "engine/core/qV_Config.h"
 #include "engine/core/qV_DevChecks.h"
 #include "engine/core/qV_Engine.h"
+#include "engine/data/qV_Config.h"
 #include "engine/fs/qV_DataProviderArchive.h"
 #include "engine/fs/qV_FileManager.h"
 #include "engine/math/qV_DrawParams.h"

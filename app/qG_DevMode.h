@@ -6,7 +6,7 @@
 // latest of them; the engine's developer checks are switched on.
 
 #include "engine/core/Log.h"
-#include "engine/core/Quovix.h"
+#include "engine/facade/Quovix.h"
 #include "engine/render/qV_Render.h"
 
 #include <cstdio>

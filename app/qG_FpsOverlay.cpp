@@ -1,7 +1,8 @@
 #include "app/qG_FpsOverlay.h"
 
+#include "engine/core/qV_Engine.h"
 #include "engine/math/qV_DrawParams.h"
-#include "engine/render/gl/qV_GlBackend.h"
+#include "engine/render/qV_ResHub.h"
 #include "engine/render/qV_Texture.h"
 
 #include <algorithm>
@@ -123,7 +124,9 @@ qG_FpsOverlay::qG_FpsOverlay(Quovix& engine) : engine_(engine) {}
 qG_FpsOverlay::~qG_FpsOverlay() = default;
 
 std::shared_ptr<qV_GeneratedTexture> qG_CreateWhiteTexture() {
-    std::shared_ptr<qV_GeneratedTexture> texture = qV_CreateGlGeneratedTexture();
+    // Made by the device back end, as texts and video frames are.
+    qV_ResHub* hub = qV_Engine().resHub;
+    std::shared_ptr<qV_GeneratedTexture> texture = hub ? hub->CreateGeneratedTexture() : nullptr;
     const float white[3] = {1.0f, 1.0f, 1.0f};
     if (!texture || !texture->Create(1, 1, white)) return nullptr;
     return texture;

@@ -4,7 +4,7 @@
 // in the bottom-left corner, over the scene. Drawn with a small built-in
 // block font, so any game shows it, fonts or not.
 
-#include "engine/core/Quovix.h"
+#include "engine/facade/Quovix.h"
 #include "engine/render/qV_Render.h"
 
 #include <functional>

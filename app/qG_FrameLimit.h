@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/core/Log.h"
-#include "engine/core/Quovix.h"
+#include "engine/facade/Quovix.h"
 
 // Quits the engine once a number of frames has run (developer option
 // "--frames N"): the frame that reaches the limit still completes.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/core/Quovix.h"
+#include "engine/facade/Quovix.h"
 #include "platform/sdl/Quovix_Impl.h"
 
 // Checks a few times a second whether the saver host's window changed size

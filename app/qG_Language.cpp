@@ -1,9 +1,9 @@
 #include "app/qG_Language.h"
 
-#include "engine/core/qV_Config.h"
 #include "engine/core/qV_Engine.h"
+#include "engine/data/qV_Config.h"
+#include "engine/data/qV_StringTable.h"
 #include "engine/fs/qV_FileManager.h"
-#include "engine/script/qV_StringTable.h"
 
 #include <cctype>
 #include <cstdlib>

@@ -2,8 +2,8 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/qV_Engine.h"
+#include "engine/data/qV_StringTable.h"
 #include "engine/fs/qV_FileManager.h"
-#include "engine/script/qV_StringTable.h"
 #include "platform/sdl/Quovix_Impl.h"
 #include "platform/sdl/qV_MessageBox.h"
 #include "platform/sdl/qV_SingleInstance.h"

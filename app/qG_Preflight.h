@@ -4,7 +4,7 @@
 // display (and per target window when drawing into a host's window), and
 // the game content.
 
-#include "engine/core/Quovix.h"
+#include "engine/facade/Quovix.h"
 
 #include <memory>
 #include <string>

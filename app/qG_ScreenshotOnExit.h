@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/core/Log.h"
-#include "engine/core/Quovix.h"
+#include "engine/facade/Quovix.h"
 #include "platform/sdl/Quovix_Impl.h"
 
 #include <string>

@@ -2,7 +2,7 @@
 // A headless 1280x720 engine window (Mesa llvmpipe through SDL's offscreen
 // driver) for benchmarks of the GL renderer.
 
-#include "engine/core/Quovix.h"
+#include "engine/facade/Quovix.h"
 #include "platform/sdl/Quovix_Impl.h"
 #include "platform/sdl/qV_Process.h"
 

@@ -4,9 +4,9 @@
 
 #include "engine/anim/qV_AnimImpl_Frame.h"
 #include "engine/anim/qV_Animation.h"
-#include "engine/core/Quovix.h"
+#include "engine/boot/qV_EngineCore.h"
 #include "engine/core/qV_Engine.h"
-#include "engine/core/qV_EngineCore.h"
+#include "engine/facade/Quovix.h"
 #include "engine/render/qV_Render.h"
 #include "engine/render/qV_ResHub.h"
 #include "engine/scene/qV_Registries.h"
@@ -22,7 +22,7 @@
 namespace {
 
 void BM_ProcessAndDraw1kFrameAnimations(benchmark::State& state) {
-    qV_EngineServicesScope services(Service_Messages | Service_Scene);
+    qV_EngineServicesScope services(Service_Messages | Service_Scene | Service_Types);
     if (!services.Ok()) {
         state.SkipWithError("no engine services");
         return;

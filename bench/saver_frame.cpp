@@ -3,9 +3,9 @@
 // the engine's own loop pass: process, scripts, scene, draw and present.
 
 #include "app/qG_Application.h"
-#include "engine/core/qV_Config.h"
+#include "engine/boot/qV_EngineCore.h"
 #include "engine/core/qV_Engine.h"
-#include "engine/core/qV_EngineCore.h"
+#include "engine/data/qV_Config.h"
 #include "engine/scene/qV_Registries.h"
 #include "platform/sdl/Quovix_Impl.h"
 #include "platform/sdl/qV_Process.h"
@@ -44,7 +44,7 @@ void BM_SaverFrame(benchmark::State& state) {
         state.SkipWithError("no engine core");
         return;
     }
-    Quovix_Impl& engine = *qV_Engine().facade;
+    Quovix_Impl& engine = *EngineFacade();
     {
         qG_Application app(engine);
         app.SetDisplaySize(1366, 768);

@@ -1,15 +1,15 @@
 // Scene costs per frame: processing and drawing a tree of 10,000 sprites
 // (CPU side: batching without a device), and property writes from Lua.
 
-#include "engine/core/Quovix.h"
+#include "engine/boot/qV_EngineCore.h"
+#include "engine/bus/qV_Mediator.h"
 #include "engine/core/qV_Engine.h"
-#include "engine/core/qV_EngineCore.h"
+#include "engine/facade/Quovix.h"
 #include "engine/render/qV_Render.h"
 #include "engine/scene/qV_Registries.h"
 #include "engine/scene/qV_Scene.h"
 #include "engine/scene/qV_Sprite.h"
 #include "engine/script/api/qV_ScriptApi.h"
-#include "engine/script/qV_Mediator.h"
 #include "engine/script/qV_ScriptHub.h"
 
 #include "bench/BenchScene.h"
@@ -135,7 +135,7 @@ void BM_NamedPropertyAnimations1k(benchmark::State& state) {
 BENCHMARK(BM_NamedPropertyAnimations1k)->Unit(benchmark::kMillisecond);
 
 void BM_ObjSetFromLua(benchmark::State& state) {
-    qV_EngineServicesScope services(Service_Messages | Service_Scene | Service_Scripts);
+    qV_EngineServicesScope services(Service_Messages | Service_Scene | Service_Scripts | Service_Types);
     qV_ScriptHub* hub = qV_Engine().scriptHub;
     if (!services.Ok()) {
         state.SkipWithError("no script host");

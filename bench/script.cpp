@@ -1,10 +1,10 @@
 // Script host throughput: native calls made from scripts through the call
 // adapter, and bus messages delivered to script listeners.
 
+#include "engine/boot/qV_EngineCore.h"
+#include "engine/bus/qV_Mediator.h"
 #include "engine/core/qV_Engine.h"
-#include "engine/core/qV_EngineCore.h"
 #include "engine/script/api/qV_ScriptApi.h"
-#include "engine/script/qV_Mediator.h"
 #include "engine/script/qV_ScriptHub.h"
 
 #include <benchmark/benchmark.h>

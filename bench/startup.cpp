@@ -3,8 +3,8 @@
 // is outside the timed part.
 
 #include "app/qG_Application.h"
+#include "engine/boot/qV_EngineCore.h"
 #include "engine/core/qV_Engine.h"
-#include "engine/core/qV_EngineCore.h"
 #include "platform/sdl/Quovix_Impl.h"
 #include "platform/sdl/qV_Process.h"
 
@@ -26,7 +26,7 @@ void BM_StartToFirstFrame(benchmark::State& state) {
             state.SkipWithError("no engine core");
             break;
         }
-        Quovix_Impl& engine = *qV_Engine().facade;
+        Quovix_Impl& engine = *EngineFacade();
         {
             qG_Application app(engine);
             app.SetDisplaySize(1280, 720);

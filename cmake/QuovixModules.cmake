@@ -14,14 +14,21 @@ target_link_libraries(qv_base INTERFACE Threads::Threads ${CMAKE_DL_LIBS})
 
 set(QV_FENCE_ROOT ${CMAKE_BINARY_DIR}/fences)
 
-# qv_add_fence(<name> OWNER <folder> LIBS <imported targets> HEADERS <dir>:<prefix> ...)
+# qv_add_fence(<name> OWNER <folder> LIBS <imported targets> HEADERS <dir>:<prefix> ... FILES <header> ...)
 # Every header in <dir> gets a refusing twin, reached as <prefix><file>; an
 # empty prefix is written <dir>: (for headers found through the library's own
-# include folder, like <SDL.h>). Linking any of LIBS opens the fence.
+# include folder, like <SDL.h>). FILES are single headers that sit among
+# everybody's in /usr/include (<zlib.h>), reached by their own name. Linking
+# any of LIBS opens the fence.
 function(qv_add_fence name)
-    cmake_parse_arguments(PARSE_ARGV 1 arg "" "OWNER" "LIBS;HEADERS")
+    cmake_parse_arguments(PARSE_ARGV 1 arg "" "OWNER" "LIBS;HEADERS;FILES")
     set(fence ${QV_FENCE_ROOT}/${name})
     file(REMOVE_RECURSE ${fence})
+    foreach(path ${arg_FILES})
+        get_filename_component(header ${path} NAME)
+        file(WRITE ${fence}/${header}
+             "#error \"${header} belongs to ${arg_OWNER}: only that library links ${name}\"\n")
+    endforeach()
     foreach(spec ${arg_HEADERS})
         string(FIND "${spec}" ":" colon REVERSE)
         string(SUBSTRING "${spec}" 0 ${colon} dir)
@@ -56,33 +63,92 @@ function(qv_fence_target target)
     endforeach()
 endfunction()
 
+# The declared order of the engine's libraries (cmake/layers.txt): each
+# library's layer and folder. A library depends only on lower layers, so the
+# libraries form no cycle and link in plain dependency order.
+file(STRINGS ${CMAKE_SOURCE_DIR}/cmake/layers.txt QV_LAYER_LINES REGEX "^[0-9]")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/cmake/layers.txt)
+foreach(line ${QV_LAYER_LINES})
+    string(REGEX MATCH "^([0-9]+) +([^ ]+) +([^ ]+)" _ "${line}")
+    set(QV_LAYER_OF_${CMAKE_MATCH_3} ${CMAKE_MATCH_1})
+    set(QV_FOLDER_OF_${CMAKE_MATCH_3} ${CMAKE_MATCH_2})
+endforeach()
+
 # qv_add_subsystem(<name> [DEPENDS <qv libraries>...] [LINKS <third-party targets>...])
 # The library <name> from the .cpp files of the calling folder and its
 # subfolders, except subfolders that are libraries of their own (with their
-# own CMakeLists.txt). quovix_engine carries every such library
-# (qv_link_subsystems).
+# own CMakeLists.txt). The library must be declared in cmake/layers.txt for
+# this folder, and DEPENDS may name only libraries of lower layers.
+# quovix_engine carries every such library (qv_link_subsystems).
 function(qv_add_subsystem name)
     cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "DEPENDS;LINKS")
     set(dir ${CMAKE_CURRENT_SOURCE_DIR})
+    file(RELATIVE_PATH folder ${CMAKE_SOURCE_DIR} ${dir})
+    if(NOT DEFINED QV_LAYER_OF_${name} OR NOT QV_FOLDER_OF_${name} STREQUAL folder)
+        message(FATAL_ERROR "${folder}: library ${name} is not declared for this folder in cmake/layers.txt")
+    endif()
+    foreach(dep ${arg_DEPENDS})
+        if(NOT DEFINED QV_LAYER_OF_${dep} OR NOT QV_LAYER_OF_${dep} LESS QV_LAYER_OF_${name})
+            message(FATAL_ERROR "${folder}: ${name} (layer ${QV_LAYER_OF_${name}}) may depend only on lower "
+                                "layers of cmake/layers.txt, not on ${dep}")
+        endif()
+    endforeach()
     file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${dir}/*.cpp)
+    file(GLOB_RECURSE headers CONFIGURE_DEPENDS RELATIVE ${CMAKE_SOURCE_DIR} ${dir}/*.h)
     file(GLOB_RECURSE own_lists RELATIVE ${dir} ${dir}/*/CMakeLists.txt)
     foreach(list_file ${own_lists})
         get_filename_component(sub ${list_file} DIRECTORY)
         list(FILTER sources EXCLUDE REGEX "^${dir}/${sub}/")
+        list(FILTER headers EXCLUDE REGEX "^${folder}/${sub}/")
     endforeach()
     add_library(${name} STATIC ${sources})
     target_link_libraries(${name} PUBLIC qv_base ${arg_DEPENDS} PRIVATE ${arg_LINKS})
     qv_fence_target(${name} ALLOW ${arg_LINKS})
+    # The library's headers get refusing twins, put in front of every library
+    # that does not depend on it (qv_link_subsystems).
+    set(fence ${QV_FENCE_ROOT}/layer-${name})
+    file(REMOVE_RECURSE ${fence})
+    foreach(header ${headers})
+        file(WRITE ${fence}/${header}
+             "#error \"${header} belongs to ${name} (layer ${QV_LAYER_OF_${name}} of cmake/layers.txt): "
+             "only libraries of higher layers that depend on it include it\"\n")
+    endforeach()
     set_property(GLOBAL APPEND PROPERTY QV_SUBSYSTEM_LIBRARIES ${name})
+    set_property(GLOBAL PROPERTY QV_SUBSYSTEM_DEPENDS_${name} ${arg_DEPENDS})
 endfunction()
 
-# Called once every subsystem exists. The subsystems call each other both ways
-# (the engine core creates every service, every service logs through it), so
-# the linker scans them as one group until nothing is left unresolved.
+# Everything name reaches through DEPENDS, directly or not.
+function(qv_depends_closure name out)
+    set(closure)
+    set(todo ${name})
+    while(todo)
+        list(POP_FRONT todo current)
+        get_property(deps GLOBAL PROPERTY QV_SUBSYSTEM_DEPENDS_${current})
+        foreach(dep ${deps})
+            if(NOT dep IN_LIST closure)
+                list(APPEND closure ${dep})
+                list(APPEND todo ${dep})
+            endif()
+        endforeach()
+    endwhile()
+    set(${out} ${closure} PARENT_SCOPE)
+endfunction()
+
+# Called once every subsystem exists. Every library sees the source root, so
+# each gets the layer fences of the libraries it does not depend on: an
+# include that reaches upward (or sideways) stops with a message naming the
+# owner. quovix_engine links them all; CMake orders them by their DEPENDS.
 function(qv_link_subsystems)
     get_property(libraries GLOBAL PROPERTY QV_SUBSYSTEM_LIBRARIES)
-    list(JOIN libraries "," group)
-    target_link_libraries(quovix_engine INTERFACE "$<LINK_GROUP:RESCAN,${group}>")
+    foreach(library ${libraries})
+        qv_depends_closure(${library} below)
+        foreach(other ${libraries})
+            if(NOT other STREQUAL library AND NOT other IN_LIST below)
+                target_include_directories(${library} BEFORE PRIVATE ${QV_FENCE_ROOT}/layer-${other})
+            endif()
+        endforeach()
+    endforeach()
+    target_link_libraries(quovix_engine INTERFACE ${libraries})
 endfunction()
 
 # The libraries of the back ends, each fenced off from everybody else. Their
@@ -107,3 +173,18 @@ qv_add_fence(ogg OWNER "engine/media/openal and engine/media/video" LIBS PkgConf
 qv_add_fence(theora OWNER engine/media/video LIBS PkgConfig::THEORA HEADERS ${QV_SYSTEM_INCLUDE}/theora:theora/)
 qv_add_fence(freetype OWNER engine/text LIBS PkgConfig::FREETYPE HEADERS ${QV_SYSTEM_INCLUDE}/freetype2:)
 qv_add_fence(nettle OWNER engine/text LIBS PkgConfig::NETTLE HEADERS ${QV_SYSTEM_INCLUDE}/nettle:nettle/)
+# The libraries whose headers sit straight in /usr/include, among everybody's.
+set(QV_ARCH_INCLUDE ${QV_SYSTEM_INCLUDE}/${CMAKE_LIBRARY_ARCHITECTURE})
+qv_add_fence(zlib OWNER engine/media/video LIBS PkgConfig::ZLIB
+    FILES ${QV_SYSTEM_INCLUDE}/zlib.h ${QV_SYSTEM_INCLUDE}/zconf.h)
+qv_add_fence(png OWNER engine/render LIBS PkgConfig::PNG
+    HEADERS ${QV_SYSTEM_INCLUDE}/libpng16:libpng16/ ${QV_SYSTEM_INCLUDE}/libpng16:libpng/
+    FILES ${QV_SYSTEM_INCLUDE}/png.h ${QV_SYSTEM_INCLUDE}/pngconf.h ${QV_SYSTEM_INCLUDE}/pnglibconf.h)
+qv_add_fence(jpeg OWNER engine/render LIBS JPEG::JPEG
+    FILES ${QV_SYSTEM_INCLUDE}/jpeglib.h ${QV_SYSTEM_INCLUDE}/jerror.h ${QV_SYSTEM_INCLUDE}/jmorecfg.h
+          ${QV_ARCH_INCLUDE}/jconfig.h)
+qv_add_fence(libzip OWNER engine/fs LIBS PkgConfig::LIBZIP
+    FILES ${QV_SYSTEM_INCLUDE}/zip.h ${QV_ARCH_INCLUDE}/zipconf.h)
+# XML is read by the layers that own a format.
+qv_add_fence(tinyxml2 OWNER "engine/data, render, scene, particles, anim and script" LIBS PkgConfig::TINYXML2
+    FILES ${QV_SYSTEM_INCLUDE}/tinyxml2.h)

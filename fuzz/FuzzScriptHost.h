@@ -4,9 +4,9 @@
 // made by the engine core's own sequence for one fuzz input, silenced and with
 // every script limit on.
 
+#include "engine/boot/qV_EngineCore.h"
 #include "engine/core/Log.h"
 #include "engine/core/qV_Engine.h"
-#include "engine/core/qV_EngineCore.h"
 #include "engine/scene/qV_Scene.h"
 #include "engine/script/qV_ScriptHub.h"
 #include "fuzz/FuzzQuiet.h"
@@ -27,7 +27,7 @@ class FuzzScriptHost {
     FuzzScriptHost(const FuzzScriptHost&) = delete;
     FuzzScriptHost& operator=(const FuzzScriptHost&) = delete;
 
-    qV_EngineServicesScope services{Service_Messages | Service_Scene | Service_Scripts};
+    qV_EngineServicesScope services{Service_Messages | Service_Scene | Service_Scripts | Service_Types};
     qV_ScriptHub* hub = qV_Engine().scriptHub;
     qV_Scene* scene = qV_Engine().scene;
 };

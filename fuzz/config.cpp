@@ -1,6 +1,6 @@
 // Builds a configuration from the fuzzer's JSON (placeholder expansion) and
 // walks paths taken from the same bytes.
-#include "engine/core/qV_Config.h"
+#include "engine/data/qV_Config.h"
 #include "engine/data/qV_JsonParser.h"
 
 #include <string_view>

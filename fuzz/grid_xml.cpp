@@ -2,6 +2,7 @@
 // plays, loops, jumps between frames, moves vertices and draws into a
 // renderer without a device.
 #include "engine/core/qV_Engine.h"
+#include "engine/core/qV_FrameTime.h"
 #include "engine/render/qV_Render.h"
 #include "engine/render/qV_ResHub.h"
 #include "engine/scene/qV_Grid.h"
@@ -59,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 grid.SetImage(jump);
                 grid.Play(nullptr);
                 for (int step = 0; step < 6; ++step) {
-                    grid.Update(0.03f);
+                    grid.Update(qV_FrameTime{0.03f, 0.03f, 0.0f});
                     grid.DrawSelf(render, params);
                 }
                 if (pass == 0) grid.Pause(1);

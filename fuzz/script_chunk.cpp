@@ -3,7 +3,7 @@
 // calls and scene processing, with the memory cap and the time and
 // instruction limits on.
 
-#include "engine/core/Quovix.h"
+#include "engine/facade/Quovix.h"
 #include "fuzz/FuzzScriptHost.h"
 
 #include <cstddef>

@@ -1,6 +1,6 @@
 // Loads the fuzzer's bytes as a string file and expands every stored text,
 // with arguments that refer to stored ids and percent signs.
-#include "engine/script/qV_StringTable.h"
+#include "engine/data/qV_StringTable.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     qV_StringTable table;

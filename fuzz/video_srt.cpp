@@ -1,6 +1,6 @@
 // Feeds arbitrary text as ".srt" subtitles: parsed, then played through a
 // track from before the first entry to past the last.
-#include "engine/media/video/qV_Subtitles.h"
+#include "engine/media/qV_Subtitles.h"
 #include "fuzz/FuzzQuiet.h"
 
 #include <cstddef>

@@ -18,7 +18,9 @@ LÖVE, headless in the same way, then prints a table with Quovix/LÖVE ratios.
 Scenes: 10,000 animated 2-px sprites (Quovix: looping property animations;
 LÖVE: Lua moves them every frame, auto-batched draws), the same 10,000
 sprites standing still (LÖVE: once drawn sprite by sprite, once as a static
-SpriteBatch), and an empty scene.
+SpriteBatch), and an empty scene. Quovix does not draw a frame that repeats the
+presented one, so its static and empty rows measure that skipping (the
+table says so), not what drawing those scenes costs.
 
 How both run: SDL's offscreen video driver (Mesa llvmpipe, no X server; if
 LÖVE cannot open it, a private Xvfb for both), OpenAL Soft's null output,
@@ -114,10 +116,13 @@ if [ "$do_build" = 1 ]; then
         exit 1
     fi
 fi
-saver="$root/$build/app/quovix-saver"
+# The build folder as given: relative to the checkout, or absolute.
+case "$build" in
+/*) build_path="$build" ;;
+*) build_path="$root/$build" ;;
+esac
+saver="$build_path/app/quovix-saver"
 [ -x "$saver" ] || { echo "compare-love: no program at $saver" >&2; exit 1; }
-scenes="$root/$build/bench-scenes"
-scripts/stage-bench-scenes.sh "$scenes" >/dev/null
 
 work="$(mktemp -d)"
 xvfb_pid=""
@@ -129,6 +134,10 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
+# The scenes are staged with the run's other files, outside the build
+# folder, and go with them.
+scenes="$work/scenes"
+scripts/stage-bench-scenes.sh "$scenes" >/dev/null
 # Private lock, runtime and save folders: a saver the user runs does not
 # stop the measurement, and neither program writes into the user's home.
 mkdir -p "$work/runtime" "$work/data" "$work/config"
@@ -238,9 +247,11 @@ echo
 echo "| Scene | Measure | Quovix | LÖVE | Quovix/LÖVE |"
 echo "|---|---|---|---|---|"
 scene_rows "10,000 animated sprites" quovix_animated love_animated
-scene_rows "10,000 static sprites" quovix_static love_static
-scene_rows "10,000 static sprites, LÖVE SpriteBatch" quovix_static love_static_batch
-scene_rows "empty scene" quovix_empty love_empty
+# Quovix does not draw a frame that repeats the presented one: its static
+# and empty rows measure that skipping, not the cost of drawing the scene.
+scene_rows "10,000 static sprites (Quovix: repeated frames skipped)" quovix_static love_static
+scene_rows "10,000 static sprites, LÖVE SpriteBatch (Quovix: repeated frames skipped)" quovix_static love_static_batch
+scene_rows "empty scene (Quovix: repeated frames skipped)" quovix_empty love_empty
 
 # The demo next to the program, at its own 60 frames per second.
 echo

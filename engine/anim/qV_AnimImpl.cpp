@@ -50,11 +50,3 @@ void qV_AnimImpl::CallEndTrigger() {
     const qV_ScriptHandle trigger = endTrigger;
     CallSceneHandler(trigger, sender);
 }
-
-std::string qV_AnimResourceFolder(const std::string& resName) {
-    std::string path = resName;
-    for (char& c : path)
-        if (c == '\\') c = '/';
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}

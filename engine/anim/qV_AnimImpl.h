@@ -67,7 +67,3 @@ class qV_AnimImpl {
     qV_ScriptHandle endTrigger;
     std::string animFunc;
 };
-
-// The folder part of a resource name ("a/b/c" -> "a/b/"), backslashes turned
-// into slashes; empty when there is none.
-std::string qV_AnimResourceFolder(const std::string& resName);

@@ -1,5 +1,6 @@
 #include "engine/anim/qV_AnimImpl_Complex.h"
 #include "engine/anim/qV_AnimImpl_ComplexHelpers.h"
+#include "engine/fs/qV_PathRules.h"
 
 #include "engine/anim/qV_Animation.h"
 #include "engine/core/Log.h"
@@ -295,7 +296,7 @@ void qV_AnimImpl_Complex::AcquireResources(qV_ComplexInstance& instance) {
     if (hub && !instance.resName.empty()) instance.texture = hub->GetTexture(TexturePath(instance.resName));
     if (instance.text) instance.text->LoadGraphics();
     if (instance.particles) {
-        instance.particles->textureFolder = qV_AnimResourceFolder(owner->GetResName());
+        instance.particles->textureFolder = qV_PathRules::FolderOf(owner->GetResName());
         instance.particles->Activate();
     }
     for (qV_ComplexInstance& child : instance.children)
@@ -328,7 +329,7 @@ void qV_AnimImpl_Complex::Deactivate() {
 }
 
 std::string qV_AnimImpl_Complex::TexturePath(const std::string& name) const {
-    return name.rfind("assets", 0) == 0 ? name : qV_AnimResourceFolder(owner->GetResName()) + name;
+    return name.rfind("assets", 0) == 0 ? name : qV_PathRules::FolderOf(owner->GetResName()) + name;
 }
 
 // --- playback ------------------------------------------------------------------

@@ -4,6 +4,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/qV_Engine.h"
 #include "engine/data/qV_NumberText.h"
+#include "engine/fs/qV_PathRules.h"
 #include "engine/render/qV_Render.h"
 #include "engine/render/qV_ResHub.h"
 
@@ -109,7 +110,7 @@ bool qV_ParseFlashAnimXml(const tinyxml2::XMLDocument& document, const std::stri
 }
 
 void qV_AnimImpl_Flash::LoadXml(const tinyxml2::XMLDocument& document) {
-    (void)qV_ParseFlashAnimXml(document, qV_AnimResourceFolder(owner->GetResName()), data_);
+    (void)qV_ParseFlashAnimXml(document, qV_PathRules::FolderOf(owner->GetResName()), data_);
 }
 
 void qV_AnimImpl_Flash::Activate() {

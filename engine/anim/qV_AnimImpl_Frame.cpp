@@ -3,6 +3,7 @@
 #include "engine/anim/qV_Animation.h"
 #include "engine/core/qV_Engine.h"
 #include "engine/data/qV_NumberText.h"
+#include "engine/fs/qV_PathRules.h"
 #include "engine/render/qV_Render.h"
 #include "engine/render/qV_ResHub.h"
 #include "engine/render/qV_Texture.h"
@@ -55,7 +56,7 @@ void qV_AnimImpl_Frame::LoadXml(const tinyxml2::XMLDocument& document) {
 void qV_AnimImpl_Frame::SetResource(std::shared_ptr<qV_Resource> resource) {
     resource_ = std::dynamic_pointer_cast<qV_FrameAnimRes>(resource);
     if (!resource_) return;
-    texturePath_ = qV_AnimResourceFolder(owner->GetResName()) + resource_->frameTexture;
+    texturePath_ = qV_PathRules::FolderOf(owner->GetResName()) + resource_->frameTexture;
     functions_ = resource_->functions;
 }
 

@@ -1,17 +1,18 @@
 #include "engine/anim/qV_Animation.h"
-#include "engine/fs/qV_XmlErrorText.h"
+#include "engine/data/qV_XmlErrorText.h"
 
 #include "engine/anim/qV_AnimImpl_Complex.h"
 #include "engine/anim/qV_AnimImpl_Flash.h"
 #include "engine/anim/qV_AnimImpl_Frame.h"
+#include "engine/bus/qV_MessageId.h"
 #include "engine/core/Log.h"
 #include "engine/core/qV_ContentBudget.h"
 #include "engine/core/qV_Engine.h"
+#include "engine/core/qV_FrameTime.h"
 #include "engine/fs/qV_FileManager.h"
 #include "engine/render/qV_ResHub.h"
 #include "engine/scene/qV_LocationOffset.h"
 #include "engine/scene/qV_SceneCensus.h"
-#include "engine/script/qV_MessageId.h"
 #include "engine/serial/qV_ByteReader.h"
 
 #include <tinyxml2.h>
@@ -187,11 +188,11 @@ void qV_Animation::AddToCensus(qV_SceneCensus& census) const {
         CountNestedParticles(complex->Instances(), census);
 }
 
-void qV_Animation::Update(float dt) {
-    qV_Object::Update(dt);
+void qV_Animation::Update(const qV_FrameTime& frameTime) {
+    qV_Object::Update(frameTime);
     if (!impl_ || IsDestroyed()) return;
     ++implCalls_;
-    impl_->Update(dt);
+    impl_->Update(frameTime.dt);
     --implCalls_;
     if (implCalls_ == 0) retired_.reset();
 }

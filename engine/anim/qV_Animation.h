@@ -1,8 +1,8 @@
 #pragma once
 
 #include "engine/anim/qV_AnimImpl.h"
+#include "engine/bus/qV_Listener.h"
 #include "engine/scene/qV_Object.h"
-#include "engine/script/qV_Listener.h"
 
 #include <map>
 #include <memory>
@@ -24,8 +24,8 @@ class qV_Animation : public qV_Object, public qV_ListenerBase {
     void LoadGraphics() override;
     void UnloadGraphics() override;
     std::shared_ptr<qV_Texture> GetTexture() const override;
-    void Update(float dt) override;
     void AddToCensus(qV_SceneCensus& census) const override;
+    void Update(const qV_FrameTime& frameTime) override;
     void AttachChild(qV_Object* child) override;
     qV_Object* DetachChild(qV_Object* child, bool recursive) override;
     qV_Object* DispatchInputToChildren(const qV_InputEvent& event, qV_Object* hit,

@@ -11,7 +11,6 @@ class qV_Config;
 class qV_Scene;
 class qV_ScriptHub;
 class Quovix;
-class Quovix_Impl;
 class qV_Cursor;
 
 // The engine-wide services, one of each for the whole run. Only the engine
@@ -26,7 +25,7 @@ struct qV_EngineServices {
     std::shared_ptr<qV_Config> config;
     qV_Scene* scene = nullptr;
     qV_ScriptHub* scriptHub = nullptr;
-    Quovix_Impl* facade = nullptr;
+    Quovix* facade = nullptr; // the engine's contract, never its platform half
     qV_Cursor* cursor = nullptr;
 };
 
@@ -34,4 +33,6 @@ qV_EngineServices& qV_Engine();
 
 // The facade as services and script bindings see it: the engine's contract,
 // never its platform half. Nothing while no facade exists.
-Quovix* qV_Facade();
+inline Quovix* qV_Facade() {
+    return qV_Engine().facade;
+}

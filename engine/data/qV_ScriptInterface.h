@@ -10,6 +10,9 @@ class qV_ScriptInterface {
   public:
     virtual std::string GetSource() const = 0;
     virtual bool IsInvalid() const = 0;
+    // Whether other holds the same script value (script ==); handles of one
+    // kind only compare with their own kind.
+    virtual bool IsSameValue(const qV_ScriptInterface& other) const { return this == &other; }
     virtual ~qV_ScriptInterface() = default;
 };
 

@@ -9,6 +9,13 @@ std::string ForwardSlashes(std::string_view path) {
     return out;
 }
 
+std::string FolderOf(std::string_view path) {
+    std::string out = ForwardSlashes(path);
+    const size_t slash = out.rfind('/');
+    out.resize(slash == std::string::npos ? 0 : slash + 1);
+    return out;
+}
+
 std::string LowerAscii(std::string_view text) {
     std::string out(text);
     for (char& c : out)

@@ -3,11 +3,16 @@
 #include <string>
 #include <string_view>
 
-// Text helpers shared by the providers, the archive and the pack tool.
+// Text helpers shared by the providers, the archive, the pack tool and the
+// content kinds that find files next to their resource.
 namespace qV_PathRules {
 
 // Every backslash turned into a slash.
 std::string ForwardSlashes(std::string_view path);
+
+// The folder part of a path ("a/b/c" -> "a/b/"), backslashes turned into
+// slashes; empty when there is none.
+std::string FolderOf(std::string_view path);
 
 // ASCII letters lowered; other bytes (UTF-8 sequences) unchanged.
 std::string LowerAscii(std::string_view text);

@@ -147,7 +147,7 @@ class qV_PartSysImpl_Rnd : public qV_PartSysImpl, public qV_SerializableObjectIm
     float totalTime_ = 0;
     float pendingOffsetX_ = 0, pendingOffsetY_ = 0;
     bool pendingOffset_ = false;
-    qV_VertexList quads_; // reused from frame to frame
+    std::vector<qV_Vertex> corners_; // four per drawn particle, reused from frame to frame
     qV_MaskSampler masks_;
     std::vector<std::unique_ptr<SEmitter>> instances_;
     std::vector<size_t> linkChoices_; // reused by every link step

@@ -1,13 +1,15 @@
 // The emitter engine's textures and drawing: one batch of quads per emitter.
 #include "engine/particles/qV_PartSysImpl_Rnd.h"
 
-#include "engine/anim/qV_AnimImpl.h"
 #include "engine/core/qV_Engine.h"
+#include "engine/fs/qV_PathRules.h"
+#include "engine/particles/qV_ParticleQuad.h"
 #include "engine/particles/qV_ParticleSystem.h"
 #include "engine/render/qV_FrameTexture.h"
 #include "engine/render/qV_Render.h"
 #include "engine/render/qV_ResHub.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -34,7 +36,7 @@ bool HasFrame(const qV_Texture& texture, int frame) {
 void qV_PartSysImpl_Rnd::Activate() {
     qV_ResHub* hub = qV_Engine().resHub;
     if (!hub) return;
-    const std::string folder = owner ? qV_AnimResourceFolder(owner->GetResName()) : textureFolder;
+    const std::string folder = owner ? qV_PathRules::FolderOf(owner->GetResName()) : textureFolder;
     for (const auto& emitter : emitters) {
         emitter->texture = FetchTexture(*hub, emitter->textureName, folder);
         emitter->maskTexture =
@@ -117,45 +119,38 @@ void qV_PartSysImpl_Rnd::Render(qV_Render& render, const qV_DrawParams& params) 
         const std::shared_ptr<qV_Texture>& texture = emitter->texture;
         const int frame = emitter->frameIndex;
         if (!texture || emitter->run.particles.empty() || !HasFrame(*texture, frame)) continue;
-        const qV_Rect rect = texture->GetFrameRect(frame);
-        const qV_Rect uv = texture->GetUVRect(frame);
-        const float xs[4] = {rect.x, rect.x + rect.w, rect.x, rect.x + rect.w};
-        const float ys[4] = {rect.y, rect.y, rect.y + rect.h, rect.y + rect.h};
-        const float us[4] = {uv.x, uv.x + uv.w, uv.x, uv.x + uv.w};
-        const float vs[4] = {uv.y, uv.y, uv.y + uv.h, uv.y + uv.h};
-        quads_.Clear();
+        const qV_ParticleQuadShape shape(texture->GetFrameRect(frame), texture->GetUVRect(frame));
+        // Particles wholly outside the clip (the screen, a render target or
+        // a crop rectangle) are left out, as sprites are; a pixel of margin
+        // covers the clip's snapping to whole pixels.
+        const qV_Rect clip = render.GetClipRect();
+        constexpr float kMargin = 1.0f;
+        const float left = clip.x - kMargin, right = clip.x + clip.w + kMargin;
+        const float top = clip.y - kMargin, bottom = clip.y + clip.h + kMargin;
+        corners_.resize(emitter->run.particles.size() * 4);
+        qV_Vertex* out = corners_.data();
         for (const qV_Particle& p : emitter->run.particles) {
             const float a = p.alpha * params.alpha;
             if (a < 0.0001f) continue;
-            // Scale, then rotation (the engine's sense), then the position;
-            // then the object's transform unless the particles live in the
-            // world.
-            const float c = std::cos(p.angle), s = std::sin(p.angle);
-            qV_Vertex corners[4];
+            qV_ParticleCornerPositions(p, shape, params, free, out);
+            // Corners that are not numbers take no part in the bounds: a
+            // particle with none left draws nothing and is left out.
+            float minX = INFINITY, maxX = -INFINITY, minY = INFINITY, maxY = -INFINITY;
             for (int i = 0; i < 4; ++i) {
-                const float x = xs[i] * p.scaleX, y = ys[i] * p.scaleY;
-                const float lx = x * c + y * s + p.x, ly = -x * s + y * c + p.y;
-                qV_Vertex& v = corners[i];
-                if (free) {
-                    v.x = lx;
-                    v.y = ly;
-                } else {
-                    params.matrix.TransformPoint(lx, ly, v.x, v.y);
-                }
-                v.u = us[i];
-                v.v = vs[i];
-                v.r = p.red * params.color_r;
-                v.g = p.green * params.color_g;
-                v.b = p.blue * params.color_b;
-                v.a = a;
+                minX = std::min(minX, out[i].x);
+                maxX = std::max(maxX, out[i].x);
+                minY = std::min(minY, out[i].y);
+                maxY = std::max(maxY, out[i].y);
             }
-            for (int i : {0, 1, 2, 3, 2, 1})
-                quads_.Add(corners[i]);
+            if (maxX < left || minX > right || maxY < top || minY > bottom) continue;
+            qV_ParticleCornerColours(p, shape, params, a, out);
+            out += 4;
         }
-        if (quads_.Size() == 0) continue;
+        const size_t quads = static_cast<size_t>(out - corners_.data()) / 4;
+        if (quads == 0) continue;
         qV_DrawParams state = params;
         state.frame = frame;
         state.blendmode = emitter->blendMode;
-        render.DrawVertices(texture, quads_, state);
+        render.DrawQuads(texture, corners_.data(), quads, state);
     }
 }

@@ -1,16 +1,17 @@
 #include "engine/particles/qV_ParticleSystem.h"
-#include "engine/fs/qV_XmlErrorText.h"
+#include "engine/data/qV_XmlErrorText.h"
 
+#include "engine/bus/qV_MessageId.h"
 #include "engine/core/Log.h"
 #include "engine/core/qV_ContentBudget.h"
 #include "engine/core/qV_DevChecks.h"
 #include "engine/core/qV_Engine.h"
+#include "engine/core/qV_FrameTime.h"
 #include "engine/fs/qV_FileManager.h"
 #include "engine/particles/qV_PartSysImpl_Rnd.h"
 #include "engine/particles/qV_PartSysImpl_Xal.h"
 #include "engine/scene/qV_LocationOffset.h"
 #include "engine/scene/qV_SceneCensus.h"
-#include "engine/script/qV_MessageId.h"
 #include "engine/serial/qV_ByteReader.h"
 
 #include <tinyxml2.h>
@@ -172,9 +173,9 @@ void qV_ParticleSystem::AddToCensus(qV_SceneCensus& census) const {
     census.particles += impl_->GetParticleCount();
 }
 
-void qV_ParticleSystem::Update(float dt) {
-    qV_Object::Update(dt);
-    if (impl_ && !IsDestroyed()) impl_->Update(dt);
+void qV_ParticleSystem::Update(const qV_FrameTime& frameTime) {
+    qV_Object::Update(frameTime);
+    if (impl_ && !IsDestroyed()) impl_->Update(frameTime.dt);
 }
 
 void qV_ParticleSystem::DrawSelf(qV_Render& render, const qV_DrawParams& params) {

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "engine/bus/qV_Listener.h"
 #include "engine/particles/qV_PartSysImpl.h"
 #include "engine/scene/qV_Object.h"
-#include "engine/script/qV_Listener.h"
 
 #include <memory>
 #include <string>
@@ -26,8 +26,8 @@ class qV_ParticleSystem : public qV_Object, public qV_ListenerBase {
     void FreeRes() override;
     void LoadGraphics() override;
     void UnloadGraphics() override;
-    void Update(float dt) override;
     void AddToCensus(qV_SceneCensus& census) const override;
+    void Update(const qV_FrameTime& frameTime) override;
     void DrawSelf(qV_Render& render, const qV_DrawParams& params) override;
     void OnMessage(qV_MessageId* id, qV_DataTable* params) override;
 

@@ -144,6 +144,21 @@ void qV_Render::AppendQuad(const qV_Vertex (&c)[4]) {
         vertices.vertices.push_back(c[i]);
 }
 
+void qV_Render::AppendQuads(const qV_Vertex* corners, size_t quads) {
+    for (size_t q = 0; q < quads; ++q)
+        AppendQuad(*reinterpret_cast<const qV_Vertex(*)[4]>(corners + q * 4));
+}
+
+void qV_Render::DrawQuads(const std::shared_ptr<qV_Texture>& texture, const qV_Vertex* corners, size_t quads,
+                          const qV_DrawParams& state) {
+    if (quads == 0 || !texture) return;
+    SetBatchState(texture, state);
+    for (size_t i = 0; i < quads * 4 && !vertices.wrap; ++i)
+        if (std::fabs(corners[i].u) > 1.0f || std::fabs(corners[i].v) > 1.0f) vertices.wrap = true;
+    batchQuads += quads;
+    AppendQuads(corners, quads);
+}
+
 void qV_Render::DrawVertices(const std::shared_ptr<qV_Texture>& texture, const qV_VertexList& list,
                              const qV_DrawParams& state) {
     SetBatchState(texture, state);

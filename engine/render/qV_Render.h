@@ -66,6 +66,12 @@ class qV_Render {
     // Always starts a batch of its own.
     virtual void DrawIndexed(const std::shared_ptr<qV_Texture>& texture, const qV_VertexList& list,
                              const qV_IndexList& indices, const qV_DrawParams& state);
+    // `quads` quads of four corners each (left-top, right-top, left-bottom,
+    // right-bottom; one colour per quad, the first corner's; alpha already
+    // clamped to 0..1), continuing the batch as sprites do: the device back
+    // end writes them as indexed quads.
+    void DrawQuads(const std::shared_ptr<qV_Texture>& texture, const qV_Vertex* corners, size_t quads,
+                   const qV_DrawParams& state);
     // A quad for a whole texture or one atlas frame.
     virtual void DrawTexture(const std::shared_ptr<qV_Texture>& texture, const qV_DrawParams& params);
     virtual void DrawLine(float x1, float y1, float x2, float y2, qV_Color colour,
@@ -128,6 +134,8 @@ class qV_Render {
     // triangles (lt, rt, lb) and (rb, lb, rt); a device back end may write
     // the four corners straight into its own vertex memory instead.
     virtual void AppendQuad(const qV_Vertex (&corners)[4]);
+    // Appends `quads` quads of four corners each, as AppendQuad does.
+    virtual void AppendQuads(const qV_Vertex* corners, size_t quads);
     // Forgets the collected batch (texture, vertices, indices, quads).
     virtual void ClearBatch();
     // The target's rectangle intersected with every stacked rectangle.

@@ -4,6 +4,7 @@
 #include "engine/core/qV_ContentBudget.h"
 #include "engine/render/qV_FrameTexture.h"
 #include "engine/render/qV_RenderFiles.h"
+#include "engine/render/qV_Texture.h"
 
 #include <algorithm>
 #include <string_view>
@@ -21,6 +22,14 @@ qV_ResHub::~qV_ResHub() {
 
 void qV_ResHub::SetFactory(int kind, Factory factory) {
     factories_[kind] = std::move(factory);
+}
+
+void qV_ResHub::SetGeneratedTextureFactory(GeneratedTextureFactory factory) {
+    generatedFactory_ = std::move(factory);
+}
+
+std::shared_ptr<qV_GeneratedTexture> qV_ResHub::CreateGeneratedTexture() const {
+    return generatedFactory_ ? generatedFactory_() : nullptr;
 }
 
 std::string qV_ResHub::NormaliseName(std::string name) {
@@ -82,6 +91,7 @@ std::shared_ptr<qV_Resource> qV_ResHub::Get(const std::string& rawName, int kind
         failed_.insert({kind, name});
         return nullptr;
     }
+    made_.erase(name);
     resources_[name] = resource;
     return resource;
 }
@@ -104,12 +114,77 @@ std::shared_ptr<qV_Texture> qV_ResHub::GetImageTexture(const std::string& name) 
 }
 
 std::shared_ptr<qV_Resource> qV_ResHub::Find(const std::string& name) const {
-    auto it = resources_.find(NormaliseName(name));
-    return it != resources_.end() ? it->second : nullptr;
+    const std::string key = NormaliseName(name);
+    auto it = resources_.find(key);
+    if (it == resources_.end()) return nullptr;
+    if (auto made = made_.find(key); made != made_.end()) made->second.lastUse = ++useClock_;
+    return it->second;
 }
 
 void qV_ResHub::Add(const std::string& name, std::shared_ptr<qV_Resource> resource) {
-    resources_[NormaliseName(name)] = std::move(resource);
+    const std::string key = NormaliseName(name);
+    made_.erase(key);
+    resources_[key] = std::move(resource);
+}
+
+size_t qV_ResHub::UnusedMadeShare() {
+    // A sixteenth of the budget (32 MB of the default 512 MB) keeps a few
+    // thousand lines of text ready to come back.
+    return qV_ContentBudget::Limit() / 16;
+}
+
+void qV_ResHub::AddMade(const std::string& name, std::shared_ptr<qV_Resource> resource, size_t bytes) {
+    const std::string key = NormaliseName(name);
+    resources_[key] = std::move(resource);
+    made_[key] = Made{bytes, ++useClock_};
+    // Trimming walks every made entry: doing it once an eighth of the share
+    // has come in since the last time keeps the walk's cost per added byte
+    // constant, and the unused bytes below 9/8 of the share.
+    addedSinceTrim_ += bytes;
+    if (addedSinceTrim_ >= UnusedMadeShare() / 8) TrimUnusedMade();
+}
+
+size_t qV_ResHub::TrimUnusedMade() {
+    addedSinceTrim_ = 0;
+    const uint64_t now = ++useClock_;
+    struct Candidate {
+        uint64_t lastUse;
+        std::map<std::string, Made>::iterator made;
+    };
+    std::vector<Candidate> unused;
+    size_t unusedBytes = 0;
+    for (auto it = made_.begin(); it != made_.end(); ++it) {
+        auto resource = resources_.find(it->first);
+        if (resource != resources_.end() && resource->second.use_count() > 1) {
+            it->second.lastUse = now; // in use: as recent as can be
+        } else {
+            unused.push_back({it->second.lastUse, it});
+            unusedBytes += it->second.bytes;
+        }
+    }
+    const size_t share = UnusedMadeShare();
+    if (unusedBytes <= share) return unusedBytes;
+    // Oldest first; equal stamps in name order, so what goes does not
+    // depend on the standard library's heap.
+    const auto later = [](const Candidate& a, const Candidate& b) {
+        return a.lastUse != b.lastUse ? a.lastUse > b.lastUse : a.made->first > b.made->first;
+    };
+    std::make_heap(unused.begin(), unused.end(), later);
+    std::vector<std::shared_ptr<qV_Resource>> doomed;
+    while (unusedBytes > share && !unused.empty()) {
+        std::pop_heap(unused.begin(), unused.end(), later);
+        const auto made = unused.back().made;
+        unused.pop_back();
+        unusedBytes -= made->second.bytes;
+        if (auto resource = resources_.find(made->first); resource != resources_.end()) {
+            doomed.push_back(std::move(resource->second));
+            resources_.erase(resource);
+        }
+        made_.erase(made);
+    }
+    // The resources die here, after the maps are consistent.
+    doomed.clear();
+    return unusedBytes;
 }
 
 void qV_ResHub::ClearUnused() {
@@ -125,6 +200,7 @@ void qV_ResHub::ClearUnused() {
         for (auto it = resources_.begin(); it != resources_.end();) {
             if (it->second.use_count() == 1) {
                 doomed.push_back(std::move(it->second));
+                made_.erase(it->first);
                 it = resources_.erase(it);
                 removed = true;
             } else {

@@ -2,6 +2,7 @@
 
 #include "engine/render/qV_Resource.h"
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -9,6 +10,7 @@
 #include <string>
 
 class qV_Texture;
+class qV_GeneratedTexture;
 
 // The process-wide cache that shares every loaded resource by name and frees
 // those nobody but the hub still holds.
@@ -25,6 +27,14 @@ class qV_ResHub {
     // How a kind is made: the device back end registers the texture kinds, the
     // font code kFont.
     void SetFactory(int kind, Factory factory);
+
+    // Textures made in memory (rendered texts, video frames) come from the
+    // device back end too, which registers its maker with its texture kinds;
+    // the maker answers null while there is no device to make them on.
+    using GeneratedTextureFactory = std::function<std::shared_ptr<qV_GeneratedTexture>()>;
+    void SetGeneratedTextureFactory(GeneratedTextureFactory factory);
+    // A new, empty texture of that kind; null without a maker or a device.
+    std::shared_ptr<qV_GeneratedTexture> CreateGeneratedTexture() const;
 
     // Cached resource, or a new one made and loaded; nothing on failure. A
     // failed load is remembered until the next frame: an atlas of thousands
@@ -48,6 +58,19 @@ class qV_ResHub {
     void ClearUnused();
     size_t Count() const { return resources_.size(); }
 
+    // Stores a resource made at run time under a key of what made it (a
+    // text's picture), holding `bytes`. Once nobody else uses it, it stays
+    // for a text that comes back, but made resources nobody uses are kept
+    // only within UnusedMadeShare(): beyond it the least recently used go,
+    // so a game that changes its texts every frame and never clears the hub
+    // stays within a bound.
+    void AddMade(const std::string& name, std::shared_ptr<qV_Resource> resource, size_t bytes);
+    // The share of the content budget for made resources nobody uses.
+    static size_t UnusedMadeShare();
+    // Frees the least recently used unused made resources beyond the share
+    // (AddMade does it as they accumulate). Returns the unused bytes kept.
+    size_t TrimUnusedMade();
+
     // Backslashes become slashes; "." and empty segments go (a leading slash
     // stays). Lookups are exact after that.
     static std::string NormaliseName(std::string name);
@@ -57,6 +80,7 @@ class qV_ResHub {
   private:
     std::map<std::string, std::shared_ptr<qV_Resource>> resources_;
     std::map<int, Factory> factories_;
+    GeneratedTextureFactory generatedFactory_;
     // Names whose Load is running: an atlas naming itself as its own page
     // must not recurse without end.
     std::set<std::string> loading_;
@@ -64,4 +88,15 @@ class qV_ResHub {
     std::set<std::pair<int, std::string>> failed_; // this frame's failed loads
     bool depthReported_ = false;
     bool clearing_ = false;
+
+    // Made resources by name: their bytes and when they were last found,
+    // added or seen in use (a counter, not a clock).
+    struct Made {
+        size_t bytes = 0;
+        uint64_t lastUse = 0;
+    };
+    // Finding one stamps it, and Find is const to its callers.
+    mutable std::map<std::string, Made> made_;
+    mutable uint64_t useClock_ = 0;
+    size_t addedSinceTrim_ = 0;
 };

@@ -1,7 +1,7 @@
 #include "engine/scene/qV_Cursor.h"
 
-#include "engine/core/Quovix.h"
 #include "engine/core/qV_Engine.h"
+#include "engine/core/qV_FrameTime.h"
 #include "engine/data/qV_Data.h"
 #include "engine/fs/qV_FileManager.h"
 #include "engine/math/qV_DrawParams.h"

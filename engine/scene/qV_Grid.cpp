@@ -1,6 +1,7 @@
 #include "engine/scene/qV_Grid.h"
 
 #include "engine/core/qV_Engine.h"
+#include "engine/core/qV_FrameTime.h"
 #include "engine/render/qV_ResHub.h"
 #include "engine/scene/qV_KeyTrack.h"
 #include "engine/scene/qV_SceneCallbacks.h"
@@ -165,8 +166,9 @@ void qV_Grid::AddToCensus(qV_SceneCensus& census) const {
     if (playing) ++census.playing;
 }
 
-void qV_Grid::Update(float dt) {
-    qV_Object::Update(dt);
+void qV_Grid::Update(const qV_FrameTime& frameTime) {
+    qV_Object::Update(frameTime);
+    const float dt = frameTime.dt;
     if (IsDestroyed()) return;
     if (playing) {
         dirty = true;

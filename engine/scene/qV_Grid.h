@@ -29,8 +29,8 @@ class qV_Grid : public qV_Object {
     void FreeRes() override;
     void LoadGraphics() override;
     void UnloadGraphics() override;
-    void Update(float dt) override;
     void AddToCensus(qV_SceneCensus& census) const override;
+    void Update(const qV_FrameTime& frameTime) override;
     void DrawSelf(qV_Render& render, const qV_DrawParams& params) override;
 
     // Overwrites the keys "pos_x", "pos_y", "tu", "tv" found in values on one

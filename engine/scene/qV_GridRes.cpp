@@ -1,5 +1,5 @@
 #include "engine/scene/qV_GridRes.h"
-#include "engine/fs/qV_XmlErrorText.h"
+#include "engine/data/qV_XmlErrorText.h"
 
 #include "engine/core/Log.h"
 #include "engine/core/qV_ContentBudget.h"

@@ -1,9 +1,9 @@
 #include "engine/scene/qV_LocationOffset.h"
 
+#include "engine/bus/qV_Mediator.h"
+#include "engine/bus/qV_MessageId.h"
 #include "engine/core/qV_Engine.h"
 #include "engine/scene/qV_Object.h"
-#include "engine/script/qV_Mediator.h"
-#include "engine/script/qV_MessageId.h"
 
 bool qV_LocationOffsetMessage(qV_MessageId* id, qV_Listener& listener, qV_Object& object,
                               const qV_DrawParams& lastDraw, float& dx, float& dy) {

@@ -110,7 +110,9 @@ class alignas(64) qV_Object {
     virtual void FreeRes() { resPrepared = false; }
     virtual void LoadGraphics() { graphicsLoaded = true; }
     virtual void UnloadGraphics() { graphicsLoaded = false; }
-    virtual void Update(float dt);
+    // One frame of this object alone (its property animations; a kind adds its
+    // own). frameTime.dt is the clamped step, rawDt the real time passed.
+    virtual void Update(const qV_FrameTime& frameTime);
     virtual bool OnMouse(const qV_InputEvent& event, qV_Object* hit, const qV_DrawParams& params);
     virtual qV_Object* DispatchInputToChildren(const qV_InputEvent& event, qV_Object* hit,
                                                const qV_DrawParams& params);

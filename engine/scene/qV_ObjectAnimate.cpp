@@ -1,6 +1,7 @@
 #include "engine/scene/qV_Object.h"
 
 #include "engine/core/Log.h"
+#include "engine/core/qV_FrameTime.h"
 #include "engine/scene/qV_SceneCallbacks.h"
 
 #include <algorithm>
@@ -165,7 +166,8 @@ void qV_Object::ApplyAnimation(const qV_ObjAnimation& a, const float* v) {
     localDirty = true;
 }
 
-void qV_Object::Update(float dt) {
+void qV_Object::Update(const qV_FrameTime& frameTime) {
+    const float dt = frameTime.dt;
     // Relative values describe this frame only; the local matrix is dirty
     // when offsets or scale were in use. Untouched, they are still at rest.
     if (relativeState) {

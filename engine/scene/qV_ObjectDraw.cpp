@@ -1,7 +1,7 @@
 #include "engine/scene/qV_Object.h"
 
-#include "engine/core/Quovix.h"
 #include "engine/render/qV_Render.h"
+#include "engine/scene/qV_ObjectWalk.h"
 
 #include <cmath>
 
@@ -217,11 +217,7 @@ void qV_Object::Draw(qV_Render& render, const qV_DrawParams& parentParams) {
 
 namespace {
 
-// A frame walks thousands of objects whose memory lies far apart, and each
-// step follows pointers (object, animation, keys) that the processor cannot
-// guess: asking for them a few objects ahead keeps the walk from waiting on
-// one miss after another.
-constexpr size_t kObjectsAhead = 8;
+using qV_ObjectWalk::kObjectsAhead;
 
 // The fields the walks read lead the object (see qV_Object): its first
 // three lines; drawing also reads or writes a matrix or two.
@@ -232,30 +228,11 @@ void PrefetchObject(const qV_Object* o) {
     __builtin_prefetch(at + 128);
 }
 
-// The process walk reads the first line of every object, the next two of
-// those that animate.
-void PrefetchForProcess(const qV_Object* o) {
-    __builtin_prefetch(o);
-}
-
 // Drawing also writes the world matrix (or reads it, for an object that
 // stands still).
 void PrefetchForDraw(const qV_Object* o) {
     PrefetchObject(o);
     __builtin_prefetch(&o->worldMatrix);
-}
-
-// Once the object's first line is near, what its animations will read: the
-// first line of each (see qV_ObjAnimation), and the object's next two lines
-// that the animation step writes. The walk's guard keeps even a destroyed
-// object's memory alive.
-void PrefetchAnimations(const qV_Object* o) {
-    if (o->IsDestroyed() || o->animations.empty()) return;
-    const char* at = reinterpret_cast<const char*>(o);
-    __builtin_prefetch(at + 64);
-    __builtin_prefetch(at + 128);
-    for (const qV_ObjAnimation& a : o->animations)
-        __builtin_prefetch(&a);
 }
 
 } // namespace
@@ -269,55 +246,4 @@ void qV_Object::DrawChildren(qV_Render& render, const qV_DrawParams& params) {
         if (i + kObjectsAhead < count) PrefetchForDraw(children[i + kObjectsAhead]);
         children[i]->Draw(render, params);
     }
-}
-
-// --- per frame ----------------------------------------------------------------
-
-namespace {
-// Shared snapshot stack for the walks; nested walks append above the
-// enclosing walk's slice and indices stay valid when it grows.
-std::vector<qV_Object*>& WalkScratch() {
-    static std::vector<qV_Object*> scratch;
-    return scratch;
-}
-} // namespace
-
-void qV_Object::Process(const qV_FrameTime& frameTime) {
-    SortChildren();
-    if (!active) return;
-    qV_TreeWalkGuard guard;
-    Update(frameTime.dt);
-    if (IsDestroyed() || !processChildren) return;
-    auto& scratch = WalkScratch();
-    const size_t begin = scratch.size();
-    scratch.insert(scratch.end(), children.begin(), children.end());
-    const size_t end = scratch.size();
-    const uint32_t version = childListVersion;
-    for (size_t i = begin; i < end && !IsDestroyed(); ++i) {
-        if (i + 2 * kObjectsAhead < end) PrefetchForProcess(scratch[i + 2 * kObjectsAhead]);
-        if (i + kObjectsAhead < end) PrefetchAnimations(scratch[i + kObjectsAhead]);
-        qV_Object* child = scratch[i];
-        // Destroying, detaching or moving a child changes our list; while
-        // it stands, every child of the snapshot is still ours and alive.
-        if (childListVersion != version && (child->IsDestroyed() || child->parent != this)) continue;
-        child->Process(frameTime);
-    }
-    scratch.resize(begin);
-}
-
-qV_Object* qV_Object::DispatchInputToChildren(const qV_InputEvent& event, qV_Object* hit,
-                                              const qV_DrawParams& params) {
-    auto& scratch = WalkScratch();
-    const size_t begin = scratch.size();
-    scratch.insert(scratch.end(), children.begin(), children.end());
-    const size_t end = scratch.size();
-    for (size_t i = end; i > begin && !IsDestroyed(); --i) {
-        qV_Object* child = scratch[i - 1];
-        if (child->IsDestroyed()) continue;
-        // A hit whose handler destroyed it still ends the search: the click
-        // does not fall through to what lies below.
-        hit = child->DispatchInput(event, hit, params);
-    }
-    scratch.resize(begin);
-    return hit;
 }

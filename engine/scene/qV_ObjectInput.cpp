@@ -1,6 +1,7 @@
 #include "engine/scene/qV_Object.h"
 
-#include "engine/core/Quovix.h"
+#include "engine/core/qV_InputEvent.h"
+#include "engine/scene/qV_ObjectWalk.h"
 
 namespace {
 
@@ -67,4 +68,21 @@ bool qV_Object::Intersects(qV_Object* other) {
 
 bool qV_Object::HitTestFrom(float x, float y, qV_Object* ancestor) {
     return HitTest(x, y, ComposeFromAncestors(ancestor));
+}
+
+qV_Object* qV_Object::DispatchInputToChildren(const qV_InputEvent& event, qV_Object* hit,
+                                              const qV_DrawParams& params) {
+    auto& scratch = qV_ObjectWalk::Scratch();
+    const size_t begin = scratch.size();
+    scratch.insert(scratch.end(), children.begin(), children.end());
+    const size_t end = scratch.size();
+    for (size_t i = end; i > begin && !IsDestroyed(); --i) {
+        qV_Object* child = scratch[i - 1];
+        if (child->IsDestroyed()) continue;
+        // A hit whose handler destroyed it still ends the search: the click
+        // does not fall through to what lies below.
+        hit = child->DispatchInput(event, hit, params);
+    }
+    scratch.resize(begin);
+    return hit;
 }

@@ -1,11 +1,7 @@
 #include "engine/scene/qV_Registries.h"
 
-#include "engine/anim/qV_Animation.h"
 #include "engine/core/Log.h"
-#include "engine/scene/qV_Grid.h"
 #include "engine/scene/qV_Object.h"
-#include "engine/scene/qV_Sprite.h"
-#include "engine/scene/qV_TimerObj.h"
 
 std::map<std::string, qV_Object*>& ObjectRegistry() {
     static std::map<std::string, qV_Object*> registry;
@@ -19,40 +15,8 @@ qV_Object* FindObject(const std::string& name) {
     return it->second;
 }
 
-namespace {
-
-template <class T> std::unique_ptr<qV_Object> Make() {
-    return std::make_unique<T>();
-}
-
-// Kinds whose classes arrive later: a plain object stands in, so content
-// that names them still builds its tree.
-template <const char* Kind> std::unique_ptr<qV_Object> MakePlaceholder() {
-    Log("Warning: object kind '%s' is not available yet; a plain object stands in", Kind);
-    return std::make_unique<qV_Object>();
-}
-
-constexpr char kPartSys[] = "partsys";
-constexpr char kText[] = "text";
-constexpr char kVideo[] = "video";
-
-std::map<std::string, qV_ObjectCreator> BuiltInTypes() {
-    return {
-        {"obj", &Make<qV_Object>},
-        {"spr", &Make<qV_Sprite>},
-        {"partsys", &MakePlaceholder<kPartSys>},
-        {"text", &MakePlaceholder<kText>},
-        {"video", &MakePlaceholder<kVideo>},
-        {"grid", &Make<qV_Grid>},
-        {"timer", &Make<qV_TimerObj>},
-        {"anim", &Make<qV_Animation>},
-    };
-}
-
-} // namespace
-
 std::map<std::string, qV_ObjectCreator>& TypeRegistry() {
-    static std::map<std::string, qV_ObjectCreator> registry = BuiltInTypes();
+    static std::map<std::string, qV_ObjectCreator> registry;
     return registry;
 }
 

@@ -13,8 +13,9 @@ std::map<std::string, qV_Object*>& ObjectRegistry();
 // The live object registered under name, or null.
 qV_Object* FindObject(const std::string& name);
 
-// Type name -> creator. The eight built-in names are present from the start;
-// later kinds replace their placeholder with RegisterObjectType.
+// Type name -> creator. The scene knows no kind by itself: the engine's boot
+// registers every kind in one place (qV_RegisterObjectKinds), the scene's own
+// as much as those of the layers above.
 using qV_ObjectCreator = std::unique_ptr<qV_Object> (*)();
 std::map<std::string, qV_ObjectCreator>& TypeRegistry();
 void RegisterObjectType(const std::string& typeName, qV_ObjectCreator creator);

@@ -1,7 +1,8 @@
 #include "engine/scene/qV_Scene.h"
 
-#include "engine/core/Quovix.h"
 #include "engine/core/qV_Engine.h"
+#include "engine/core/qV_FrameTime.h"
+#include "engine/core/qV_InputEvent.h"
 #include "engine/scene/qV_Cursor.h"
 #include "engine/scene/qV_Registries.h"
 #include "engine/scene/qV_SceneCallbacks.h"

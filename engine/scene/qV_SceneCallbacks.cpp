@@ -1,7 +1,6 @@
 #include "engine/scene/qV_SceneCallbacks.h"
 
-#include "engine/core/qV_Engine.h"
-#include "engine/script/qV_ScriptHub.h"
+#include "engine/data/qV_ScriptCalls.h"
 
 namespace {
 qV_SceneHandlerRunner& Runner() {
@@ -25,6 +24,6 @@ void CallSceneHandler(const std::shared_ptr<qV_ScriptInterface>& fn, const std::
         Runner()(keep, name);
         return;
     }
-    if (qV_ScriptHub* hub = qV_Engine().scriptHub)
-        hub->CallWithSender(qV_DataScriptFunction(keep), name, nullptr, false);
+    if (qV_ScriptCalls* scripts = qV_Scripts())
+        scripts->CallWithSender(qV_DataScriptFunction(keep), name, nullptr, false);
 }

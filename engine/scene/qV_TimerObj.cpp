@@ -1,5 +1,6 @@
 #include "engine/scene/qV_TimerObj.h"
 
+#include "engine/core/qV_FrameTime.h"
 #include "engine/scene/qV_SceneCallbacks.h"
 
 void qV_TimerObj::SetParams(const qV_DataTable& table) {
@@ -26,8 +27,9 @@ void qV_TimerObj::ResetDefaults() {
     playing = false;
 }
 
-void qV_TimerObj::Update(float dt) {
-    qV_Object::Update(dt);
+void qV_TimerObj::Update(const qV_FrameTime& frameTime) {
+    qV_Object::Update(frameTime);
+    const float dt = frameTime.dt;
     if (!playing || IsDestroyed()) return;
     if (infinite) {
         time += dt;

@@ -12,7 +12,7 @@ class qV_TimerObj : public qV_Object {
     void GetParams(qV_DataTable& table, bool full) override;
     std::string GetTypeName() const override { return "timer"; }
     void ResetDefaults() override;
-    void Update(float dt) override;
+    void Update(const qV_FrameTime& frameTime) override;
 
     float time = 0;
     bool infinite = false;

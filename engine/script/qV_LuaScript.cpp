@@ -24,6 +24,11 @@ bool qV_LuaScript::PushValue(lua_State* L) const {
     return true;
 }
 
+bool qV_LuaScript::IsSameValue(const qV_ScriptInterface& other) const {
+    const auto* lua = dynamic_cast<const qV_LuaScript*>(&other);
+    return lua && SameValue(*this, *lua);
+}
+
 bool qV_LuaScript::SameValue(const qV_LuaScript& a, const qV_LuaScript& b) {
     if (a.IsInvalid() || b.IsInvalid() || a.state != b.state) return false;
     if (a.ref == b.ref) return true;

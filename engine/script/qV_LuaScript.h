@@ -24,6 +24,7 @@ class qV_LuaScript : public qV_ScriptInterface {
 
     std::string GetSource() const override { return source; }
     bool IsInvalid() const override;
+    bool IsSameValue(const qV_ScriptInterface& other) const override;
 
     // Pushes the referenced value onto L (a thread of the same state) and
     // returns true; pushes nothing and returns false when invalid.

@@ -3,7 +3,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/qV_ContentBudget.h"
 #include "engine/core/qV_DevChecks.h"
-#include "engine/fs/qV_XmlErrorText.h"
+#include "engine/data/qV_XmlErrorText.h"
 #include "engine/scene/qV_Object.h"
 #include "engine/scene/qV_PropertyCheck.h"
 #include "engine/scene/qV_Registries.h"

@@ -41,6 +41,8 @@ void* qV_ScriptHub::Allocate(void* ud, void* ptr, size_t osize, size_t nsize) {
 }
 
 qV_ScriptHub::qV_ScriptHub() : alive_(std::make_shared<int>(0)) {
+    // The bus, the scene and the facade reach scripts through this seam.
+    qV_SetScriptCalls(this);
     state = lua_newstate(&Allocate, this);
     if (!state) {
         Log("Error: can't create the script state");
@@ -59,6 +61,8 @@ qV_ScriptHub::qV_ScriptHub() : alive_(std::make_shared<int>(0)) {
 }
 
 qV_ScriptHub::~qV_ScriptHub() {
+    // First: nothing below reaches a host that is going.
+    if (qV_Scripts() == this) qV_SetScriptCalls(nullptr);
     deferredCalls.clear();
     closing_ = true; // whatever script code still runs while the state closes stops at once
     SetScriptCompiler(nullptr);
@@ -546,6 +550,15 @@ int qV_ScriptHub::RunNative(lua_State* L, qV_NativeScriptFunction fn, void* cont
         capActive_ = saved;
         return 0;
     }
+    // A loop of slow native calls runs few instructions, so the count hook
+    // may not come round before the time limit has long passed: the limit
+    // and a quit request are looked at on every call, before its arguments
+    // are copied and before it runs.
+    if (const char* reason = callDepth_ > 0 ? NativeStopReason() : nullptr) {
+        MarkStopped(L, reason);
+        capActive_ = saved;
+        return 0;
+    }
     int pushed = 0;
     lua_State* const outerCaller = nativeCaller_;
     nativeCaller_ = L;
@@ -561,6 +574,12 @@ int qV_ScriptHub::RunNative(lua_State* L, qV_NativeScriptFunction fn, void* cont
             }
         });
         qV_DataArray results;
+        if (const char* reason = callDepth_ > 0 ? NativeStopReason() : nullptr) {
+            MarkStopped(L, reason);
+            nativeCaller_ = outerCaller;
+            capActive_ = saved;
+            return 0;
+        }
         try {
             fn(args, context, results);
         } catch (const std::bad_alloc&) {

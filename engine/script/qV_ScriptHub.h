@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/data/qV_Data.h"
+#include "engine/data/qV_ScriptCalls.h"
 
 #include <chrono>
 #include <cstddef>
@@ -28,7 +29,7 @@ using qV_NativeScriptFunction = void (*)(const qV_DataArray& args, void* context
 // Lua error unwinds through C++ frames. A memory cap applies while script code
 // runs (not while the host converts values), and Lua's own stack limits stop
 // runaway recursion; both end as reported script errors.
-class qV_ScriptHub {
+class qV_ScriptHub : public qV_ScriptCalls {
   public:
     struct DeferredCall {
         std::shared_ptr<qV_ScriptInterface> function;
@@ -54,7 +55,7 @@ class qV_ScriptHub {
     static constexpr size_t kMaxPendingReports = 256;
 
     qV_ScriptHub();
-    ~qV_ScriptHub();
+    ~qV_ScriptHub() override;
     qV_ScriptHub(const qV_ScriptHub&) = delete;
     qV_ScriptHub& operator=(const qV_ScriptHub&) = delete;
 
@@ -70,16 +71,16 @@ class qV_ScriptHub {
     // names: separated by ";" and spaces; dotted names create nested tables.
     void RegisterFunction(const std::string& names, qV_NativeScriptFunction fn);
     // true when the call ran without error; args may be null.
-    bool CallFunction(const qV_DataScriptFunction& fn, const qV_DataArray* args);
+    bool CallFunction(const qV_DataScriptFunction& fn, const qV_DataArray* args) override;
     // Callback convention: the function gets {sender = sender} followed by
     // copies of params. Deferred calls wait for RunDeferredCalls.
     bool CallWithSender(const qV_DataScriptFunction& fn, const std::string& sender,
-                        const qV_DataArray* params, bool deferred);
+                        const qV_DataArray* params, bool deferred) override;
     // Once per frame: runs the calls queued before this run started.
-    void RunDeferredCalls();
+    void RunDeferredCalls() override;
     size_t DeferredCallCount() const { return deferredCalls.size(); }
     // Assigns a string to a global variable (raw, no metamethods).
-    void SetGlobal(const std::string& name, const std::string& value);
+    void SetGlobal(const std::string& name, const std::string& value) override;
 
     // Compiles and runs a chunk; false on a compile error (logged) or a
     // runtime error (reported like any script error).

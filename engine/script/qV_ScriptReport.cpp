@@ -1,10 +1,10 @@
 // Script error reports: the __breakpoint routine, its line hook and the
 // reports for errors that never reach the message handler.
 
+#include "engine/bus/qV_Mediator.h"
 #include "engine/core/Log.h"
 #include "engine/core/qV_Engine.h"
 #include "engine/math/qV_Whole.h"
-#include "engine/script/qV_Mediator.h"
 #include "engine/script/qV_ScriptHub.h"
 #include "engine/script/qV_ScriptHubInternal.h"
 

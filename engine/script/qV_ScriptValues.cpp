@@ -67,8 +67,11 @@ const qV_ScriptHub::CopyLimits qV_ScriptHub::kReportCopy = {
 bool qV_ScriptHub::CountCopied() {
     if (!copy_) return true;
     ++copy_->entries;
-    // A large copy ends early when the program is quitting: nobody waits for it.
-    if ((copy_->entries & 4095u) == 0 && (InterruptRequested() || closing_)) {
+    // A large copy ends early when the program is quitting: nobody waits for
+    // it; so does a call's copy once the call's time is up (a report's copy
+    // is made after the time ran out, in an allowance of its own).
+    if ((copy_->entries & 4095u) == 0 &&
+        (InterruptRequested() || closing_ || (!copy_->limits.cutStrings && NativeStopReason()))) {
         copy_->entries = copy_->limits.entries + 1;
         copy_->warned = true;
         return false;

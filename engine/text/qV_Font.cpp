@@ -3,15 +3,15 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/qV_Engine.h"
-#include "engine/render/gl/qV_GlBackend.h"
+#include "engine/facade/Quovix.h"
 #include "engine/render/qV_ImageHelper.h"
 #include "engine/render/qV_RenderFiles.h"
+#include "engine/render/qV_ResHub.h"
 #include "engine/render/qV_Texture.h"
 #include "engine/text/qV_FontCipher.h"
 #include "engine/text/qV_FontFaces.h"
 #include "engine/text/qV_FontLibrary.h"
 #include "engine/text/qV_TextStyle.h"
-#include "platform/sdl/Quovix_Impl.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -27,7 +27,7 @@ int qV_TextPixelSize(int fontsize) {
 }
 
 bool qV_TextLanguageIsJapanese() {
-    const Quovix* facade = qV_Engine().facade;
+    const Quovix* facade = qV_Facade();
     return facade && facade->GetLanguage() == "ja";
 }
 
@@ -170,8 +170,9 @@ std::shared_ptr<qV_Texture> qV_Font::RenderText(const std::string& text, int max
         for (int k = 0; k < 3; ++k)
             px[i + k] = static_cast<uint8_t>((px[i + k] * a + 127) / 255);
     }
-    std::shared_ptr<qV_GeneratedTexture> texture = qV_CreateGlGeneratedTexture();
-    if (!texture->CreateFromPixels(px.data(), image.width, image.height)) return nullptr;
+    qV_ResHub* hub = qV_Engine().resHub;
+    std::shared_ptr<qV_GeneratedTexture> texture = hub ? hub->CreateGeneratedTexture() : nullptr;
+    if (!texture || !texture->CreateFromPixels(px.data(), image.width, image.height)) return nullptr;
     texture->premultipliedAlpha = true;
     return texture;
 }

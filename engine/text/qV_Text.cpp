@@ -1,7 +1,7 @@
 #include "engine/text/qV_Text.h"
 
-#include "engine/core/Quovix.h"
 #include "engine/core/qV_Engine.h"
+#include "engine/core/qV_FrameTime.h"
 #include "engine/render/qV_Render.h"
 #include "engine/render/qV_ResHub.h"
 #include "engine/text/qV_Font.h"
@@ -238,20 +238,14 @@ void qV_Text::SetMaxHeight(int height) {
     RebuildText();
 }
 
-void qV_Text::Process(const qV_FrameTime& frameTime) {
-    // The ticker runs on the unclamped frame time.
-    rawDt_ = frameTime.rawDt;
-    qV_Object::Process(frameTime);
-}
-
-void qV_Text::Update(float dt) {
-    qV_Object::Update(dt);
+void qV_Text::Update(const qV_FrameTime& frameTime) {
+    qV_Object::Update(frameTime);
     // Only a ticker its fit started moves: the initial scroll state would
     // otherwise send a text that never needed one far off to the right.
     if (shorttext_type != 3 || !scrolling || scrollLimit <= 0 || !texture) return;
     const float width = GetDrawRect().w;
-    scrollTimer += rawDt_;
-    rawDt_ = 0;
+    // The ticker runs on the unclamped frame time.
+    scrollTimer += frameTime.rawDt;
     // The remainder carries over, so the speed is one unit per pixel_delay
     // whatever the frame rate; a long frame takes several steps.
     for (int steps = 0; scrollTimer >= pixel_delay && steps < 10000; ++steps) {

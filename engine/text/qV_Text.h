@@ -32,8 +32,7 @@ class qV_Text : public qV_Object {
     void ResetDefaults() override;
     void LoadGraphics() override;
     void UnloadGraphics() override;
-    void Process(const qV_FrameTime& frameTime) override;
-    void Update(float dt) override;
+    void Update(const qV_FrameTime& frameTime) override;
     void DrawSelf(qV_Render& render, const qV_DrawParams& params) override;
 
     virtual void SetTextAndParams(const std::string& newText,
@@ -100,6 +99,4 @@ class qV_Text : public qV_Object {
     // kSmallestFontSize); false when there is none left to try.
     bool ShrinkFont();
     bool Japanese() const;
-
-    float rawDt_ = 0;
 };

@@ -3,8 +3,8 @@
 #include "engine/core/qV_ContentBudget.h"
 #include "engine/core/qV_DevChecks.h"
 #include "engine/core/qV_Engine.h"
+#include "engine/data/qV_StringTable.h"
 #include "engine/render/qV_ResHub.h"
-#include "engine/script/qV_StringTable.h"
 #include "engine/text/qV_Font.h"
 #include "engine/text/qV_Md5.h"
 #include "engine/text/qV_Text.h"
@@ -97,7 +97,12 @@ void qV_Text::RebuildText() {
             FitBox(s);
         else
             texture = Render(s, maxwidth);
-        if (texture && hub) hub->Add(CacheKey(), texture);
+        // Kept for when the same text comes back; the hub bounds what is
+        // kept of texts nobody shows any more.
+        if (texture && hub)
+            hub->AddMade(CacheKey(), texture,
+                         static_cast<size_t>(texture->GetTexWidth()) *
+                             static_cast<size_t>(texture->GetTexHeight()) * 4);
     }
     if (!inputRectSet && texture) inputRect = texture->GetFrameRect(0);
 }

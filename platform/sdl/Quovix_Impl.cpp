@@ -68,12 +68,11 @@ bool Quovix_Impl::TakeQuitSignal() noexcept {
 void Quovix_Impl::Init(qV_Application* application) {
     DeleteLogFile();
     Quovix::Init(application);
-    // Only the engine's own thread keeps to one processor, so its frame clock
-    // is read on one processor. Pinned before the display exists, every
-    // thread made later inherits the mask: the software GL driver then counts
-    // a single processor and rasterises every frame on the engine's thread,
-    // and the sound mixer shares that processor too.
-    PinToFirstProcessor();
+    // No thread is pinned to a processor: the frame clock (steady_clock,
+    // CLOCK_MONOTONIC) agrees across processors, and savers on several
+    // monitors, each pinned to the first processor, shared one core while
+    // the others idled. The scheduler places every instance and the
+    // driver's threads.
     lastFrameTime = clock_();
     frameDue = lastFrameTime + static_cast<double>(frameInterval) * 1000.0;
 }

@@ -4,7 +4,7 @@
 // pacing and frame-rate measurement, focus and activation. SDL stays in the
 // .cpp files; nothing here names an SDL type.
 
-#include "engine/core/Quovix.h"
+#include "engine/facade/Quovix.h"
 
 #include <array>
 #include <cstdint>

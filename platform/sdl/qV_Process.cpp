@@ -12,35 +12,10 @@
 #include <cstring>
 #include <fcntl.h>
 #include <pthread.h>
-#include <sched.h>
 #include <sys/prctl.h>
 #include <unistd.h>
 
 #include <vector>
-
-bool PinToFirstProcessor() {
-    cpu_set_t allowed;
-    CPU_ZERO(&allowed);
-    if (sched_getaffinity(0, sizeof(allowed), &allowed) != 0) {
-        Log("Warning: could not read the processor affinity: %s", std::strerror(errno));
-        return false;
-    }
-    // "First" is the first processor this process may use: in a container or
-    // a cpuset processor 0 may be off limits.
-    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
-        if (!CPU_ISSET(cpu, &allowed)) continue;
-        cpu_set_t one;
-        CPU_ZERO(&one);
-        CPU_SET(cpu, &one);
-        if (sched_setaffinity(0, sizeof(one), &one) != 0) {
-            Log("Warning: could not pin the process to processor %d: %s", cpu, std::strerror(errno));
-            return false;
-        }
-        return true;
-    }
-    Log("Warning: no processor found in the affinity mask.");
-    return false;
-}
 
 std::string ExecutableFolder() {
     std::vector<char> buffer(4096);

@@ -15,6 +15,8 @@ std::atomic<bool> g_started{false};
 std::atomic<bool> g_posted{false};
 std::atomic<bool> g_disarmed{false};
 std::atomic<bool> g_terminating{false};
+std::atomic<double> g_signalTime{0.0}; // when the termination signal came
+static_assert(std::atomic<double>::is_always_lock_free);
 static_assert(std::atomic<bool>::is_always_lock_free);
 double g_seconds = 1.0;
 void (*g_cleanup)() = nullptr;
@@ -33,22 +35,34 @@ void WaitSeconds(double seconds) {
 
 constexpr double kSlice = 0.01;
 
+double Now() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
 void Watch() {
     while (sem_wait(&g_armed) != 0 && errno == EINTR) {
     }
     // In slices: a termination signal may come while an orderly shutdown
-    // is already being waited for, and shortens the wait.
-    double waited = 0.0, sinceSignal = 0.0;
-    while (waited < g_seconds && !(g_terminating.load() && sinceSignal >= kTerminationGraceSeconds)) {
+    // is already being waited for, and shortens the wait. Times are read
+    // from the clock, as a busy machine wakes a sleeper late.
+    const double armed = Now();
+    for (;;) {
+        const double now = Now();
+        if (now - armed >= g_seconds) break;
+        if (g_terminating.load() && now - g_signalTime.load() >= kTerminationGraceSeconds) break;
         WaitSeconds(kSlice);
-        waited += kSlice;
-        if (g_terminating.load()) sinceSignal += kSlice;
     }
     if (g_disarmed.load()) return;
     if (g_terminating.load()) {
         // The host asked the process to end and the main thread is busy in
         // native work: leave as the main thread would have, at once and with
-        // what outlives the process cleaned up.
+        // what outlives the process cleaned up. The line is the main
+        // thread's own, with why it is written from here.
+        static const char kLeaving[] =
+            "Quovix: quitting on a termination signal (native work held the main thread).\n";
+        (void)!write(STDERR_FILENO, kLeaving, sizeof(kLeaving) - 1);
         if (g_cleanup) g_cleanup();
         _exit(0);
     }
@@ -83,6 +97,8 @@ void qV_ArmQuitWatchdog() noexcept {
 }
 
 void qV_ArmTerminationExit() noexcept {
+    // clock_gettime is async-signal-safe; the grace counts from the signal.
+    g_signalTime.store(Now());
     g_terminating.store(true);
     qV_ArmQuitWatchdog();
 }

@@ -21,7 +21,7 @@ void qV_ArmQuitWatchdog() noexcept;
 void qV_ArmTerminationExit() noexcept;
 // Sanitizer builds run several times slower: the main thread gets longer.
 #if defined(__SANITIZE_ADDRESS__)
-inline constexpr double kTerminationGraceSeconds = 1.0;
+inline constexpr double kTerminationGraceSeconds = 0.5;
 #else
 inline constexpr double kTerminationGraceSeconds = 0.2;
 #endif

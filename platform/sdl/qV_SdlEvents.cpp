@@ -1,10 +1,10 @@
 #include "platform/sdl/qV_SdlEvents.h"
 
+#include "engine/bus/qV_Mediator.h"
+#include "engine/bus/qV_MessageId.h"
 #include "engine/core/qV_Engine.h"
 #include "engine/data/qV_Data.h"
 #include "engine/scene/qV_Cursor.h"
-#include "engine/script/qV_Mediator.h"
-#include "engine/script/qV_MessageId.h"
 #include "platform/sdl/Quovix_Impl.h"
 #include "platform/sdl/qV_SdlKeys.h"
 

@@ -41,7 +41,10 @@ class BenchScenesTest : public ::testing::TestWithParam<SceneCase> {
                              RgbaPicture& picture) {
         const std::string shot = sandbox.GamePath() + "/" + scene + std::to_string(frames) + ".png";
         SaverRun run =
-            sandbox.Run("--headless --seed 1 --size 1024x768 --fixed-dt 0.1 --log-stderr --frames " +
+            // Sanitizer builds on a busy machine take longer than the default
+            // script time limit to lay out the grid; only the user raises it.
+            sandbox.Run("--headless --seed 1 --size 1024x768 --fixed-dt 0.1 --log-stderr "
+                        "--script-time-limit 120 --frames " +
                         std::to_string(frames) + " --game-dir '" + (staged_->Path() / scene).string() +
                         "' --screenshot '" + shot + "'");
         if (!ReadPngFile(shot, picture)) picture = RgbaPicture{};

@@ -3,8 +3,8 @@
 
 #include "engine/anim/qV_AnimImpl_Flash.h"
 #include "engine/anim/qV_AnimImpl_Frame.h"
+#include "engine/boot/qV_EngineCore.h"
 #include "engine/core/qV_Engine.h"
-#include "engine/core/qV_EngineCore.h"
 #include "engine/data/qV_Data.h"
 #include "engine/data/qV_JsonParser.h"
 #include "engine/fs/qV_FileManager.h"

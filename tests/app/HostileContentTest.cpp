@@ -23,11 +23,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The limits every case runs with: a script call may take 2 s (the harness
-// allows that plus 10 s); some cases lower the content budget, as a game's
-// own configuration may.
+// The limits every case runs with: the script time limit is not what these
+// cases test, and loading them in a sanitizer build on a busy machine takes
+// seconds, so the user's limit is 30 s (the harness allows that plus 10 s).
+// Some cases lower the content budget, as a game's own configuration may.
+constexpr int kScriptSeconds = 30;
+
 std::string Config(const std::string& extra = "") {
-    return R"({ "Quovix": { "publisherName": "Tests", "scriptTimeLimit": 2)" + extra + " } }\n";
+    return R"({ "Quovix": { "publisherName": "Tests")" + extra + " } }\n";
 }
 
 // The entry module: Start runs `body` and says when it is done.
@@ -255,24 +258,28 @@ TEST_P(HostileContent, EndsWithinTheHarnessBoundsAfterOneLine) {
     c.make(sandbox);
     if (HasFatalFailure()) return;
     const int slack = UnderSanitizers() ? 8 : 1;
-    const std::string arguments = std::string("--headless --log-stderr ") + c.arguments;
-    const HostileOutcome outcome = RunHostile(sandbox, arguments + " --frames 10");
+    HostileLimits limits;
+    limits.wallMs = (kScriptSeconds + 10) * 1000;
+    const std::string arguments =
+        "--headless --log-stderr --script-time-limit " + std::to_string(kScriptSeconds) + " " + c.arguments;
+    const HostileOutcome outcome = RunHostile(sandbox, arguments + " --frames 10", limits);
     const SaverRun& run = outcome.run;
     EXPECT_TRUE(run.exitCode == 0 || run.exitCode == 1) << run.exitCode << "\n" << run.output;
     EXPECT_EQ(run.signal, 0) << run.output;
     EXPECT_FALSE(run.timedOut);
-    EXPECT_LT(run.peakRssKb, HostileLimits{}.peakRssKb) << run.output;
-    EXPECT_LT(outcome.wallMs, HostileLimits{}.wallMs * slack) << run.output;
+    EXPECT_LT(run.peakRssKb, limits.peakRssKb) << run.output;
+    EXPECT_LT(outcome.wallMs, limits.wallMs * slack) << run.output;
     EXPECT_NE(run.output.find(c.line), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find("out of memory"), std::string::npos) << run.output;
 
     // The same folder, ended by a daemon's SIGTERM while it runs: gone at
     // once, without the watchdog's forced exit.
-    const HostileStop stop = StopHostile(sandbox, arguments);
+    const HostileStop stop = StopHostile(sandbox, arguments, limits);
     EXPECT_EQ(stop.exitCode, 0) << stop.output;
     EXPECT_EQ(stop.signal, 0);
-    EXPECT_LT(stop.stopMs, HostileLimits{}.sigtermExitMs * slack) << stop.output;
-    EXPECT_LT(stop.peakRssKb, HostileLimits{}.peakRssKb) << stop.output;
+    EXPECT_LT(stop.stopMs, limits.sigtermExitMs * slack) << stop.output;
+    EXPECT_LT(stop.peakRssKb, limits.peakRssKb) << stop.output;
+    EXPECT_NE(stop.output.find("quitting on a termination signal"), std::string::npos) << stop.output;
     EXPECT_EQ(stop.output.find("leaving at once"), std::string::npos) << stop.output;
 }
 

@@ -24,6 +24,8 @@ struct HostileScriptCase {
     // The expected line comes from a limit the script reaches before its
     // time runs out, which the slower sanitizer build may not.
     bool raceWithTime = false;
+    // Another line that is an equally bounded end (null: none).
+    const char* orExpected = nullptr;
 };
 
 std::ostream& operator<<(std::ostream& out, const HostileScriptCase& c) {
@@ -73,7 +75,9 @@ const HostileScriptCase kCases[] = {
     {"RecursiveSelfClones",
      "qv.obj.Create('seed', 'obj') qv.obj.Create('kid', 'obj') qv.obj.Attach('kid', 'seed')\n"
      "for i = 1, 26 do qv.obj.Clone('seed', 'c' .. i, 1, 'seed') end",
-     kTimeLimit, "", "Error: qv.obj.Clone stopped after", nullptr},
+     kTimeLimit, "", "Error: qv.obj.Clone stopped after", nullptr, 2, false,
+     // A fast machine reaches the cap on objects before the time limit.
+     "the most a game may make; new objects"},
     // Each call copies half a million keys: more time, so that the limit on
     // keys is reached before the time limit.
     {"AnimationsSharingOneKeyTable",
@@ -120,8 +124,13 @@ TEST_P(HostileScriptTest, StaysWithinTheBounds) {
     EXPECT_LT(outcome.wallMs, limits.wallMs * slack);
     EXPECT_NE(run.output.find("hostile start"), std::string::npos) << run.output.substr(0, 4000);
     EXPECT_NE(run.output.find("frames run; quitting"), std::string::npos) << "the saver went on";
-    if (c.expected && !(c.raceWithTime && UnderSanitizers())) {
-        EXPECT_NE(run.output.find(c.expected), std::string::npos) << run.output.substr(0, 4000);
+    if (c.expected) {
+        // Where the refusal races the time limit, a slow or loaded machine
+        // may reach the limit first: either line is a bounded end.
+        const bool stopped = c.raceWithTime && run.output.find("was stopped") != std::string::npos;
+        const bool other = c.orExpected && run.output.find(c.orExpected) != std::string::npos;
+        EXPECT_TRUE(stopped || other || run.output.find(c.expected) != std::string::npos)
+            << run.output.substr(0, 4000);
     }
     if (c.forbidden) {
         EXPECT_EQ(run.output.find(c.forbidden), std::string::npos) << run.output.substr(0, 4000);

@@ -1,10 +1,14 @@
 // Particle systems drawn by the GL renderer, read back pixel by pixel.
 #include "anim/AnimTestSupport.h"
 
+#include "engine/bus/qV_Mediator.h"
+#include "engine/bus/qV_MessageId.h"
 #include "engine/particles/qV_PartSysImpl_Rnd.h"
+#include "engine/particles/qV_ParticleQuad.h"
 #include "engine/particles/qV_ParticleSystem.h"
-#include "engine/script/qV_Mediator.h"
-#include "engine/script/qV_MessageId.h"
+
+#include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -134,6 +138,74 @@ TEST_F(PartSysDraw, ParticlesSpawnOnOpaqueMaskPixels) {
         EXPECT_GE(p.x, 16.0f);
         EXPECT_LT(p.x, 20.0f);
     }
+}
+
+// A fountain near the top-right corner: particles moving, turning, scaling
+// and fading, some wholly off screen (left out), some across the edges. The
+// picture is the one every particle sent as two triangles of its own gives.
+TEST_F(PartSysDraw, ParticlesPartlyOffScreenDrawAsEveryParticleSentWhole) {
+    qV_ParticleSystem* system = Load(
+        R"(<ps type="rnd" ver="1.3"><emit playing="1" loop="1" lifetime="1" res="white" blendmode="2">
+        <part_count><p t="0" v="300"/></part_count><part_lifetime><p t="0" v="3"/></part_lifetime>
+        <spread><p t="0" v="6.28"/></spread>
+        <particles>
+          <speed_x><p t="0" v="30" mb_v="20"/></speed_x><speed_y><p t="0" v="30" mb_v="20"/></speed_y>
+          <scale_x><p t="0" v="0.5" mb_v="0.4"/><p t="1" v="1.5"/></scale_x>
+          <scale_y><p t="0" v="0.7" mb_v="0.4"/><p t="1" v="1.2"/></scale_y>
+          <rotate_speed><p t="0" v="2" mb_v="2"/></rotate_speed>
+          <alpha><p t="0" v="0.6"/><p t="1" v="0.1"/></alpha>
+          <color_r><p t="0" v="0.5"/></color_r><color_g><p t="0" v="0.3"/></color_g><color_b><p t="0" v="0.2"/></color_b>
+        </particles></emit></ps>)",
+        56, 6);
+    ASSERT_NE(system, nullptr);
+    for (int i = 0; i < 12; ++i)
+        Frame(0.1f);
+    auto* engine = static_cast<qV_PartSysImpl_Rnd*>(system->GetImpl());
+    ASSERT_EQ(engine->ActiveEmitters().size(), 1u);
+    const SEmitter& emitter = *engine->ActiveEmitters()[0];
+    ASSERT_TRUE(emitter.texture);
+    render.ForceRedraw();
+    DrawFrame();
+    std::vector<uint8_t> drawn, whole;
+    int w = 0, h = 0;
+    ASSERT_TRUE(render.ReadBackBuffer(drawn, w, h));
+
+    // The same particles, every one as two triangles, none left out.
+    qV_DrawParams params;
+    params.matrix = qV_Matrix::Translation(56, 6);
+    const qV_ParticleQuadShape shape(emitter.texture->GetFrameRect(0), emitter.texture->GetUVRect(0));
+    qV_VertexList triangles;
+    int outside = 0, across = 0;
+    for (const qV_Particle& p : emitter.run.particles) {
+        qV_Vertex corners[4];
+        qV_ParticleCornerPositions(p, shape, params, false, corners);
+        qV_ParticleCornerColours(p, shape, params, p.alpha, corners);
+        int in = 0;
+        for (const qV_Vertex& v : corners)
+            in += v.x >= 0 && v.x <= kAnimViewSize && v.y >= 0 && v.y <= kAnimViewSize;
+        outside += in == 0;
+        across += in > 0 && in < 4;
+        for (int i : {0, 1, 2, 3, 2, 1})
+            triangles.Add(corners[i]);
+    }
+    EXPECT_GT(outside, 20) << "the scene must leave particles out";
+    EXPECT_GT(across, 5) << "and cut some at the edges";
+    qV_DrawParams state;
+    state.blendmode = 2;
+    render.ForceRedraw();
+    render.BeginFrame();
+    render.BeginDraw();
+    render.DrawVertices(emitter.texture, triangles, state);
+    render.EndDraw();
+    render.EndFrame();
+    ASSERT_TRUE(render.ReadBackBuffer(whole, w, h));
+    ASSERT_EQ(drawn.size(), whole.size());
+    EXPECT_GT(std::count_if(drawn.begin(), drawn.end(), [](uint8_t b) { return b > 16 && b < 255; }), 1000)
+        << "the particles are drawn";
+    size_t differing = 0;
+    for (size_t i = 0; i < drawn.size(); ++i)
+        differing += drawn[i] != whole[i];
+    EXPECT_EQ(differing, 0u);
 }
 
 // A mask without one opaque pixel spawns nowhere in particular, but returns.

@@ -2,8 +2,8 @@
 // pixels, and free emitters born and drawn in the parent's space.
 #include "scene/GridTestSupport.h"
 
+#include "engine/boot/qV_EngineCore.h"
 #include "engine/core/qV_Engine.h"
-#include "engine/core/qV_EngineCore.h"
 #include "engine/particles/qV_PartSysImpl_Xal.h"
 #include "engine/particles/qV_ParticleSystem.h"
 #include "engine/scene/qV_Registries.h"

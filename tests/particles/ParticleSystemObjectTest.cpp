@@ -3,16 +3,16 @@
 #include "tests/support/LogCapture.h"
 #include "tests/support/TestImages.h"
 
+#include "engine/boot/qV_EngineCore.h"
+#include "engine/bus/qV_Mediator.h"
+#include "engine/bus/qV_MessageId.h"
 #include "engine/core/qV_Engine.h"
-#include "engine/core/qV_EngineCore.h"
 #include "engine/fs/qV_FileManager.h"
 #include "engine/particles/qV_PartSysImpl_Rnd.h"
 #include "engine/particles/qV_ParticleSystem.h"
 #include "engine/render/qV_Render.h"
 #include "engine/scene/qV_Registries.h"
 #include "engine/scene/qV_Scene.h"
-#include "engine/script/qV_Mediator.h"
-#include "engine/script/qV_MessageId.h"
 #include "engine/script/qV_ScriptHub.h"
 
 #include <gtest/gtest.h>

@@ -116,10 +116,11 @@ cpu_set_t AllOnlineProcessors() {
 
 } // namespace
 
-// The engine's thread keeps to one processor; the threads the display and
-// the sound output start (the software GL driver's rasterisers, the mixer)
-// keep every processor, so the driver does not rasterise on one processor.
-TEST(PlatformSdlDisplay, OnlyTheEngineThreadKeepsToOneProcessor) {
+// No thread is pinned: the engine's thread and those the display and the
+// sound output start (the software GL driver's rasterisers, the mixer) keep
+// every processor, so the driver does not rasterise on one processor and
+// two instances do not share one.
+TEST(PlatformSdlDisplay, NoThreadKeepsToOneProcessor) {
     // Earlier tests in this process may have pinned this thread: start from
     // every processor the process may use.
     cpu_set_t wanted = AllOnlineProcessors();
@@ -138,7 +139,7 @@ TEST(PlatformSdlDisplay, OnlyTheEngineThreadKeepsToOneProcessor) {
 
         cpu_set_t engineThread;
         ASSERT_EQ(sched_getaffinity(0, sizeof(engineThread), &engineThread), 0);
-        EXPECT_EQ(CPU_COUNT(&engineThread), 1);
+        EXPECT_TRUE(CPU_EQUAL(&engineThread, &before)) << "the engine's thread lost processors";
 
         int started = 0, rasterisers = 0;
         for (pid_t id : ThreadIds()) {

@@ -1,6 +1,6 @@
+#include "engine/bus/qV_Mediator.h"
+#include "engine/bus/qV_MessageId.h"
 #include "engine/core/qV_Engine.h"
-#include "engine/script/qV_Mediator.h"
-#include "engine/script/qV_MessageId.h"
 #include "platform/sdl/Quovix_Impl.h"
 #include "platform/sdl/qV_SdlEvents.h"
 #include "support/FixedWindowApp.h"

@@ -2,13 +2,13 @@
 
 #include "scene/SceneTestSupport.h"
 
-#include "engine/core/Quovix.h"
+#include "engine/boot/qV_EngineCore.h"
+#include "engine/bus/qV_Mediator.h"
 #include "engine/core/qV_Engine.h"
-#include "engine/core/qV_EngineCore.h"
+#include "engine/facade/Quovix.h"
 #include "engine/scene/qV_Registries.h"
 #include "engine/scene/qV_Scene.h"
 #include "engine/script/api/qV_ScriptApi.h"
-#include "engine/script/qV_Mediator.h"
 #include "engine/script/qV_ScriptHub.h"
 
 #include <gtest/gtest.h>

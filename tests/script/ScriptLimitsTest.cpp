@@ -24,6 +24,14 @@ void RunOutOfMemory(const qV_DataArray&, void*, qV_DataArray&) {
     throw std::bad_alloc();
 }
 
+// Native work that takes a while (a large copy, a clone) stands in as a
+// sleep; the calls are counted.
+int g_slowCalls = 0;
+void Slow(const qV_DataArray&, void*, qV_DataArray&) {
+    ++g_slowCalls;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+}
+
 void HugeResult(const qV_DataArray&, void*, qV_DataArray& results) {
     results.PushString(std::string(size_t{48} << 20, 'x'));
     results.PushInt(7);
@@ -64,6 +72,7 @@ class ScriptLimits : public ScriptHostTest {
         hub->RegisterFunction("Keep", Keep);
         hub->RegisterFunction("RunOutOfMemory", RunOutOfMemory);
         hub->RegisterFunction("HugeResult", HugeResult);
+        hub->RegisterFunction("Slow", Slow);
     }
     ~ScriptLimits() override {
         qV_ScriptHub::ClearInterrupt();
@@ -116,6 +125,20 @@ TEST_F(ScriptLimits, LongCallsLetTheProgramLookForAQuit) {
     hub->SetLongCallWatch(nullptr);
     EXPECT_EQ(looks, 3);
     EXPECT_TRUE(log.Contains("Error: script stopped: the program is quitting."));
+}
+
+// A loop around slow native calls runs a few instructions a call, far fewer
+// than the count hook waits for: each call looks at the limit itself.
+TEST_F(ScriptLimits, ALoopOfSlowNativeCallsStopsAtTheTimeLimit) {
+    hub->SetTimeLimit(0.1);
+    g_slowCalls = 0;
+    LogCapture log;
+    EXPECT_FALSE(hub->RunString("for i = 1, 150 do Slow() end"));
+    EXPECT_TRUE(log.Contains("Error: a script call ran longer than 0.1 s and was stopped."));
+    // Every call takes at least 20 ms, so the limit is past after at most
+    // five; the sixth call is refused (the hook alone would allow them all).
+    EXPECT_LE(g_slowCalls, 5);
+    EXPECT_GE(g_slowCalls, 1);
 }
 
 TEST_F(ScriptLimits, XpcallAnswersAsBefore) {

@@ -1,6 +1,6 @@
 #include "ScriptTestSupport.h"
-#include "engine/core/qV_Config.h"
-#include "engine/script/qV_StringTable.h"
+#include "engine/data/qV_Config.h"
+#include "engine/data/qV_StringTable.h"
 #include "support/LogCapture.h"
 
 #include <gtest/gtest.h>

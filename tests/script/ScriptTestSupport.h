@@ -1,9 +1,9 @@
 #pragma once
 
+#include "engine/boot/qV_EngineCore.h"
+#include "engine/bus/qV_Mediator.h"
 #include "engine/core/qV_Engine.h"
-#include "engine/core/qV_EngineCore.h"
 #include "engine/script/api/qV_ScriptApi.h"
-#include "engine/script/qV_Mediator.h"
 #include "engine/script/qV_ScriptHub.h"
 
 #include <gtest/gtest.h>

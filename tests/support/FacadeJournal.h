@@ -3,7 +3,7 @@
 // Listeners that write what happens to them into one shared journal, so a
 // test can compare the exact order of calls across listeners and hooks.
 
-#include "engine/core/Quovix.h"
+#include "engine/facade/Quovix.h"
 
 #include <functional>
 #include <string>

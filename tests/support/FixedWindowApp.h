@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/core/Quovix.h"
+#include "engine/facade/Quovix.h"
 
 // An application that asks for a fixed display and does nothing else, for
 // tests of the facade and the window.

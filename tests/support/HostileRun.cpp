@@ -47,8 +47,10 @@ HostileStop StopHostile(const SaverSandbox& sandbox, const std::string& argument
     const auto start = Clock::now();
     // To the program alone: a quit request as a daemon sends it.
     saver.Signal(SIGTERM);
-    stop.exitCode = saver.Wait(20000);
+    // Without the line (the program ended otherwise), the time to its end.
+    saver.WaitFor("quitting on a termination signal", 20000);
     stop.stopMs = MsSince(start);
+    stop.exitCode = saver.Wait(20000);
     stop.signal = saver.TermSignal();
     stop.peakRssKb = saver.PeakRssKb();
     stop.output = saver.Output();

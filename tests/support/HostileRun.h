@@ -29,9 +29,13 @@ HostileOutcome RunHostile(const SaverSandbox& sandbox, const std::string& argume
                           const HostileLimits& limits = {});
 
 struct HostileStop {
-    int exitCode = -1;
+    int exitCode = -1; // -1: not ended within 20 s
     int signal = 0;
-    long stopMs = 0; // from the signal to the program's end
+    // From the signal to the program's last line ("quitting on a termination
+    // signal"), written right before it exits: what the program does. The
+    // system's freeing of its memory afterwards is not counted (a loaded
+    // machine took seconds for 200 MB).
+    long stopMs = 0;
     long peakRssKb = 0;
     std::string output;
 };

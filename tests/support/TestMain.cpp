@@ -1,3 +1,4 @@
+#include "engine/boot/qV_ObjectKinds.h"
 #include "support/WaveCapture.h"
 
 #include <gtest/gtest.h>
@@ -50,6 +51,9 @@ int main(int argc, char** argv) {
     // Save folders and log files of engines created by tests (and of the
     // programs they start) stay in the build tree, never in the user's data.
     setenv("XDG_DATA_HOME", QV_BINARY_DIR "/test-data-home", 1);
+    // Every test sees the engine's object kinds, as the program does, whether
+    // or not it creates the services that register them.
+    qV_RegisterObjectKinds();
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

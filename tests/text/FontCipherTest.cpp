@@ -1,5 +1,5 @@
+#include "engine/boot/qV_EngineCore.h"
 #include "engine/core/qV_Engine.h"
-#include "engine/core/qV_EngineCore.h"
 #include "engine/render/qV_ResHub.h"
 #include "engine/text/qV_FontCipher.h"
 #include "support/LogCapture.h"

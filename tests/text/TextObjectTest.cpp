@@ -1,6 +1,6 @@
-#include "engine/core/Quovix.h"
+#include "engine/boot/qV_EngineCore.h"
 #include "engine/core/qV_Engine.h"
-#include "engine/core/qV_EngineCore.h"
+#include "engine/facade/Quovix.h"
 #include "engine/render/gl/qV_Render_Impl.h"
 #include "engine/render/gl/qV_TextureKinds.h"
 #include "engine/render/qV_ResHub.h"

@@ -1,7 +1,7 @@
 -- The frame loop every LÖVE benchmark scene runs, paced like Quovix's own
--- loop so both engines do the same thing between frames: a frame starts
--- once the frame interval has passed since the previous one started, the
--- wait sleeps, and a frame that runs late is followed at once by the next.
+-- loop so both engines do the same thing between frames: frames are due on
+-- a fixed cadence of the frame interval, the wait sleeps until a frame is
+-- due, and a frame that runs late is followed at once by the next.
 -- Vsync is off (conf.lua), so only the frame rate caps either engine.
 --
 -- Game arguments: --frames N (quit after N frames, default 600),
@@ -58,12 +58,19 @@ function frameloop.Run(scene)
     if scene.load then scene.load(args) end
     local frame = 0
     local last = love.timer.getTime()
+    local due = last + interval
     return function()
+        -- LÖVE's sleep counts whole milliseconds and may end early: sleep
+        -- until the frame is due, however many sleeps that takes (one sleep
+        -- let a 240 cap run 279 frames a second).
         local now = love.timer.getTime()
-        if now - last < interval then
-            love.timer.sleep(interval - (now - last))
+        while now < due do
+            love.timer.sleep(due - now)
             now = love.timer.getTime()
         end
+        -- As in Quovix: a frame a little late keeps the cadence, one more
+        -- than an interval late starts a new cadence instead of a burst.
+        due = (now - due < interval) and due + interval or now + interval
         love.event.pump()
         for name in love.event.poll() do
             if name == "quit" then return 0 end

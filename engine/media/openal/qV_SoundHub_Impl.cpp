@@ -2,8 +2,8 @@
 #include "engine/fs/qV_MissingFileText.h"
 
 #include "engine/core/Log.h"
-#include "engine/core/Quovix.h"
 #include "engine/core/qV_Engine.h"
+#include "engine/facade/Quovix.h"
 #include "engine/fs/qV_FileManager.h"
 #include "engine/media/openal/qV_Sound_Impl.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/media/video/qV_VideoImpl.h"
+#include "engine/media/qV_VideoImpl.h"
 
 #include <memory>
 #include <string>
@@ -37,7 +37,7 @@ class qV_VideoImpl_Ogg : public qV_VideoImpl {
 
     int FramesConsumed() const { return consumed_; }
     bool Ended() const { return ended_; }
-    bool HasAlpha() const { return zalpha_ || alphaVideo_; }
+    bool HasAlpha() const override { return zalpha_ || alphaVideo_; }
 
   private:
     bool NextFrame(bool picture);

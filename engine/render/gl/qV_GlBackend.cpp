@@ -15,4 +15,8 @@ std::shared_ptr<qV_GeneratedTexture> qV_CreateGlGeneratedTexture() {
 void qV_RegisterGlTextureKinds(qV_ResHub& hub) {
     hub.SetFactory(qV_ResHub::kImageTexture, [] { return std::make_shared<qV_Texture_Impl>(); });
     hub.SetFactory(qV_ResHub::kFrameTexture, [] { return std::make_shared<qV_FrameTexture_Impl>(); });
+    hub.SetGeneratedTextureFactory([]() -> std::shared_ptr<qV_GeneratedTexture> {
+        if (!qV_GlDeviceAvailable()) return nullptr;
+        return qV_CreateGlGeneratedTexture();
+    });
 }

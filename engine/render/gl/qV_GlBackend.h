@@ -16,7 +16,8 @@ std::unique_ptr<qV_Render> qV_CreateGlRender();
 // A texture made in memory (rendered texts) as a GL texture.
 std::shared_ptr<qV_GeneratedTexture> qV_CreateGlGeneratedTexture();
 
-// Makes the hub build image and atlas textures as GL textures.
+// Makes the hub build image and atlas textures, and the textures made in
+// memory (while a context is current), as GL textures.
 void qV_RegisterGlTextureKinds(qV_ResHub& hub);
 
 // Whether a GL context is current and usable by the renderer and textures.

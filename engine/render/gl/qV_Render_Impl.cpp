@@ -285,18 +285,29 @@ void qV_Render_Impl::StagePendingTriangles() {
 }
 
 void qV_Render_Impl::AppendQuad(const qV_Vertex (&corners)[4]) {
-    if (!initialised) return qV_Render::AppendQuad(corners);
-    StagePendingTriangles();
-    // All four corners share one colour: packed once, with the first corner.
-    const DeviceVertex first = ToDevice(corners[0], batchTexture && batchTexture->premultipliedAlpha);
-    const size_t at = frame.VertexCount();
-    DeviceVertex* out = frame.Extend(4);
-    *out++ = first;
-    for (int i = 1; i < 4; ++i) {
-        const qV_Vertex& v = corners[i];
-        *out++ = {v.x, v.y, 0.0f, first.colour, v.u, v.v};
+    AppendQuads(corners, 1);
+}
+
+void qV_Render_Impl::AppendQuads(const qV_Vertex* corners, size_t quads) {
+    if (!initialised) {
+        for (size_t q = 0; q < quads; ++q)
+            qV_Render::AppendQuad(*reinterpret_cast<const qV_Vertex(*)[4]>(corners + q * 4));
+        return;
     }
-    frame.AddRun(at, 4, true);
+    StagePendingTriangles();
+    const bool premultiplied = batchTexture && batchTexture->premultipliedAlpha;
+    const size_t at = frame.VertexCount();
+    DeviceVertex* out = frame.Extend(quads * 4);
+    for (size_t q = 0; q < quads; ++q, corners += 4) {
+        // All four corners share one colour: packed once, with the first corner.
+        const DeviceVertex first = ToDevice(corners[0], premultiplied);
+        *out++ = first;
+        for (int i = 1; i < 4; ++i) {
+            const qV_Vertex& v = corners[i];
+            *out++ = {v.x, v.y, 0.0f, first.colour, v.u, v.v};
+        }
+    }
+    frame.AddRun(at, quads * 4, true);
 }
 
 void qV_Render_Impl::ClearBatch() {

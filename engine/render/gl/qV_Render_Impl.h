@@ -74,6 +74,7 @@ class qV_Render_Impl : public qV_Render {
   protected:
     void DrawBatch() override;
     void AppendQuad(const qV_Vertex (&corners)[4]) override;
+    void AppendQuads(const qV_Vertex* corners, size_t quads) override;
     void ClearBatch() override;
 
   private:

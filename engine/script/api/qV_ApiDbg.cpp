@@ -1,13 +1,13 @@
 // qv.dbg: tracing, screenshots, quitting, fixed steps and synthetic input.
 
+#include "engine/bus/qV_Mediator.h"
+#include "engine/bus/qV_MessageId.h"
 #include "engine/core/Log.h"
-#include "engine/core/Quovix.h"
 #include "engine/core/qV_Engine.h"
+#include "engine/facade/Quovix.h"
 #include "engine/render/qV_Render.h"
 #include "engine/script/api/qV_ApiArgs.h"
 #include "engine/script/api/qV_ScriptApi.h"
-#include "engine/script/qV_Mediator.h"
-#include "engine/script/qV_MessageId.h"
 #include "engine/script/qV_ScriptHub.h"
 
 #include <limits>

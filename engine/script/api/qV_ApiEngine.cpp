@@ -1,9 +1,9 @@
 // qv.*: engine queries and switches, and qv.config.GetData.
 
 #include "engine/core/Log.h"
-#include "engine/core/Quovix.h"
-#include "engine/core/qV_Config.h"
 #include "engine/core/qV_Engine.h"
+#include "engine/data/qV_Config.h"
+#include "engine/facade/Quovix.h"
 #include "engine/render/qV_Render.h"
 #include "engine/render/qV_ResHub.h"
 #include "engine/script/api/qV_ScriptApi.h"

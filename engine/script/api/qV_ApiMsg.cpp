@@ -1,10 +1,10 @@
 // qv.msg: scripts as senders and listeners on the message bus.
 
+#include "engine/bus/qV_Mediator.h"
 #include "engine/core/Log.h"
 #include "engine/core/qV_Engine.h"
 #include "engine/script/api/qV_ApiArgs.h"
 #include "engine/script/api/qV_ScriptApi.h"
-#include "engine/script/qV_Mediator.h"
 #include "engine/script/qV_ScriptHub.h"
 
 namespace {

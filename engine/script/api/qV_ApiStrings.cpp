@@ -1,9 +1,9 @@
 // qv.strings: localized texts.
 
 #include "engine/core/qV_Engine.h"
+#include "engine/data/qV_StringTable.h"
 #include "engine/script/api/qV_ScriptApi.h"
 #include "engine/script/qV_ScriptHub.h"
-#include "engine/script/qV_StringTable.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // qv.obj.vid: playback of "video" objects.
 
-#include "engine/media/video/qV_Video.h"
+#include "engine/media/qV_Video.h"
 #include "engine/scene/qV_Registries.h"
 #include "engine/script/api/qV_ApiArgs.h"
 #include "engine/script/api/qV_ScriptApi.h"

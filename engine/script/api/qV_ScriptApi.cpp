@@ -1,6 +1,6 @@
 #include "engine/script/api/qV_ScriptApi.h"
 
-#include "engine/script/qV_MessageId.h"
+#include "engine/bus/qV_MessageId.h"
 #include "engine/script/qV_ScriptHub.h"
 
 void RegisterScriptApi(qV_ScriptHub& hub) {

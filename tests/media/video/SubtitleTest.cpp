@@ -3,7 +3,7 @@
 #include "tests/support/LogCapture.h"
 
 #include "engine/core/qV_ContentBudget.h"
-#include "engine/media/video/qV_Subtitles.h"
+#include "engine/media/qV_Subtitles.h"
 
 #include <string>
 

@@ -6,19 +6,19 @@
 #include "tests/support/GlTestContext.h"
 #include "tests/support/TestImages.h"
 
-#include "engine/core/Quovix.h"
+#include "engine/boot/qV_EngineCore.h"
+#include "engine/bus/qV_Listener.h"
+#include "engine/bus/qV_Mediator.h"
+#include "engine/bus/qV_MessageId.h"
 #include "engine/core/qV_Engine.h"
-#include "engine/core/qV_EngineCore.h"
+#include "engine/facade/Quovix.h"
 #include "engine/fs/qV_FileManager.h"
-#include "engine/media/video/qV_Video.h"
+#include "engine/media/qV_Video.h"
 #include "engine/media/video/qV_VideoColour.h"
 #include "engine/render/gl/qV_DeviceTexture.h"
 #include "engine/render/gl/qV_Render_Impl.h"
 #include "engine/scene/qV_Registries.h"
 #include "engine/scene/qV_Scene.h"
-#include "engine/script/qV_Listener.h"
-#include "engine/script/qV_Mediator.h"
-#include "engine/script/qV_MessageId.h"
 #include "engine/script/qV_ScriptHub.h"
 
 #include "qvvideo_theora.h"
@@ -144,7 +144,8 @@ class VideoSceneTest : public ::testing::Test {
     }
     Bgra Pixel(int x, int y) { return ReadBackBufferPixel(x, y, kVideoViewSize); }
 
-    qV_EngineServicesScope services{Service_Messages | Service_Scene | Service_Scripts | Service_Types};
+    qV_EngineServicesScope services{Service_Messages | Service_Resources | Service_Scene | Service_Scripts |
+                                    Service_Types};
     qV_Mediator& mediator = *qV_Engine().mediator;
     qV_Scene* scene = qV_Engine().scene;
     qV_ScriptHub* hub = qV_Engine().scriptHub;

@@ -3,8 +3,9 @@
 -- the grid of 10,000 small sprites and the line that says when the first
 -- frame is on screen. The LÖVE scenes of bench/peers/ lay out the same grid.
 -- A scene creates its 10,000 sprites in one script call, which sanitizer
--- builds on a busy machine take longer than the default 10 s for: the
--- scenes' config.json allow 120 s ("scriptTimeLimit").
+-- builds on a busy machine take longer than the default 10 s for. A game
+-- cannot raise the limit itself, so whoever runs a scene there passes
+-- "--script-time-limit 120" (the tests do).
 
 public.COLUMNS, public.ROWS = 100, 100
 

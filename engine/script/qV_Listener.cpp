@@ -1,9 +1,0 @@
-#include "engine/script/qV_Listener.h"
-
-#include "engine/core/qV_Engine.h"
-#include "engine/script/qV_Mediator.h"
-
-qV_Listener::~qV_Listener() {
-    life_.reset();
-    if (qV_Mediator* mediator = qV_Engine().mediator) mediator->UnsubscribeAll(this);
-}

@@ -1,0 +1,4 @@
+// Fixture of scripts/test-check-boundaries.sh: one include points down (or
+// stays home), the other up or sideways.
+#include "engine/anim/qV_Animation.h"
+#include "engine/render/gl/qV_GlBackend.h"
