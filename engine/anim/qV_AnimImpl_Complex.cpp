@@ -5,6 +5,7 @@
 #include "engine/anim/qV_Animation.h"
 #include "engine/core/Log.h"
 #include "engine/core/qV_Engine.h"
+#include "engine/math/qV_Ease.h"
 #include "engine/math/qV_Whole.h"
 #include "engine/render/qV_ResHub.h"
 #include "engine/render/qV_Texture.h"
@@ -24,26 +25,10 @@ using qv_complex::HasDepend;
 
 namespace {
 
-constexpr float kPi = 3.141592f;
-constexpr float kHalfPi = 1.570796f;
-
-float Ease(int32_t mode, float from, float to, float f) {
-    switch (mode) {
-    case 1:
-        return from + (std::sin(f * kHalfPi - kHalfPi) + 1) * (to - from);
-    case 2:
-        return from + std::sin(f * kHalfPi) * (to - from);
-    case 3:
-        return from + (std::sin(f * kPi - kHalfPi) + 1) / 2 * (to - from);
-    default:
-        return from + (to - from) * f;
-    }
-}
-
 // Grids and crop rectangles ease with modes 1 to 3; anything else is linear.
 float EaseKey(int32_t mode, float from, float to, float f) {
     if (from == to) return from;
-    return Ease(mode >= 1 && mode <= 3 ? mode : 0, from, to, f);
+    return EaseBetween(mode, from, to, f);
 }
 
 float Interpolate(const SFrame& a, const SFrame& b, float f) {
@@ -51,7 +36,7 @@ float Interpolate(const SFrame& a, const SFrame& b, float f) {
         const float g = 1 - f;
         return g * g * g * a.v + 3 * g * g * f * a.fm_v + 3 * g * f * f * b.bm_v + f * f * f * b.v;
     }
-    return Ease(a.mode, a.v, b.v, f);
+    return EaseBetween(a.mode, a.v, b.v, f);
 }
 
 void ApplyChannel(qV_ComplexInstance& o, int32_t channel, float value) {
@@ -504,12 +489,7 @@ void qV_AnimImpl_Complex::UpdateInstance(qV_ComplexInstance& o, const qV_DrawPar
     }
     o.current.matrix = qV_Matrix::Scale(o.scaleX, o.scaleY) * qV_Matrix::RotationZ(o.angle) *
                        qV_Matrix::Translation(tx, ty) * p.matrix;
-    o.current.alpha *= p.alpha;
-    o.current.color_r *= p.color_r;
-    o.current.color_g *= p.color_g;
-    o.current.color_b *= p.color_b;
-    o.current.blur += p.blur;
-    o.current.grayscale = (o.current.grayscale || p.grayscale) ? 1 : 0;
+    qV_ComposeInherited(o.current, p);
     if (o.particles && o.particlesActive) {
         const qV_Matrix& m = o.current.matrix;
         // A particle-free object's particles stay where they were born, new

@@ -60,15 +60,9 @@ void qV_AnimImpl_Complex::DrawInstance(qV_Render& render, const qV_ComplexInstan
         const float sx = std::hypot(m.m[0][0], m.m[0][1]), sy = std::hypot(m.m[1][0], m.m[1][1]);
         clipped = render.PushClipRect(x, y, c.w * sx, c.h * sy);
     }
-    const float a = o.current.alpha * p.alpha;
-    if (a > 0) {
-        state.alpha = a;
-        state.color_r *= p.color_r;
-        state.color_g *= p.color_g;
-        state.color_b *= p.color_b;
+    qV_ComposeInherited(state, p);
+    if (state.alpha > 0) {
         state.blendmode = p.blendmode != 0 ? p.blendmode : o.current.blendmode;
-        state.blur += p.blur;
-        state.grayscale = (o.current.grayscale || p.grayscale) ? 1 : 0;
         if (o.linked)
             o.linked->Draw(render, state);
         else

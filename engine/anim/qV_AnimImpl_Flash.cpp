@@ -185,11 +185,10 @@ void qV_AnimImpl_Flash::Render(qV_Render& render, const qV_DrawParams& params) {
     for (const SFlashState& state : data_.frames[currentFrame_]) {
         const SFlashObject& object = data_.objects[state.object];
         if (!object.texture) continue;
-        qV_DrawParams p;
-        p.alpha = root.alpha * params.alpha * state.params.alpha;
-        p.color_r = root.color_r * params.color_r * state.params.color_r;
-        p.color_g = root.color_g * params.color_g * state.params.color_g;
-        p.color_b = root.color_b * params.color_b * state.params.color_b;
+        qV_DrawParams p; // untinted: multiplying by its 1s changes nothing
+        qV_ComposeTint(p, root);
+        qV_ComposeTint(p, params);
+        qV_ComposeTint(p, state.params);
         p.frame = state.params.frame;
         p.blendmode = state.params.blendmode;
         p.matrix = state.params.matrix * root.matrix * params.matrix;

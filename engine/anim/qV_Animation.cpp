@@ -1,5 +1,4 @@
 #include "engine/anim/qV_Animation.h"
-#include "engine/data/qV_XmlErrorText.h"
 
 #include "engine/anim/qV_AnimImpl_Complex.h"
 #include "engine/anim/qV_AnimImpl_Flash.h"
@@ -9,6 +8,7 @@
 #include "engine/core/qV_ContentBudget.h"
 #include "engine/core/qV_Engine.h"
 #include "engine/core/qV_FrameTime.h"
+#include "engine/data/qV_XmlLoad.h"
 #include "engine/fs/qV_FileManager.h"
 #include "engine/render/qV_ResHub.h"
 #include "engine/scene/qV_LocationOffset.h"
@@ -113,18 +113,11 @@ void qV_Animation::CreateFromBinary(const std::string& path) {
 }
 
 void qV_Animation::CreateFromXml(const std::string& path) {
-    std::vector<uint8_t> bytes;
-    if (qV_Engine().fileManager->ReadFile(path, bytes) != 0) return;
-    const char* text = reinterpret_cast<const char*>(bytes.data());
-    qV_ContentShare parsing;
-    if (!parsing.Grow(qV_ContentBudget::XmlParseBytes(text, bytes.size()), "animation " + path)) return;
-    tinyxml2::XMLDocument document;
-    if (document.Parse(text, bytes.size()) != tinyxml2::XML_SUCCESS) {
-        Log("Error: animation %s", qV_XmlErrorText(path, document).c_str());
-        return;
-    }
-    const tinyxml2::XMLElement* root = document.RootElement();
-    if (!root || std::string(root->Name()) != "animation") return;
+    qV_XmlLoad xml;
+    const qV_XmlLoad::Outcome outcome = xml.Read(path, "animation", "animation " + path);
+    if (outcome == qV_XmlLoad::Unreadable) Log("Error: animation %s", xml.error.c_str());
+    if (outcome != qV_XmlLoad::Loaded) return;
+    const tinyxml2::XMLElement* root = xml.root;
     const char* type = root->Attribute("type");
     const std::string kind = type ? type : "";
     if (kind == "frame") {
@@ -136,7 +129,7 @@ void qV_Animation::CreateFromXml(const std::string& path) {
     } else {
         return;
     }
-    impl_->LoadXml(document);
+    impl_->LoadXml(xml.document);
 }
 
 void qV_Animation::FreeRes() {

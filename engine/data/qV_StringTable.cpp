@@ -1,9 +1,9 @@
 #include "engine/data/qV_StringTable.h"
-#include "engine/data/qV_XmlErrorText.h"
 
 #include "engine/core/Log.h"
 #include "engine/core/qV_ContentBudget.h"
 #include "engine/core/qV_Engine.h"
+#include "engine/data/qV_XmlLoad.h"
 #include "engine/fs/qV_FileManager.h"
 
 #include <tinyxml2.h>
@@ -22,19 +22,20 @@ bool qV_StringTable::Load(const std::string& path) {
 }
 
 bool qV_StringTable::LoadFromMemory(const std::string& name, const char* data, size_t size) {
-    qV_ContentShare parsing;
-    if (!parsing.Grow(qV_ContentBudget::XmlParseBytes(data, size), "string file " + name + ".xml"))
+    qV_XmlLoad xml;
+    switch (xml.Parse(data, size, name + ".xml", "strings", "string file " + name + ".xml")) {
+    case qV_XmlLoad::Loaded:
+        break;
+    case qV_XmlLoad::Unreadable:
+        Log("Error: can't parse %s.xml: %s", name.c_str(), xml.error.c_str());
         return false;
-    tinyxml2::XMLDocument doc(true, tinyxml2::PRESERVE_WHITESPACE);
-    if (doc.Parse(data, size) != tinyxml2::XML_SUCCESS) {
-        Log("Error: can't parse %s.xml: %s", name.c_str(), qV_XmlErrorText(name + ".xml", doc).c_str());
-        return false;
-    }
-    const tinyxml2::XMLElement* root = doc.RootElement();
-    if (!root || std::string_view(root->Name()) != "strings") {
+    case qV_XmlLoad::WrongRoot:
         Log("Error: root element 'strings' not found %s.xml", name.c_str());
         return false;
+    default:
+        return false;
     }
+    const tinyxml2::XMLElement* root = xml.root;
     for (auto* table = root->FirstChildElement("table"); table; table = table->NextSiblingElement("table")) {
         for (auto* row = table->FirstChildElement("row"); row; row = row->NextSiblingElement("row")) {
             const tinyxml2::XMLElement* id = row->FirstChildElement("id");

@@ -21,3 +21,19 @@ struct qV_DrawParams : qV_LocalDrawParams {
     float blur = 0.0f;
     qV_Matrix matrix;
 };
+
+// The tint a parent passes on: alpha and colour multiplied into the child's.
+inline void qV_ComposeTint(qV_LocalDrawParams& into, const qV_LocalDrawParams& parent) {
+    into.alpha *= parent.alpha;
+    into.color_r *= parent.color_r;
+    into.color_g *= parent.color_g;
+    into.color_b *= parent.color_b;
+}
+
+// Everything but the matrix that a parent's state passes on: the tint, the
+// blur added, and grayscale once either asks for it.
+inline void qV_ComposeInherited(qV_DrawParams& into, const qV_DrawParams& parent) {
+    qV_ComposeTint(into, parent);
+    into.blur += parent.blur;
+    into.grayscale = (into.grayscale || parent.grayscale) ? 1 : 0;
+}

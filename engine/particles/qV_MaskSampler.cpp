@@ -2,9 +2,8 @@
 
 #include "engine/core/Log.h"
 #include "engine/math/qV_DrawParams.h"
+#include "engine/math/qV_Random.h"
 #include "engine/render/qV_Texture.h"
-
-#include <cstdlib>
 
 namespace {
 
@@ -16,20 +15,20 @@ constexpr size_t kMaxLists = 8;
 
 bool qV_MaskSampler::Draw(const std::shared_ptr<qV_Texture>& texture, float width, float height, int frame,
                           int tries, float& x, float& y) {
-    // Under one pixel there is nothing to draw from (and rand() % 0 would
+    // Under one pixel there is nothing to draw from (and a draw below 0 would
     // divide by zero).
     if (!texture || !(width >= 1) || !(height >= 1) || width > 1e9f || height > 1e9f) return false;
     const int w = static_cast<int>(width), h = static_cast<int>(height);
     qV_DrawParams params;
     params.frame = frame;
     for (int i = 0; i < tries; ++i) {
-        x = static_cast<float>(std::rand() % w) - width / 2;
-        y = static_cast<float>(std::rand() % h) - height / 2;
+        x = static_cast<float>(qV_RandomBelow(w)) - width / 2;
+        y = static_cast<float>(qV_RandomBelow(h)) - height / 2;
         if (texture->HitTestPixel(x, y, params)) return true;
     }
     const List& list = Points(texture, width, height, frame);
     if (list.points.empty()) return false;
-    const uint32_t point = list.points[static_cast<size_t>(std::rand()) % list.points.size()];
+    const uint32_t point = list.points[static_cast<size_t>(qV_Random()) % list.points.size()];
     x = static_cast<float>(point % static_cast<uint32_t>(list.w)) - width / 2;
     y = static_cast<float>(point / static_cast<uint32_t>(list.w)) - height / 2;
     return true;

@@ -2,29 +2,16 @@
 #include "engine/particles/qV_PartSysImpl_Xal.h"
 
 #include "engine/core/qV_Engine.h"
+#include "engine/math/qV_Clamp.h"
+#include "engine/math/qV_Random.h"
 #include "engine/particles/qV_ParticleSystem.h"
 #include "engine/render/qV_ResHub.h"
 #include "engine/render/qV_Texture.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 
-namespace {
-
-// spread(d): uniform in [-d, d) from the process-wide generator, which the
-// script's random seed makes repeatable.
-float Spread(float d) {
-    const int r = std::rand();
-    return static_cast<float>(r % 10000) * 2 * d / 10000 - d;
-}
-
-// NaN (a life of 0 divided by) reads as 0.
-float Clamp01(float v) {
-    return v > 0 ? (v < 1 ? v : 1) : 0;
-}
-
-} // namespace
+namespace {} // namespace
 
 qV_PartSysImpl_Xal::qV_PartSysImpl_Xal(qV_ParticleSystem* ownerObject) : qV_PartSysImpl(ownerObject) {
     scratch_.vertices.reserve(qV_Render::kInitialVertexReserve);
@@ -100,7 +87,7 @@ void qV_PartSysImpl_Xal::Update(float dt) {
             e.burstTimer -= dt;
             if (e.burstTimer > 0) continue;
             // Set, not added: the overshoot of the interval that ended is dropped.
-            e.burstTimer = e.delay + Spread(e.delay_delta);
+            e.burstTimer = e.delay + qV_Spread(e.delay_delta);
             Burst(e);
             if (e.burstsLeft < 0) continue;
             if (--e.burstsLeft == 0) ++finished;
@@ -113,7 +100,7 @@ void qV_PartSysImpl_Xal::Update(float dt) {
 
 void qV_PartSysImpl_Xal::Burst(SLegacyEmitter& e) {
     qV_Object* mask = MaskObject();
-    float k = e.born_count + Spread(e.born_count_delta);
+    float k = e.born_count + qV_Spread(e.born_count_delta);
     if (k < 1) {
         if (live_ < kMaxParticles && birthsLeft_ > 0) Bear(e, mask);
         return;
@@ -141,8 +128,8 @@ void qV_PartSysImpl_Xal::Bear(SLegacyEmitter& e, qV_Object* mask) {
     SLegacyParticle& p = *qV_LegacyParticlePool::Instance().Take();
     float ox = 0, oy = 0;
     if (mask) MaskOffset(*mask, ox, oy);
-    p.x = Spread(e.pos_x_delta) + (e.pos_x + ox);
-    p.y = Spread(e.pos_y_delta) + (e.pos_y + oy);
+    p.x = qV_Spread(e.pos_x_delta) + (e.pos_x + ox);
+    p.y = qV_Spread(e.pos_y_delta) + (e.pos_y + oy);
     if (e.free && !mask && owner) {
         // Free particles are born where the system stands in its parent.
         qV_DrawParams placed;
@@ -150,13 +137,13 @@ void qV_PartSysImpl_Xal::Bear(SLegacyEmitter& e, qV_Object* mask) {
         p.x += placed.matrix.m[3][0];
         p.y += placed.matrix.m[3][1];
     }
-    p.velocity_x = e.speed_x + Spread(e.speed_x_delta);
-    p.velocity_y = e.speed_y + Spread(e.speed_y_delta);
-    p.scale_x = e.scale_x + Spread(e.scale_x_delta);
-    p.scale_y = e.scale_y + Spread(e.scale_y_delta);
-    const float s = Spread(e.scale_x_speed_delta);
+    p.velocity_x = e.speed_x + qV_Spread(e.speed_x_delta);
+    p.velocity_y = e.speed_y + qV_Spread(e.speed_y_delta);
+    p.scale_x = e.scale_x + qV_Spread(e.scale_x_delta);
+    p.scale_y = e.scale_y + qV_Spread(e.scale_y_delta);
+    const float s = qV_Spread(e.scale_x_speed_delta);
     p.scale_speed_x = e.scale_x_speed + s;
-    p.scale_speed_y = e.scale_y_speed + Spread(e.scale_y_speed_delta);
+    p.scale_speed_y = e.scale_y_speed + qV_Spread(e.scale_y_speed_delta);
     if (e.scale_mode == 1) {
         p.scale_y = p.scale_x;
         p.scale_speed_y = p.scale_speed_x;
@@ -164,27 +151,27 @@ void qV_PartSysImpl_Xal::Bear(SLegacyEmitter& e, qV_Object* mask) {
         p.scale_speed_y = e.scale_y_speed + s;
     }
     p.gravity = e.grav;
-    p.direction = e.grotate + Spread(e.grotate_delta);
-    p.direction_speed = e.grotate_speed + Spread(e.grotate_speed_delta);
-    p.rotation = e.rotate + Spread(e.rotate_delta);
+    p.direction = e.grotate + qV_Spread(e.grotate_delta);
+    p.direction_speed = e.grotate_speed + qV_Spread(e.grotate_speed_delta);
+    p.rotation = e.rotate + qV_Spread(e.rotate_delta);
     p.angle = p.rotation;
-    p.rotation_speed = e.rotate_speed + Spread(e.rotate_speed_delta);
-    p.life = e.lifetime + Spread(e.lifetime_delta);
+    p.rotation_speed = e.rotate_speed + qV_Spread(e.rotate_speed_delta);
+    p.life = e.lifetime + qV_Spread(e.lifetime_delta);
     p.age = 0;
-    p.alpha = e.alpha + Spread(e.alpha_delta);
-    p.alpha_speed = e.alpha_speed + Spread(e.alpha_speed_delta);
+    p.alpha = e.alpha + qV_Spread(e.alpha_delta);
+    p.alpha_speed = e.alpha_speed + qV_Spread(e.alpha_speed_delta);
     p.alpha_initial = p.alpha;
     const float frames = p.life / 0.017f;
     if (e.alpha_mode == 1)
         p.alpha_speed = -p.alpha_initial / frames;
     else if (e.alpha_mode == 2)
         p.alpha_speed = (1 - p.alpha_initial) / frames;
-    p.red = e.color_r + Spread(e.color_r_delta);
-    p.red_speed = e.color_r_speed + Spread(e.color_r_speed_delta);
-    p.green = e.color_g + Spread(e.color_g_delta);
-    p.green_speed = e.color_g_speed + Spread(e.color_g_speed_delta);
-    p.blue = e.color_b + Spread(e.color_b_delta);
-    p.blue_speed = e.color_b_speed + Spread(e.color_b_speed_delta);
+    p.red = e.color_r + qV_Spread(e.color_r_delta);
+    p.red_speed = e.color_r_speed + qV_Spread(e.color_r_speed_delta);
+    p.green = e.color_g + qV_Spread(e.color_g_delta);
+    p.green_speed = e.color_g_speed + qV_Spread(e.color_g_speed_delta);
+    p.blue = e.color_b + qV_Spread(e.color_b_delta);
+    p.blue_speed = e.color_b_speed + qV_Spread(e.color_b_speed_delta);
     e.particles.push_back(&p);
     ++live_;
     --birthsLeft_;
@@ -235,10 +222,10 @@ void qV_PartSysImpl_Xal::Move(SLegacyEmitter& e, float dt) {
         p.red += p.red_speed * f;
         p.green += p.green_speed * f;
         p.blue += p.blue_speed * f;
-        p.alpha = Clamp01(p.alpha);
-        p.red = Clamp01(p.red);
-        p.green = Clamp01(p.green);
-        p.blue = Clamp01(p.blue);
+        p.alpha = qV_Clamp01(p.alpha);
+        p.red = qV_Clamp01(p.red);
+        p.green = qV_Clamp01(p.green);
+        p.blue = qV_Clamp01(p.blue);
         p.age += dt;
         if (p.age < p.life) return false;
         pool.Give(particle);
@@ -276,7 +263,7 @@ void qV_PartSysImpl_Xal::Render(qV_Render& render, const qV_DrawParams& params) 
             v.r = q.red * p.color_r;
             v.g = q.green * p.color_g;
             v.b = q.blue * p.color_b;
-            v.a = Clamp01(q.alpha * p.alpha);
+            v.a = qV_Clamp01(q.alpha * p.alpha);
             auto corner = [&](float cx, float cy, float u, float t) {
                 const float lx = m00 * cx + m10 * cy + q.x, ly = m01 * cx + m11 * cy + q.y;
                 M.TransformPoint(lx, ly, v.x, v.y);

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
-#include <cstdlib>
 #include <limits>
 
 void DSParticlePointMarkerBuf::DeclareFields(qV_FieldDeclarer<DSParticlePointMarkerBuf>& fields) {
@@ -148,10 +147,6 @@ float EvaluateByScan(const SParam& curve, float t) {
     while (reached < points.size() && !(points[reached]->t > t))
         ++reached;
     return ValueAt(curve, reached, t);
-}
-
-float qV_Spread(float d) {
-    return static_cast<float>(std::rand() % 10000) * 2 * d / 10000 - d;
 }
 
 // --- links and masks -----------------------------------------------------------

@@ -3,6 +3,7 @@
 // emit links and emitter masks, each readable from the binary form.
 
 #include "engine/core/qV_ContentBudget.h"
+#include "engine/math/qV_Random.h"
 #include "engine/render/qV_Texture.h"
 #include "engine/serial/qV_FieldDeclarer.h"
 #include "engine/serial/qV_SerializableResObject.h"
@@ -86,9 +87,6 @@ float Evaluate(const SParam& curve, float t);
 // The same by a scan of every key, as the curve was evaluated before the
 // search; kept to check the search against.
 float EvaluateByScan(const SParam& curve, float t);
-
-// A uniform random value in [-d, d) from the process-wide rand() generator.
-float qV_Spread(float d);
 
 // Starts another emitter on some of an emitter's particles.
 class SEmitterLink : public qV_SerializableObjectImpl<SEmitterLink> {

@@ -87,12 +87,7 @@ void qV_PartSysImpl_Rnd::Render(qV_Render& render, const qV_DrawParams& params, 
     // them: the system's world transform is its own block's followed by the
     // outer one's, which is also where a free system stands.
     qV_DrawParams both = params;
-    both.alpha = params.alpha * outer.alpha;
-    both.color_r = params.color_r * outer.color_r;
-    both.color_g = params.color_g * outer.color_g;
-    both.color_b = params.color_b * outer.color_b;
-    both.blur = params.blur + outer.blur;
-    both.grayscale = (params.grayscale || outer.grayscale) ? 1 : 0;
+    qV_ComposeInherited(both, outer);
     both.matrix = params.matrix * outer.matrix;
     Render(render, both);
 }

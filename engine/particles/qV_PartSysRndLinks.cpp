@@ -1,9 +1,9 @@
 // Emit links: particles that start copies ("instances") of other emitters,
 // which ride on the particle or start where it was.
+#include "engine/math/qV_Random.h"
 #include "engine/particles/qV_PartSysImpl_Rnd.h"
 
 #include <algorithm>
-#include <cstdlib>
 
 void qV_PartSysImpl_Rnd::LinkStep(SEmitter& e, qV_Particle& p, bool dying) {
     if (p.linked) {
@@ -26,7 +26,7 @@ void qV_PartSysImpl_Rnd::LinkStep(SEmitter& e, qV_Particle& p, bool dying) {
     size_t choice = 0;
     if (linkChoices_.size() > 1)
         choice = static_cast<size_t>(static_cast<float>(linkChoices_.size() - 1) *
-                                         static_cast<float>(std::rand() % 10000) / 10000 +
+                                         static_cast<float>(qV_RandomBelow(10000)) / 10000 +
                                      0.5f);
     const size_t index = linkChoices_[std::min(choice, linkChoices_.size() - 1)];
     const SEmitterLink& link = *e.links[index];

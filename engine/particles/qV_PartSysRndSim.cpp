@@ -3,16 +3,13 @@
 #include "engine/particles/qV_PartSysImpl_Rnd.h"
 
 #include "engine/core/Log.h"
+#include "engine/math/qV_Clamp.h"
 #include "engine/scene/qV_Object.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace {
-
-float Clamp01(float v) {
-    return std::min(std::max(v, 0.0f), 1.0f);
-}
 
 // Rounded (adding 0.5 and truncating) into the range counts can hold: a
 // file's absurd fraction must not overflow the conversion.
@@ -333,10 +330,10 @@ void qV_PartSysImpl_Rnd::UpdateParticles(SEmitter& e, float dt) {
         p.rotation += (Evaluate(e.rotate_speed, q) + p.offset.rotateSpeed) * dt;
         p.angle = p.rotation + Evaluate(e.angle, q) + p.offset.angle;
         // The alpha offset fades out over the life.
-        p.alpha = Clamp01(Evaluate(e.alpha, q) + p.offset.alpha * (1 - q));
-        p.red = Clamp01(Evaluate(e.color_r, q) + p.offset.red);
-        p.green = Clamp01(Evaluate(e.color_g, q) + p.offset.green);
-        p.blue = Clamp01(Evaluate(e.color_b, q) + p.offset.blue);
+        p.alpha = qV_Clamp01(Evaluate(e.alpha, q) + p.offset.alpha * (1 - q));
+        p.red = qV_Clamp01(Evaluate(e.color_r, q) + p.offset.red);
+        p.green = qV_Clamp01(Evaluate(e.color_g, q) + p.offset.green);
+        p.blue = qV_Clamp01(Evaluate(e.color_b, q) + p.offset.blue);
         if (kept != i) r.particles[kept] = p;
         ++kept;
     }

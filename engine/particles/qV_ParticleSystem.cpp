@@ -1,12 +1,11 @@
 #include "engine/particles/qV_ParticleSystem.h"
-#include "engine/data/qV_XmlErrorText.h"
 
 #include "engine/bus/qV_MessageId.h"
 #include "engine/core/Log.h"
-#include "engine/core/qV_ContentBudget.h"
 #include "engine/core/qV_DevChecks.h"
 #include "engine/core/qV_Engine.h"
 #include "engine/core/qV_FrameTime.h"
+#include "engine/data/qV_XmlLoad.h"
 #include "engine/fs/qV_FileManager.h"
 #include "engine/particles/qV_PartSysImpl_Rnd.h"
 #include "engine/particles/qV_PartSysImpl_Xal.h"
@@ -107,21 +106,20 @@ void qV_ParticleSystem::CheckEmitterXml(const std::string& path, const tinyxml2:
 }
 
 void qV_ParticleSystem::LoadFromXml(const std::string& path) {
-    std::vector<uint8_t> bytes;
-    if (qV_Engine().fileManager->ReadFile(path, bytes) != 0) return;
-    const char* text = reinterpret_cast<const char*>(bytes.data());
-    qV_ContentShare parsing;
-    if (!parsing.Grow(qV_ContentBudget::XmlParseBytes(text, bytes.size()), "particle system " + path)) return;
-    tinyxml2::XMLDocument document;
-    if (document.Parse(text, bytes.size()) != tinyxml2::XML_SUCCESS) {
-        Log("Error: particle system %s", qV_XmlErrorText(path, document).c_str());
+    qV_XmlLoad xml;
+    switch (xml.Read(path, "ps", "particle system " + path)) {
+    case qV_XmlLoad::Loaded:
+        break;
+    case qV_XmlLoad::Unreadable:
+        Log("Error: particle system %s", xml.error.c_str());
         return;
-    }
-    const tinyxml2::XMLElement* root = document.RootElement();
-    if (!root || std::string(root->Name()) != "ps") {
+    case qV_XmlLoad::WrongRoot:
         Log("Error: particle system %s has no root element 'ps'", path.c_str());
         return;
+    default:
+        return;
     }
+    const tinyxml2::XMLElement* root = xml.root;
     const char* type = root->Attribute("type");
     const std::string kind = type ? type : "";
     if (kind.empty()) {

@@ -2,6 +2,7 @@
 
 #include "engine/core/qV_ContentBudget.h"
 #include "engine/core/qV_Engine.h"
+#include "engine/data/qV_XmlLoad.h"
 #include "engine/math/qV_DrawParams.h"
 #include "engine/math/qV_Whole.h"
 #include "engine/render/qV_RenderFiles.h"
@@ -11,10 +12,10 @@
 
 bool ParseFrameTextureXml(const char* text, size_t size, std::vector<SFrameDesc>& frames) {
     frames.clear();
-    tinyxml2::XMLDocument doc;
-    if (doc.Parse(text, size) != tinyxml2::XML_SUCCESS) return false;
-    const tinyxml2::XMLElement* root = doc.RootElement();
-    if (!root || std::string_view(root->Name()) != "frametexture") return false;
+    // The caller names the file and holds the budget's share.
+    qV_XmlLoad xml;
+    if (xml.Parse(text, size, "", "frametexture", "") != qV_XmlLoad::Loaded) return false;
+    const tinyxml2::XMLElement* root = xml.root;
     for (const auto* e = root->FirstChildElement("frame"); e; e = e->NextSiblingElement("frame")) {
         SFrameDesc d;
         if (const char* tex = e->Attribute("texture")) {

@@ -1,8 +1,7 @@
 #include "engine/scene/qV_GridRes.h"
-#include "engine/data/qV_XmlErrorText.h"
+#include "engine/data/qV_XmlLoad.h"
 
 #include "engine/core/Log.h"
-#include "engine/core/qV_ContentBudget.h"
 #include "engine/core/qV_Engine.h"
 #include "engine/fs/qV_FileManager.h"
 
@@ -56,19 +55,24 @@ bool qV_GridRes::LoadFromText(const char* text, size_t size, const std::string& 
     loop = false;
     startFrame = 0;
 
-    qV_ContentShare parsing;
-    if (!parsing.Grow(qV_ContentBudget::XmlParseBytes(text, size), "grid " + source)) return false;
-    tinyxml2::XMLDocument document;
-    if (size == 0 || document.Parse(text, size) != tinyxml2::XML_SUCCESS) {
-        Log("Error: grid %s is not readable XML (%s)", source.c_str(),
-            size == 0 ? "empty file" : qV_XmlErrorText(source, document).c_str());
+    if (size == 0) {
+        Log("Error: grid %s is not readable XML (empty file)", source.c_str());
         return false;
     }
-    const tinyxml2::XMLElement* root = document.RootElement();
-    if (!root || std::string(root->Name()) != "grid") {
-        Log("Error: grid %s: the root element is <%s>, not <grid>", source.c_str(), root ? root->Name() : "");
+    qV_XmlLoad xml;
+    switch (xml.Parse(text, size, source, "grid", "grid " + source)) {
+    case qV_XmlLoad::Loaded:
+        break;
+    case qV_XmlLoad::Unreadable:
+        Log("Error: grid %s is not readable XML (%s)", source.c_str(), xml.error.c_str());
+        return false;
+    case qV_XmlLoad::WrongRoot:
+        Log("Error: grid %s: %s", source.c_str(), xml.error.c_str());
+        return false;
+    default:
         return false;
     }
+    const tinyxml2::XMLElement* root = xml.root;
     if (const char* name = root->Attribute("texture")) texture = name;
     startFrame = root->IntAttribute("frame", 0);
     loop = root->IntAttribute("loop", 0) == 1;

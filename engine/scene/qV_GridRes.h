@@ -13,6 +13,7 @@ struct qV_GridVertex {
     float x = 0, y = 0, z = 0;
     float tu = 0, tv = 0;
     int32_t id = 0; // kept from the file; vertices pair up by position, not id
+    bool operator==(const qV_GridVertex&) const = default;
 };
 
 // One mesh frame: its vertices and the easing that leads into it

@@ -2,15 +2,12 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/qV_FrameTime.h"
+#include "engine/math/qV_Clamp.h"
 #include "engine/scene/qV_SceneCallbacks.h"
 
 #include <algorithm>
 
 namespace {
-float Clamp01(float v) {
-    return std::min(1.0f, std::max(0.0f, v));
-}
-
 // Whether a track of these keys fits the keys all animations may hold.
 bool KeysFit(const std::string& object, int components, const std::vector<float>& flatKeys) {
     const size_t count = flatKeys.size() / (static_cast<size_t>(components) + 2);
@@ -144,21 +141,21 @@ void qV_Object::ApplyAnimation(const qV_ObjAnimation& a, const float* v) {
         ang = v[0];
         break;
     case Anim_Alpha:
-        localParams.alpha = Clamp01(v[0]);
+        localParams.alpha = qV_Clamp01(v[0]);
         return;
     case Anim_ColorR:
-        localParams.color_r = Clamp01(v[0]);
+        localParams.color_r = qV_Clamp01(v[0]);
         return;
     case Anim_ColorG:
-        localParams.color_g = Clamp01(v[0]);
+        localParams.color_g = qV_Clamp01(v[0]);
         return;
     case Anim_ColorB:
-        localParams.color_b = Clamp01(v[0]);
+        localParams.color_b = qV_Clamp01(v[0]);
         return;
     case Anim_ColorRGB:
-        localParams.color_r = Clamp01(v[0]);
-        localParams.color_g = Clamp01(v[1]);
-        localParams.color_b = Clamp01(v[2]);
+        localParams.color_r = qV_Clamp01(v[0]);
+        localParams.color_g = qV_Clamp01(v[1]);
+        localParams.color_b = qV_Clamp01(v[2]);
         return;
     default:
         return;

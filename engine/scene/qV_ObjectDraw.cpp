@@ -65,12 +65,14 @@ void qV_Object::ComposeState(qV_DrawParams& out, const qV_DrawParams& parentPara
     out.blendmode = localParams.blendmode;
     out.drawoff_x = localParams.drawoff_x;
     out.drawoff_y = localParams.drawoff_y;
-    out.alpha = animParams.alpha * localParams.alpha * parentParams.alpha;
-    out.color_r = animParams.color_r * localParams.color_r * parentParams.color_r;
-    out.color_g = animParams.color_g * localParams.color_g * parentParams.color_g;
-    out.color_b = animParams.color_b * localParams.color_b * parentParams.color_b;
-    out.blur = blur_radius + parentParams.blur;
-    out.grayscale = (parentParams.grayscale || grayscale) ? 1 : 0;
+    out.alpha = animParams.alpha;
+    out.color_r = animParams.color_r;
+    out.color_g = animParams.color_g;
+    out.color_b = animParams.color_b;
+    qV_ComposeTint(out, localParams);
+    out.blur = blur_radius;
+    out.grayscale = grayscale;
+    qV_ComposeInherited(out, parentParams);
 }
 
 void qV_Object::GetDrawParams(qV_DrawParams& out, const qV_DrawParams& parentParams, int mode) {

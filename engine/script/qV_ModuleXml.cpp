@@ -1,9 +1,8 @@
 #include "engine/script/qV_Module.h"
 
 #include "engine/core/Log.h"
-#include "engine/core/qV_ContentBudget.h"
 #include "engine/core/qV_DevChecks.h"
-#include "engine/data/qV_XmlErrorText.h"
+#include "engine/data/qV_XmlLoad.h"
 #include "engine/scene/qV_Object.h"
 #include "engine/scene/qV_PropertyCheck.h"
 #include "engine/scene/qV_Registries.h"
@@ -59,20 +58,20 @@ qV_Module::~qV_Module() {
 }
 
 bool ParseModuleXml(qV_Module& module, const char* data, size_t size) {
-    qV_ContentShare parsing;
-    if (!parsing.Grow(qV_ContentBudget::XmlParseBytes(data, size), "module " + module.path + ".xml"))
+    qV_XmlLoad xml;
+    switch (xml.Parse(data, size, module.path + ".xml", "module", "module " + module.path + ".xml")) {
+    case qV_XmlLoad::Loaded:
+        break;
+    case qV_XmlLoad::Unreadable:
+        Log("[qV][Module] Error while parsing %s file: %s", module.path.c_str(), xml.error.c_str());
         return false;
-    tinyxml2::XMLDocument doc;
-    if (doc.Parse(data, size) != tinyxml2::XML_SUCCESS) {
-        Log("[qV][Module] Error while parsing %s file: %s", module.path.c_str(),
-            qV_XmlErrorText(module.path + ".xml", doc).c_str());
-        return false;
-    }
-    const tinyxml2::XMLElement* top = doc.FirstChildElement("module");
-    if (!top) {
+    case qV_XmlLoad::WrongRoot:
         Log("[qV][Module] Error: %s file not valid module file", module.path.c_str());
         return false;
+    default:
+        return false;
     }
+    const tinyxml2::XMLElement* top = xml.root;
     const char* name = NonEmptyAttribute(top, "name");
     module.name = name ? name : module.path;
     const tinyxml2::XMLElement* objs = top->FirstChildElement("objs");

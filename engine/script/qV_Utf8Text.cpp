@@ -1,44 +1,12 @@
 #include "engine/script/qV_Utf8Text.h"
 
+#include "engine/data/qV_Utf8.h"
+
 #include <algorithm>
 #include <cstddef>
 
 namespace qv_utf8 {
 namespace {
-
-constexpr uint32_t kMaxCodePoint = 0x10FFFF;
-// A value must lie above the limit for its count of continuation bytes, so
-// over-long forms and stray continuation bytes are rejected.
-constexpr uint32_t kLowerLimit[4] = {0xFF, 0x7F, 0x7FF, 0xFFFF};
-constexpr int kMaxContinuation = 3;
-
-// Decodes one code point at pos and advances pos past it; false when the
-// bytes there break the rule.
-bool DecodeOne(std::string_view text, size_t& pos, uint32_t& codePoint) {
-    const auto lead = static_cast<unsigned char>(text[pos]);
-    if (lead < 0x80) {
-        codePoint = lead;
-        ++pos;
-        return true;
-    }
-    int continuation = 0;
-    for (unsigned bit = 0x40; bit != 0 && (lead & bit) != 0; bit >>= 1)
-        ++continuation;
-    if (continuation > kMaxContinuation) return false;
-    // The lead byte's bits below its marker bits (the top bit, the 1-bits
-    // and the terminating 0).
-    uint32_t value = lead & (0x3Fu >> continuation);
-    if (pos + 1 + static_cast<size_t>(continuation) > text.size()) return false;
-    for (int i = 1; i <= continuation; ++i) {
-        const auto byte = static_cast<unsigned char>(text[pos + static_cast<size_t>(i)]);
-        if (byte < 0x80 || byte > 0xBF) return false;
-        value = (value << 6) | (byte & 0x3Fu);
-    }
-    if (value > kMaxCodePoint || value <= kLowerLimit[continuation]) return false;
-    codePoint = value;
-    pos += 1 + static_cast<size_t>(continuation);
-    return true;
-}
 
 // Decodes the text and notes where each code point begins, with the text's
 // size as the last entry; false for an invalid text.
@@ -49,7 +17,7 @@ bool DecodeWithOffsets(std::string_view text, std::vector<uint32_t>& cps, std::v
     while (pos < text.size()) {
         offsets.push_back(pos);
         uint32_t cp = 0;
-        if (!DecodeOne(text, pos, cp)) return false;
+        if (!qV_DecodeUtf8At(text, pos, cp)) return false;
         cps.push_back(cp);
     }
     offsets.push_back(text.size());
@@ -75,7 +43,7 @@ int32_t DecodeForFind(std::string_view text, std::string_view pattern, std::vect
                       std::vector<uint32_t>& patternCps) {
     size_t pos = 0;
     uint32_t head = 0;
-    if (!DecodeOne(pattern, pos, head)) return kPatternHeadInvalid;
+    if (!qV_DecodeUtf8At(pattern, pos, head)) return kPatternHeadInvalid;
     if (!Decode(text, textCps)) return kTextInvalid;
     if (!Decode(pattern, patternCps)) return kPatternInvalid;
     if (textCps.empty()) return kNotFound;
@@ -89,7 +57,7 @@ bool Decode(std::string_view text, std::vector<uint32_t>& codePoints) {
     size_t pos = 0;
     while (pos < text.size()) {
         uint32_t cp = 0;
-        if (!DecodeOne(text, pos, cp)) {
+        if (!qV_DecodeUtf8At(text, pos, cp)) {
             codePoints.clear();
             return false;
         }
@@ -103,7 +71,7 @@ int32_t Len(std::string_view text) {
     size_t pos = 0;
     uint32_t cp = 0;
     while (pos < text.size()) {
-        if (!DecodeOne(text, pos, cp)) return -1;
+        if (!qV_DecodeUtf8At(text, pos, cp)) return -1;
         ++count;
     }
     return count;

@@ -16,8 +16,9 @@ constexpr int32_t kTextInvalid = -3;
 constexpr int32_t kPatternInvalid = -4;
 
 // Decodes the whole text into code points. False when any byte sequence
-// breaks the decoding rule (over-long forms, stray or missing continuation
-// bytes, values above U+10FFFF); surrogate values are accepted.
+// breaks the engine's decoding rule (qV_DecodeUtf8At: over-long forms, stray
+// or missing continuation bytes, values above U+10FFFF); surrogate values
+// are accepted.
 bool Decode(std::string_view text, std::vector<uint32_t>& codePoints);
 
 // Number of code points, -1 for an invalid text.

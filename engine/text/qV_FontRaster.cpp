@@ -1,5 +1,6 @@
 #include "engine/core/Log.h"
 #include "engine/core/qV_ContentBudget.h"
+#include "engine/math/qV_Clamp.h"
 #include "engine/math/qV_Whole.h"
 #include "engine/render/qV_ImageHelper.h"
 #include "engine/text/qV_FontFaces.h"
@@ -19,11 +20,6 @@ namespace {
 struct Colour {
     float r, g, b, a; // straight, 0..1
 };
-
-// NaN (a colour a script made of 0 / 0) reads as 0.
-float Clamp01(float v) {
-    return v > 0 ? (v < 1 ? v : 1) : 0;
-}
 
 // Whole pixels, rounded half away from zero. Offsets that styles give stay
 // far enough inside the int range that adding glyph positions to them
@@ -48,9 +44,9 @@ class Canvas {
         const float src[3] = {c.b, c.g, c.r};
         for (int k = 0; k < 3; ++k) {
             const float v = (src[k] * c.a + (p[k] / 255.0f) * keep) / oa;
-            p[k] = static_cast<uint8_t>(std::lround(Clamp01(v) * 255));
+            p[k] = static_cast<uint8_t>(std::lround(qV_Clamp01(v) * 255));
         }
-        p[3] = static_cast<uint8_t>(std::lround(Clamp01(oa) * 255));
+        p[3] = static_cast<uint8_t>(std::lround(qV_Clamp01(oa) * 255));
     }
 
     // An 8-bit coverage mask with its top-left corner at (left, top).
@@ -236,7 +232,7 @@ bool qV_Font::RenderImage(const std::string& text, int maxwidth, const qV_TextSt
         const int dx = WholePixels(style.shadow_pos_x);
         const int dy = WholePixels(style.shadow_pos_y);
         const Colour shadow{style.shadow_color_r, style.shadow_color_g, style.shadow_color_b,
-                            Clamp01(style.shadow_alpha)};
+                            qV_Clamp01(style.shadow_alpha)};
         for (const qV_GlyphPlace& p : places) {
             if (!p.face) continue;
             if (outline) drawStroke(p, dx, dy, shadow);
@@ -245,7 +241,7 @@ bool qV_Font::RenderImage(const std::string& text, int maxwidth, const qV_TextSt
     }
     if (outline) {
         const Colour colour{style.outline_color_r, style.outline_color_g, style.outline_color_b,
-                            Clamp01(style.outline_alpha)};
+                            qV_Clamp01(style.outline_alpha)};
         for (const qV_GlyphPlace& p : places)
             if (p.face) drawStroke(p, 0, 0, colour);
     }

@@ -66,25 +66,6 @@ TEST(PartSysCurve, EvaluateTable) {
     EXPECT_FALSE(straight.constant);
 }
 
-TEST(PartSysCurve, SpreadIsUniformInMinusDToDFromTheSharedGenerator) {
-    std::srand(12345);
-    const int r = std::rand();
-    std::srand(12345);
-    EXPECT_FLOAT_EQ(qV_Spread(2), static_cast<float>(r % 10000) * 4 / 10000 - 2)
-        << "the script's random seed reaches the particles";
-    EXPECT_EQ(qV_Spread(0), 0.0f);
-    float low = 10, high = -10;
-    for (int i = 0; i < 2000; ++i) {
-        const float s = qV_Spread(3);
-        ASSERT_GE(s, -3.0f);
-        ASSERT_LT(s, 3.0f);
-        low = std::min(low, s);
-        high = std::max(high, s);
-    }
-    EXPECT_LT(low, -2.5f);
-    EXPECT_GT(high, 2.5f);
-}
-
 // The search finds the keys the scan found, for every kind of key list a
 // file can hold: ordered, out of order, repeated times, keys that are no
 // numbers, many keys at one time, looping.

@@ -4,7 +4,7 @@
 #include "scene/GridTestSupport.h"
 #include "scene/SceneScriptSupport.h"
 
-#include "tests/support/GlTestContext.h"
+#include "support/GlScreen.h"
 
 #include "engine/particles/qV_PartSysImpl_Xal.h"
 #include "engine/particles/qV_ParticleSystem.h"
@@ -20,7 +20,7 @@ class XalPixels : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_TRUE(services.Ok());
-        ASSERT_TRUE(gl.Ok());
+        ASSERT_TRUE(screen.Ok());
         content.dir.Write("game/assets/g/white.png", TestImages::PngFromBgra(4, 4, SolidImage(4, 4, kWhite)));
         // Two emitters of one still particle each, 8 x 8 (a 4 x 4 image at
         // scale 2): red at (10, 10) and green at (40, 10) of the system.
@@ -32,13 +32,12 @@ class XalPixels : public ::testing::Test {
                                  scale_x="2" scale_y="2" pos_x="40" pos_y="10" color_g="255"/>
                          </ps>)");
         qV_RegisterGlTextureKinds(content.hub);
-        render.Init(kView, kView);
     }
     void TearDown() override {
         scene->GetRoot()->DeleteChildren();
         scene->GetStorage()->DeleteChildren();
     }
-    Bgra Pixel(int x, int y) { return ReadBackBufferPixel(x, y, kView); }
+    Bgra Pixel(int x, int y) { return screen.Pixel(x, y); }
     void Run(const std::string& code) { ASSERT_TRUE(hub->RunString(code)) << code; }
     void Frame(float dt) {
         qV_FrameTime ft;
@@ -51,9 +50,9 @@ class XalPixels : public ::testing::Test {
     qV_EngineServicesScope services{Service_Messages | Service_Scene | Service_Scripts | Service_Types};
     qV_Scene* scene = qV_Engine().scene;
     qV_ScriptHub* hub = qV_Engine().scriptHub;
-    GlTestContext gl{kView, kView};
+    GlScreen screen{kView, kView};
+    qV_Render_Impl& render = screen.render;
     GridServices content;
-    qV_Render_Impl render;
 };
 
 TEST_F(XalPixels, ParticlesAreDrawnWhereTheyStandInTheirEmittersColour) {

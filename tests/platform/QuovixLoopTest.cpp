@@ -1,11 +1,19 @@
 #include "platform/sdl/Quovix_Impl.h"
 #include "support/FacadeJournal.h"
 
+#include "engine/render/qV_Render.h"
+
 #include <gtest/gtest.h>
 
 #include <deque>
 
 namespace {
+
+// A renderer without a device.
+class DevicelessRender : public qV_Render {
+  public:
+    void DrawLine(float, float, float, float, qV_Color, const qV_DrawParams&) override {}
+};
 
 // The loop on a hand-driven clock, with the window replaced by a queue of
 // pump results and a foreground flag, and the service hooks journaled.
@@ -18,10 +26,20 @@ class LoopFacade : public Quovix_Impl {
     bool foreground = true;
     bool journalUpdates = false;
 
+    // The device's answers, one a pass (Ready once they run out), and
+    // whether each reset succeeds (true once they run out).
+    std::deque<qV_DeviceState> states;
+    std::deque<bool> resets;
+    // A renderer without a device: the loop then asks for the device's
+    // state, resets, draws and presents.
+    void UseRenderer() { render.reset(new DevicelessRender); }
+
     using Quovix_Impl::fullscreen;
+    using Quovix_Impl::height;
     using Quovix_Impl::lastFpsTime;
     using Quovix_Impl::lastFrameTime;
     using Quovix_Impl::runningTime;
+    using Quovix_Impl::width;
 
   private:
     qV_PumpResult PumpOneEvent() override {
@@ -39,6 +57,21 @@ class LoopFacade : public Quovix_Impl {
         if (journalUpdates) journal_.push_back("sounds:update");
     }
     void ReleaseUnusedResources() override { journal_.push_back("resources:release"); }
+    qV_DeviceState QueryDeviceState() override {
+        if (states.empty()) return qV_DeviceState::Ready;
+        const qV_DeviceState state = states.front();
+        states.pop_front();
+        return state;
+    }
+    bool ResetDevice(const qV_DisplaySettings& settings) override {
+        journal_.push_back("reset:" + std::to_string(settings.width) + "x" + std::to_string(settings.height) +
+                           (settings.fullscreen ? " full" : " window"));
+        if (resets.empty()) return true;
+        const bool ok = resets.front();
+        resets.pop_front();
+        return ok;
+    }
+    void Present() override { journal_.push_back("present"); }
 
     Journal& journal_;
 };
@@ -158,6 +191,68 @@ TEST_F(LoopTest, ServicesAndSoundsRunAfterProcessEachFrame) {
     loop.journalUpdates = true;
     Frame(20.0);
     EXPECT_EQ(journal, (Journal{"preprocess L", "process L", "sounds:update"}));
+}
+
+// The device branches of a pass: after processing, a device that needs a
+// reset is reset (and the listeners told) before drawing; a failed reset
+// skips the frame and is tried again next pass; a lost device is neither
+// reset nor drawn to.
+class DeviceLoopTest : public LoopTest {
+  protected:
+    void SetUp() override {
+        LoopTest::SetUp();
+        loop.AddDrawListener(&listener);
+        loop.UseRenderer();
+        loop.width = 320;
+        loop.height = 200;
+        loop.fullscreen = true;
+    }
+    qV_LoopStep Pass(double elapsedMs) {
+        clockMs += elapsedMs;
+        return loop.RunLoopPass();
+    }
+};
+
+TEST_F(DeviceLoopTest, AReadyDeviceIsDrawnToAndPresented) {
+    EXPECT_EQ(Pass(20.0), qV_LoopStep::Frame);
+    EXPECT_EQ(journal, (Journal{"preprocess L", "process L", "predraw L", "postdraw L", "present"}));
+}
+
+TEST_F(DeviceLoopTest, ADeviceThatNeedsAResetIsResetThenDrawnInTheSamePass) {
+    loop.states = {qV_DeviceState::NeedsReset};
+    EXPECT_EQ(Pass(20.0), qV_LoopStep::Frame);
+    EXPECT_EQ(journal, (Journal{"preprocess L", "process L", "reset:320x200 full", "restored L", "predraw L",
+                                "postdraw L", "present"}));
+}
+
+TEST_F(DeviceLoopTest, AFailedResetSkipsTheFrameAndIsRetriedNextPass) {
+    loop.states = {qV_DeviceState::NeedsReset, qV_DeviceState::NeedsReset, qV_DeviceState::NeedsReset};
+    loop.resets = {false, false, true};
+    for (int failed = 0; failed < 2; ++failed) {
+        EXPECT_EQ(Pass(20.0), qV_LoopStep::FrameSkipped) << failed;
+        EXPECT_EQ(journal, (Journal{"preprocess L", "process L", "reset:320x200 full"}))
+            << "neither drawn nor presented, listeners not told: " << failed;
+        journal.clear();
+    }
+    EXPECT_EQ(Pass(20.0), qV_LoopStep::Frame);
+    EXPECT_EQ(journal, (Journal{"preprocess L", "process L", "reset:320x200 full", "restored L", "predraw L",
+                                "postdraw L", "present"}));
+}
+
+TEST_F(DeviceLoopTest, ALostDeviceKeepsTheSceneRunningButIsNotDrawnTo) {
+    loop.states = {qV_DeviceState::Lost, qV_DeviceState::Lost};
+    for (int lost = 0; lost < 2; ++lost) {
+        const qV_FrameTime ft = [&] {
+            EXPECT_EQ(Pass(20.0), qV_LoopStep::Frame);
+            return listener.lastFrameTime;
+        }();
+        EXPECT_FLOAT_EQ(ft.dt, 0.02f) << "the clock keeps going while the device is lost";
+        EXPECT_EQ(journal, (Journal{"preprocess L", "process L"})) << lost;
+        journal.clear();
+    }
+    EXPECT_EQ(Pass(20.0), qV_LoopStep::Frame);
+    EXPECT_EQ(journal, (Journal{"preprocess L", "process L", "predraw L", "postdraw L", "present"}))
+        << "back: drawn again without a reset";
 }
 
 TEST(LoopMeasureTest, FrameRateIsMeasuredOverWindowsOfMoreThanAQuarterSecond) {

@@ -1,7 +1,7 @@
 #include "engine/math/qV_DrawParams.h"
 #include "engine/render/gl/qV_Render_Impl.h"
 #include "engine/render/gl/qV_TextureKinds.h"
-#include "tests/support/GlTestContext.h"
+#include "support/GlScreen.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/TestImages.h"
 
@@ -18,8 +18,7 @@ namespace {
 class RenderBatchTest : public testing::Test {
   protected:
     void SetUp() override {
-        ASSERT_TRUE(gl.Ok());
-        render.Init(64, 64);
+        ASSERT_TRUE(screen.Ok());
         auto made = std::make_shared<qV_GeneratedTexture_Impl>();
         ASSERT_TRUE(made->Create(32, 32, nullptr));
         page = made;
@@ -45,8 +44,8 @@ class RenderBatchTest : public testing::Test {
         return qV_Render::GetNumDrawCalls();
     }
 
-    GlTestContext gl{64, 64};
-    qV_Render_Impl render;
+    GlScreen screen{64, 64};
+    qV_Render_Impl& render = screen.render;
     std::shared_ptr<qV_Texture> page, other, atlas;
 };
 

@@ -4,7 +4,7 @@
 #include "engine/render/gl/qV_DeviceTexture.h"
 #include "engine/render/gl/qV_Render_Impl.h"
 #include "engine/render/gl/qV_TextureKinds.h"
-#include "tests/support/GlTestContext.h"
+#include "support/GlScreen.h"
 
 #include <gtest/gtest.h>
 
@@ -54,8 +54,7 @@ struct Scene {
 class RenderFrameSkipTest : public testing::Test {
   protected:
     void SetUp() override {
-        ASSERT_TRUE(gl.Ok());
-        render.Init(kSize, kSize);
+        ASSERT_TRUE(screen.Ok());
         ASSERT_TRUE(render.IsInitialised());
         scene.background = Solid(kGrey);
         scene.sprite = Solid(kRed);
@@ -127,8 +126,8 @@ class RenderFrameSkipTest : public testing::Test {
         EXPECT_EQ(shown, FullRedraw(s));
     }
 
-    GlTestContext gl{kSize, kSize};
-    qV_Render_Impl render;
+    GlScreen screen{kSize, kSize};
+    qV_Render_Impl& render = screen.render;
     Scene scene;
 };
 

@@ -1,7 +1,7 @@
 #include "engine/math/qV_DrawParams.h"
 #include "engine/render/gl/qV_Render_Impl.h"
 #include "engine/render/gl/qV_TextureKinds.h"
-#include "tests/support/GlTestContext.h"
+#include "support/GlScreen.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/PngRead.h"
 
@@ -18,8 +18,7 @@ constexpr Bgra kRed{0, 0, 255, 255}, kBlue{255, 0, 0, 255}, kGreen{0, 255, 0, 25
 class RenderPixelTest : public testing::Test {
   protected:
     void SetUp() override {
-        ASSERT_TRUE(gl.Ok());
-        render.Init(64, 64);
+        ASSERT_TRUE(screen.Ok());
         ASSERT_TRUE(render.IsInitialised());
         render.BeginFrame();
         render.BeginDraw();
@@ -49,7 +48,7 @@ class RenderPixelTest : public testing::Test {
         p.matrix = qV_Matrix::Scale(32, 32) * qV_Matrix::Translation(32, 32);
         render.DrawTexture(tex, p);
     }
-    Bgra Pixel(int x, int y) { return ReadBackBufferPixel(x, y, 64); }
+    Bgra Pixel(int x, int y) { return screen.Pixel(x, y); }
     static std::shared_ptr<qV_Texture> HalfRedHalfBlue() {
         return Make(4, 4, [](int x, int) { return x < 2 ? kRed : kBlue; });
     }
@@ -62,8 +61,8 @@ class RenderPixelTest : public testing::Test {
         return list;
     }
 
-    GlTestContext gl{64, 64};
-    qV_Render_Impl render;
+    GlScreen screen{64, 64};
+    qV_Render_Impl& render = screen.render;
 };
 
 #define EXPECT_PIXEL(x, y, colour, tol)                                                                      \

@@ -3,7 +3,7 @@
 
 #include "SceneTestSupport.h"
 
-#include "tests/support/GlTestContext.h"
+#include "support/GlScreen.h"
 #include "tests/support/TestImages.h"
 
 #include "engine/fs/qV_FileManager.h"
@@ -104,14 +104,13 @@ class CursorDraw : public SceneFixture {
   protected:
     void SetUp() override {
         SceneFixture::SetUp();
-        ASSERT_TRUE(gl.Ok());
+        ASSERT_TRUE(screen.Ok());
         dir.Write("game/assets/cur/arrow.png", TestImages::PngFromBgra(4, 4, SolidImage(4, 4, kGreen)));
         dir.Write("game/assets/cur/spin.xml", std::string("<anim/>"));
         files.Mount(dir.Path("game"));
         qV_Engine().fileManager = &files;
         qV_RegisterGlTextureKinds(hub_);
         qV_Engine().resHub = &hub_;
-        render.Init(kSize, kSize);
         render.SetCursorDrawer([this](qV_Render& r) { cursor.Draw(r); });
     }
     void TearDown() override {
@@ -120,13 +119,13 @@ class CursorDraw : public SceneFixture {
         SceneFixture::TearDown();
     }
     void DrawFrame() { DrawSceneFrame(*scene, render); }
-    Bgra Pixel(int x, int y) { return ReadBackBufferPixel(x, y, kSize); }
+    Bgra Pixel(int x, int y) { return screen.Pixel(x, y); }
 
-    GlTestContext gl{kSize, kSize};
+    GlScreen screen{kSize, kSize};
+    qV_Render_Impl& render = screen.render;
     TestImages::TempDir dir;
     qV_FileManager files;
     qV_ResHub hub_;
-    qV_Render_Impl render;
     RecordingCursor cursor;
 };
 

@@ -4,7 +4,7 @@
 #include "scene/GridTestSupport.h"
 #include "scene/SceneScriptSupport.h"
 
-#include "tests/support/GlTestContext.h"
+#include "support/GlScreen.h"
 
 #include "engine/render/gl/qV_GlBackend.h"
 #include "engine/render/gl/qV_Render_Impl.h"
@@ -18,7 +18,7 @@ class GridPixels : public SceneScriptTest {
   protected:
     void SetUp() override {
         SceneScriptTest::SetUp();
-        ASSERT_TRUE(gl.Ok());
+        ASSERT_TRUE(screen.Ok());
         content.dir.Write("game/assets/g/red.png", TestImages::PngFromBgra(4, 4, SolidImage(4, 4, kRed)));
         // A 16 x 16 square as two triangles sharing the corners 0 and 2.
         content.Write("assets/g/square.xml",
@@ -27,17 +27,16 @@ class GridPixels : public SceneScriptTest {
                               R"(<triangles><triangle vertex_0="0" vertex_1="1" vertex_2="2"/>
                              <triangle vertex_0="0" vertex_1="2" vertex_2="3"/></triangles>)"));
         qV_RegisterGlTextureKinds(content.hub);
-        render.Init(kView, kView);
     }
     void TearDown() override {
         scene->GetRoot()->DeleteChildren();
         scene->GetStorage()->DeleteChildren();
     }
-    Bgra Pixel(int x, int y) { return ReadBackBufferPixel(x, y, kView); }
+    Bgra Pixel(int x, int y) { return screen.Pixel(x, y); }
 
-    GlTestContext gl{kView, kView};
+    GlScreen screen{kView, kView};
+    qV_Render_Impl& render = screen.render;
     GridServices content;
-    qV_Render_Impl render;
 };
 
 TEST_F(GridPixels, DrawsItsMeshAndAMovedVertexMovesThePictureOnTheNextFrame) {

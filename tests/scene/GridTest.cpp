@@ -160,12 +160,8 @@ TEST_F(Grid, AStoppedGridShowsExactlyItsCurrentFrame) {
     const auto& shown = grid->GetCurrentVertices();
     const auto& frame = grid->GetFrames()[1].vertices;
     ASSERT_EQ(shown.size(), frame.size());
-    for (size_t i = 0; i < shown.size(); ++i) {
-        EXPECT_EQ(shown[i].x, frame[i].x) << i;
-        EXPECT_EQ(shown[i].y, frame[i].y) << i;
-        EXPECT_EQ(shown[i].tu, frame[i].tu) << i;
-        EXPECT_EQ(shown[i].tv, frame[i].tv) << i;
-    }
+    for (size_t i = 0; i < shown.size(); ++i)
+        EXPECT_EQ(shown[i], frame[i]) << i;
     Frame(1.0f);
     EXPECT_EQ(grid->GetCurrentFrame(), 1) << "stopped: the clock no longer moves it";
 }

@@ -1,6 +1,6 @@
 #include "scene/SceneScriptSupport.h"
 
-#include "tests/support/GlTestContext.h"
+#include "support/GlScreen.h"
 #include "tests/support/TestImages.h"
 
 #include "engine/fs/qV_FileManager.h"
@@ -19,7 +19,7 @@ class SceneRender : public SceneScriptTest {
   protected:
     void SetUp() override {
         SceneScriptTest::SetUp();
-        ASSERT_TRUE(gl.Ok());
+        ASSERT_TRUE(screen.Ok());
         // A 16 x 8 atlas page: red left half, blue right half.
         std::vector<uint8_t> page(16 * 8 * 4);
         for (int y = 0; y < 8; ++y)
@@ -50,7 +50,6 @@ class SceneRender : public SceneScriptTest {
         qV_Engine().fileManager = &files;
         qV_RegisterGlTextureKinds(hub_);
         qV_Engine().resHub = &hub_;
-        render.Init(kSize, kSize);
     }
     void TearDown() override {
         scene->GetRoot()->DeleteChildren();
@@ -61,13 +60,13 @@ class SceneRender : public SceneScriptTest {
         Frame(0.0f);
         DrawSceneFrame(*scene, render);
     }
-    Bgra Pixel(int x, int y) { return ReadBackBufferPixel(x, y, kSize); }
+    Bgra Pixel(int x, int y) { return screen.Pixel(x, y); }
 
-    GlTestContext gl{kSize, kSize};
+    GlScreen screen{kSize, kSize};
+    qV_Render_Impl& render = screen.render;
     TestImages::TempDir dir;
     qV_FileManager files;
     qV_ResHub hub_;
-    qV_Render_Impl render;
 };
 
 TEST_F(SceneRender, ModuleSceneOfAtlasFramesRotationAlphaAndCrop) {

@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <set>
+#include <string>
+
 namespace {
 
 TEST(TextCacheKeyTest, Md5MatchesTheRfc1321Vectors) {
@@ -20,26 +24,62 @@ TEST(TextCacheKeyTest, Md5MatchesTheRfc1321Vectors) {
         EXPECT_EQ(qV_Md5Hex(c.input), c.digest) << c.input;
 }
 
+// How many fields an aggregate has: the most values it can be built from.
+struct AnyField {
+    template <typename T> operator T() const { return T{}; }
+};
+template <typename T, typename... Fields> constexpr size_t FieldCount() {
+    if constexpr (requires { T{Fields{}..., AnyField{}}; })
+        return FieldCount<T, Fields..., AnyField>();
+    else
+        return sizeof...(Fields);
+}
+
 TEST(TextCacheKeyTest, StyleDigestTellsEveryFieldApart) {
-    const qV_TextStyle base;
-    // Each change must give a different digest text; the float changes are
-    // below what two decimals would show.
-    const auto changes = {
-        +[](qV_TextStyle& s) { s.align = 2; },
-        +[](qV_TextStyle& s) { s.linespacing = 1.0001f; },
-        +[](qV_TextStyle& s) { s.fontsize = 21; },
-        +[](qV_TextStyle& s) { s.fontcolor_g = 0.9999f; },
-        +[](qV_TextStyle& s) { s.display_shadow = true; },
-        +[](qV_TextStyle& s) { s.reserved = 1; },
-        +[](qV_TextStyle& s) { s.shadow_alpha = 0.5f; },
-        +[](qV_TextStyle& s) { s.outline_size = 2; },
-        +[](qV_TextStyle& s) { s.outline_color_b = 0.001f; },
-        +[](qV_TextStyle& s) { s.break_words = false; },
+    // One change per field: a field left out of the digest would let two
+    // different pictures share a cache key. The float changes are below
+    // what two decimals would show.
+    struct Change {
+        const char* field;
+        void (*apply)(qV_TextStyle&);
     };
-    for (auto change : changes) {
+    const Change changes[] = {
+        {"align", [](qV_TextStyle& s) { s.align = 2; }},
+        {"align_v", [](qV_TextStyle& s) { s.align_v = 0; }},
+        {"linespacing", [](qV_TextStyle& s) { s.linespacing = 1.0001f; }},
+        {"fontsize", [](qV_TextStyle& s) { s.fontsize = 21; }},
+        {"fonttype", [](qV_TextStyle& s) { s.fonttype = 1; }},
+        {"fontcolor_r", [](qV_TextStyle& s) { s.fontcolor_r = 0.9999f; }},
+        {"fontcolor_g", [](qV_TextStyle& s) { s.fontcolor_g = 0.9999f; }},
+        {"fontcolor_b", [](qV_TextStyle& s) { s.fontcolor_b = 0.9999f; }},
+        {"display_shadow", [](qV_TextStyle& s) { s.display_shadow = true; }},
+        {"shadow_pos_x", [](qV_TextStyle& s) { s.shadow_pos_x = 0.001f; }},
+        {"shadow_pos_y", [](qV_TextStyle& s) { s.shadow_pos_y = 0.001f; }},
+        {"reserved", [](qV_TextStyle& s) { s.reserved = 1; }},
+        {"shadow_color_r", [](qV_TextStyle& s) { s.shadow_color_r = 0.001f; }},
+        {"shadow_color_g", [](qV_TextStyle& s) { s.shadow_color_g = 0.001f; }},
+        {"shadow_color_b", [](qV_TextStyle& s) { s.shadow_color_b = 0.001f; }},
+        {"shadow_alpha", [](qV_TextStyle& s) { s.shadow_alpha = 0.5f; }},
+        {"display_outline", [](qV_TextStyle& s) { s.display_outline = true; }},
+        {"outline_color_r", [](qV_TextStyle& s) { s.outline_color_r = 0.001f; }},
+        {"outline_color_g", [](qV_TextStyle& s) { s.outline_color_g = 0.001f; }},
+        {"outline_color_b", [](qV_TextStyle& s) { s.outline_color_b = 0.001f; }},
+        {"outline_size", [](qV_TextStyle& s) { s.outline_size = 2; }},
+        {"outline_alpha", [](qV_TextStyle& s) { s.outline_alpha = 0.9999f; }},
+        {"break_words", [](qV_TextStyle& s) { s.break_words = false; }},
+    };
+    static_assert(FieldCount<qV_TextStyle>() == 23,
+                  "a new style field needs a change in this table (and a place "
+                  "in DigestText)");
+    ASSERT_EQ(std::size(changes), FieldCount<qV_TextStyle>());
+    const qV_TextStyle base;
+    std::set<std::string> digests{base.DigestText()};
+    for (const Change& change : changes) {
         qV_TextStyle s;
-        change(s);
-        EXPECT_NE(s.DigestText(), base.DigestText());
+        change.apply(s);
+        // Apart from the default and from every other single change, so two
+        // fields cannot share one place in the digest either.
+        EXPECT_TRUE(digests.insert(s.DigestText()).second) << change.field;
     }
     EXPECT_EQ(qV_TextStyle{}.DigestText(), base.DigestText());
 }
