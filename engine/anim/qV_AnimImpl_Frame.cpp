@@ -4,6 +4,7 @@
 #include "engine/core/qV_Engine.h"
 #include "engine/data/qV_NumberText.h"
 #include "engine/fs/qV_PathRules.h"
+#include "engine/math/qV_Clamp.h"
 #include "engine/render/qV_Render.h"
 #include "engine/render/qV_ResHub.h"
 #include "engine/render/qV_Texture.h"
@@ -142,7 +143,7 @@ void qV_AnimImpl_Frame::Render(qV_Render& render, const qV_DrawParams& params) {
     }
     p.frame = f.frames[next];
     const float fade = f.frameTime > 0 ? 1.0f - std::max(timeLeft_, 0.0f) / f.frameTime : 1.0f;
-    p.alpha = params.alpha * std::clamp(fade, 0.0f, 1.0f);
+    p.alpha = params.alpha * qV_Clamp01(fade);
     render.DrawTexture(texture_, p);
 }
 

@@ -1,6 +1,7 @@
 #include "engine/render/qV_Render.h"
 
 #include "engine/core/Log.h"
+#include "engine/math/qV_Clamp.h"
 #include "engine/math/qV_DrawParams.h"
 #include "engine/render/qV_ImageHelper.h"
 
@@ -14,7 +15,7 @@ int g_drawCalls = 0;
 
 void qV_VertexList::Add(const qV_Vertex& vertex) {
     qV_Vertex v = vertex;
-    v.a = std::clamp(v.a, 0.0f, 1.0f);
+    v.a = qV_Clamp01(v.a);
     if (std::fabs(v.u) > 1.0f || std::fabs(v.v) > 1.0f) wrap = true;
     vertices.push_back(v);
 }
@@ -188,7 +189,7 @@ void qV_Render::DrawTexture(const std::shared_ptr<qV_Texture>& texture, const qV
     const float right = left + rect.w, bottom = top + rect.h;
     const qV_Matrix& m = params.matrix;
     const float u0 = uv.x, u1 = uv.x + uv.w, v0 = uv.y, v1 = uv.y + uv.h;
-    const float alpha = std::clamp(params.alpha, 0.0f, 1.0f);
+    const float alpha = qV_Clamp01(params.alpha);
     qV_Vertex c[4];
     const float xs[4] = {left, right, left, right}, ys[4] = {top, top, bottom, bottom};
     const float us[4] = {u0, u1, u0, u1}, vs[4] = {v0, v0, v1, v1};

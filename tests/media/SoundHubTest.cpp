@@ -1,5 +1,5 @@
-// The sound hub on OpenAL Soft, heard through the "wave" back end: what the
-// mixer wrote is read back and measured.
+// The sound hub on OpenAL Soft, heard through a loopback output on the test's
+// clock: what the mixer plays in each frame's time is kept and measured.
 
 #include "qvsound_ogg.h"
 
@@ -15,9 +15,7 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
-#include <thread>
 
 namespace {
 
@@ -45,9 +43,13 @@ float RampLevelAt(int64_t bytes) {
     return kRampTop * static_cast<float>(bytes / kFrameBytes) / (kRampSeconds * kRate);
 }
 
-// A hub whose device list and connection the test decides.
+// A hub whose device list, connection and clock the test decides, mixing
+// into a loopback output that plays only as far as the test renders it.
 class SeamHub : public qV_SoundHub_Impl {
   public:
+    explicit SeamHub(const double& clockMs) : qV_SoundHub_Impl([&clockMs] { return clockMs; }) {
+        UseLoopbackOutput();
+    }
     qV_AudioDevices QueryDevices() override { return devices; }
     bool IsOutputConnected() const override { return connected; }
     qV_AudioDevices devices{1, true};
@@ -57,14 +59,13 @@ class SeamHub : public qV_SoundHub_Impl {
 class SoundHub : public ::testing::Test {
   protected:
     void SetUp() override {
-        if (TestWaveFile().empty()) GTEST_SKIP() << "the caller chose another audio output";
         dir.Write("game/assets/snd/tone.ogg", Tone(3.0f, [](double) { return 0.5; }));
         dir.Write("game/assets/snd/ramp.ogg",
                   Tone(kRampSeconds, [](double t) { return kRampTop * t / kRampSeconds; }));
         dir.Write("game/assets/snd/blip.ogg", Tone(0.2f, [](double) { return 0.5; }));
         files.Mount(dir.Path("game"));
         qV_Engine().fileManager = &files;
-        hub = std::make_unique<SeamHub>();
+        hub = std::make_unique<SeamHub>(clockMs);
         hub->StartOutput();
         ASSERT_TRUE(hub->HasOutput());
     }
@@ -73,24 +74,26 @@ class SoundHub : public ::testing::Test {
         qV_Engine().fileManager = nullptr;
     }
 
-    // Runs the hub's frames for about seconds of real time (the mixer plays
-    // in real time).
+    // Runs the hub's frames for seconds of the test's clock, 10 ms a frame,
+    // and mixes what each frame's time plays.
     void RunFor(double seconds) {
-        using Clock = std::chrono::steady_clock;
-        const auto end = Clock::now() + std::chrono::duration<double>(seconds);
-        auto last = Clock::now();
-        while (Clock::now() < end) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            const auto now = Clock::now();
-            hub->Process(std::chrono::duration<float>(now - last).count());
-            last = now;
+        constexpr int kStepFrames = kRate / 100;
+        std::vector<int16_t> stereo(2 * kStepFrames);
+        for (double run = 0; run + 1e-9 < seconds; run += 0.01) {
+            clockMs += 10.0;
+            hub->Process(0.01f);
+            ASSERT_TRUE(hub->RenderOutput(stereo.data(), kStepFrames));
+            for (int i = 0; i < kStepFrames; ++i)
+                heard.push_back((static_cast<float>(stereo[2 * i]) + static_cast<float>(stereo[2 * i + 1])) /
+                                (2 * 32768.0f));
         }
     }
-    // Everything mixed so far, once the output has closed.
+    // Everything mixed since the output was last opened, once it has closed.
     WaveSamples Heard() {
         hub.reset();
-        WaveSamples wave = ReadWave(TestWaveFile());
-        EXPECT_EQ(wave.rate, kRate);
+        WaveSamples wave;
+        wave.rate = kRate;
+        wave.mono = heard;
         return wave;
     }
     size_t Samples(double seconds) const { return static_cast<size_t>(seconds * kRate); }
@@ -98,7 +101,9 @@ class SoundHub : public ::testing::Test {
 
     TestImages::TempDir dir;
     qV_FileManager files;
+    double clockMs = 1000.0;
     std::unique_ptr<SeamHub> hub;
+    std::vector<float> heard; // mono, -1..1
 };
 
 TEST_F(SoundHub, APlayedSoundIsHeardAndAStoppedOneGoesSilent) {
@@ -182,11 +187,12 @@ TEST_F(SoundHub, ALostDeviceThatComesBackResumesFromTheSavedPosition) {
         hub->WatchDevices();
         EXPECT_TRUE(log.Contains("DirectSound restart m_sounds.size() = 1"));
     }
+    heard.clear(); // what the reopened output plays
     hub->connected = true;
     RunFor(0.4);
     ASSERT_EQ(hub->GetSoundCount(), 1u);
     const int64_t after = Sound(0).GetPosition();
-    // The reopened output is a new wave file: it starts where the sound was.
+    // The reopened output starts where the sound was.
     const WaveSamples wave = Heard();
     const size_t onset = FirstLoud(wave.mono, 0.01f);
     ASSERT_LT(onset + Samples(0.05), wave.mono.size());

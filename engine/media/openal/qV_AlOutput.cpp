@@ -61,6 +61,11 @@ bool qV_AlOutput::Open(int& errorCode) {
         return false;
     }
     const ALCint attributes[] = {ALC_FREQUENCY, kOutputRate, 0};
+    return Start(device, attributes, errorCode);
+}
+
+bool qV_AlOutput::Start(void* openedDevice, const int* attributes, int& errorCode) {
+    auto* device = static_cast<ALCdevice*>(openedDevice);
     ALCcontext* context = alcCreateContext(device, attributes);
     if (!context || alcMakeContextCurrent(context) != ALC_TRUE) {
         errorCode = alcGetError(device);
@@ -68,8 +73,37 @@ bool qV_AlOutput::Open(int& errorCode) {
         alcCloseDevice(device);
         return false;
     }
+    errorCode = 0;
     device_ = device;
     context_ = context;
+    return true;
+}
+
+bool qV_AlOutput::OpenLoopback(int& errorCode) {
+    Close();
+    errorCode = ALC_INVALID_DEVICE;
+    if (alcIsExtensionPresent(nullptr, "ALC_SOFT_loopback") != ALC_TRUE) return false;
+    auto openLoopback = reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(
+        alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
+    ALCdevice* device = openLoopback ? openLoopback(nullptr) : nullptr;
+    if (!device) return false;
+    const ALCint attributes[] = {ALC_FORMAT_CHANNELS_SOFT,
+                                 ALC_STEREO_SOFT,
+                                 ALC_FORMAT_TYPE_SOFT,
+                                 ALC_SHORT_SOFT,
+                                 ALC_FREQUENCY,
+                                 kOutputRate,
+                                 0};
+    loopback_ = Start(device, attributes, errorCode);
+    return loopback_;
+}
+
+bool qV_AlOutput::Render(int16_t* out, int frames) {
+    if (!loopback_ || !device_ || frames <= 0) return false;
+    auto render = reinterpret_cast<LPALCRENDERSAMPLESSOFT>(
+        alcGetProcAddress(static_cast<ALCdevice*>(device_), "alcRenderSamplesSOFT"));
+    if (!render) return false;
+    render(static_cast<ALCdevice*>(device_), out, frames);
     return true;
 }
 
@@ -83,6 +117,7 @@ void qV_AlOutput::Close() {
         alcCloseDevice(static_cast<ALCdevice*>(device_));
         device_ = nullptr;
     }
+    loopback_ = false;
 }
 
 bool qV_AlOutput::IsConnected() const {

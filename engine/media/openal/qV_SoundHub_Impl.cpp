@@ -36,7 +36,7 @@ qV_SoundHub_Impl::~qV_SoundHub_Impl() {
 
 bool qV_SoundHub_Impl::OpenOutput() {
     int error = 0;
-    if (output.Open(error)) return true;
+    if (loopback_ ? output.OpenLoopback(error) : output.Open(error)) return true;
     Log("qV_Sound_Impl::Init error code = %d", error);
     return false;
 }

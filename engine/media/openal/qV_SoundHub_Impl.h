@@ -25,6 +25,10 @@ class qV_SoundHub_Impl : public qV_SoundHub {
     void Process(float dt) override;
 
     bool HasOutput() const { return output.IsOpen(); }
+    // From now on the output is a loopback device that mixes only when
+    // RenderOutput asks, so tests hear fades on their own clock.
+    void UseLoopbackOutput() { loopback_ = true; }
+    bool RenderOutput(int16_t* out, int frames) { return output.Render(out, frames); }
     double Now() const { return clock_(); }
     // Device seam: the device list and whether our device is still there.
     virtual qV_AudioDevices QueryDevices() { return qV_AlOutput::QueryDevices(); }
@@ -41,4 +45,5 @@ class qV_SoundHub_Impl : public qV_SoundHub {
     int watchCounter = 0;
     int knownDeviceCount = 0;
     bool restarted = false;
+    bool loopback_ = false;
 };

@@ -1,6 +1,7 @@
 #include "engine/render/gl/qV_Render_Impl.h"
 
 #include "engine/core/Log.h"
+#include "engine/math/qV_Clamp.h"
 #include "engine/math/qV_DrawParams.h"
 #include "engine/math/qV_Whole.h"
 #include "engine/render/gl/qV_TextureKinds.h"
@@ -478,7 +479,7 @@ void qV_Render_Impl::DrawLine(float x1, float y1, float x2, float y2, qV_Color c
         v.r = colour.r;
         v.g = colour.g;
         v.b = colour.b;
-        v.a = std::clamp(params.alpha, 0.0f, 1.0f);
+        v.a = qV_Clamp01(params.alpha);
     }
     if (!OpenStream(2)) return;
     for (const qV_Vertex& v : line)
