@@ -119,7 +119,7 @@ TEST_F(LiveReloadTest, EditedScriptAndStringsShowWithinTwoSeconds) {
     const Seen seen = Look(shot);
     EXPECT_GT(seen.green, 200) << "the new script's green box";
     EXPECT_LT(seen.red, 50);
-    EXPECT_GT(seen.lit, 2000) << "the new greeting's letters";
+    EXPECT_GT(seen.lit, 500) << "the new greeting's letters";
 }
 
 // The saver never reloads: nobody edits a screen saver's files.

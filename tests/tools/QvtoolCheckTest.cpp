@@ -177,19 +177,21 @@ std::vector<Mistake> Mistakes() {
          "<obj name=\"scr_open\">",
          "",
          {},
-         "assets/scr/mod_scr.xml:12: mismatched element"},
+         "assets/scr/mod_scr.xml:3: mismatched element (XMLElement name=obj)"},
         {"RGB picture",
          "",
          "",
          {{"assets/gfx/sun.png", rgbPng(2, 8, 3)}},
-         "assets/gfx/sun.png: PNG image is not 32 bit format. File assets/gfx/sun.png is 8-bit RGB; save it "
+         "assets/gfx/sun.png: PNG image is not 32 bit format. File assets/gfx/sun.png is 8-bit RGB; save "
+         "it "
          "as "
          "8-bit RGBA PNG."},
         {"16-bit picture",
          "",
          "",
          {{"assets/gfx/sun.png", rgbPng(6, 16, 8)}},
-         "assets/gfx/sun.png: PNG image is not 32 bit format. File assets/gfx/sun.png is 16-bit RGBA; save "
+         "assets/gfx/sun.png: PNG image is not 32 bit format. File assets/gfx/sun.png is 16-bit RGBA; "
+         "save "
          "it"},
         {"JPEG picture named .png",
          "",
@@ -208,7 +210,8 @@ std::vector<Mistake> Mistakes() {
          "",
          "",
          {{"assets/gfx/sky.bmp", "BM"}},
-         "assets/gfx/sky.bmp: is a picture format the engine does not read (only .png and .jpg); save it as "
+         "assets/gfx/sky.bmp: is a picture format the engine does not read (only .png and .jpg); save it "
+         "as "
          "8-bit RGBA PNG."},
         {"missing sound",
          "",
@@ -226,11 +229,13 @@ std::vector<Mistake> Mistakes() {
          "qv.obj.Create(\"scr_tm\", \"timer\") qv.obj.Set(\"scr_tm\", {endtrig = \"scr.OnTick(\"})",
          {},
          lua + "the callback text \"scr.OnTick(\" does not compile"},
-        {"script syntax",
+        {"script syntax", "", "local = 1", {}, lua + "<name> expected near '='; the module does not load."},
+        {"atlas page",
          "",
-         "if x then",
-         {},
-         "assets/scr/mod_scr.lua:6: 'end' expected (to close 'if' at line 3)"},
+         "",
+         {{"assets/gfx/atlas.xml", "<frametexture>\n<frame texture=\"sun\"/>\n<frame texture=\"moon\"/>\n"
+                                   "</frametexture>"}},
+         "assets/gfx/atlas.xml:3: the atlas names the page \"assets/gfx/moon\", which is missing"},
         {"particles without scale curves",
          "",
          "",

@@ -210,6 +210,20 @@ void GameCheck::CheckStrings(const std::string& base) {
                 stringIds_.insert(id->GetText());
 }
 
+// An atlas names its pages relative to its own folder.
+void GameCheck::CheckAtlasPages(const std::string& name, const void* node) {
+    const auto* root = static_cast<const tinyxml2::XMLElement*>(node);
+    const size_t slash = name.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : name.substr(0, slash + 1);
+    std::set<std::string> pages;
+    for (const auto* frame = root->FirstChildElement("frame"); frame;
+         frame = frame->NextSiblingElement("frame")) {
+        const char* texture = frame->Attribute("texture");
+        if (!texture || !*texture || !pages.insert(texture).second || pages.size() > 1000) continue;
+        Resource(name, frame->GetLineNum(), "the atlas names the page", folder + texture, {".png", ".jpg"});
+    }
+}
+
 void GameCheck::CheckFormats() {
     for (const std::string& name : files_) {
         const std::string ext = Extension(name);
@@ -231,8 +245,11 @@ void GameCheck::CheckFormats() {
                 continue;
             }
             const tinyxml2::XMLElement* root = document.RootElement();
-            if (root && std::strcmp(root->Name(), "ps") == 0)
+            // Only "rnd" systems have emitters with curves; "xal" is the
+            // legacy engine's format.
+            if (root && std::strcmp(root->Name(), "ps") == 0 && root->Attribute("type", "rnd"))
                 Logged(name, [&] { qV_ParticleSystem::CheckEmitterXml(name, *root); });
+            if (root && std::strcmp(root->Name(), "frametexture") == 0) CheckAtlasPages(name, root);
         } else if (ext == ".png" || ext == ".jpg") {
             if (!Read(name, bytes, qV_ReadLimit::kMaxFileBytes)) continue;
             const bool png = StartsWith(bytes, "\x89PNG", 4), jpeg = StartsWith(bytes, "\xFF\xD8\xFF", 3);

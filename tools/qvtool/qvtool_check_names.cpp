@@ -146,7 +146,10 @@ void GameCheck::CheckScript(const std::string& name) {
     std::vector<uint8_t> bytes;
     if (!Read(name, bytes)) return;
     const std::string code(bytes.begin(), bytes.end());
-    const std::string syntax = qV_ModuleSyntaxError(code, ModuleName(code), name);
+    // The file alone first, so a message names its own lines, not the end
+    // of the wrapper the engine puts around it.
+    std::string syntax = qV_ScriptSyntaxError(code, "@" + name);
+    if (syntax.empty()) syntax = qV_ModuleSyntaxError(code, ModuleName(code), name);
     if (!syntax.empty()) {
         // "assets/scr/mod_scr.lua:4: message"
         const std::string head = name + ":";

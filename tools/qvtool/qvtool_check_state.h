@@ -51,6 +51,7 @@ class GameCheck {
 
   private:
     void CheckStrings(const std::string& base);
+    void CheckAtlasPages(const std::string& name, const void* root);
     void CheckModuleXml(const std::string& name);
     void CheckObjects(const std::string& file, const void* element, int depth);
     void CheckProperty(const std::string& file, int line, const std::string& object, const KnownObject& known,
