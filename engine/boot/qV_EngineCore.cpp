@@ -143,6 +143,17 @@ void ReloadGameServices() {
     // core makes them.
     if (engine.mediator) engine.mediator->RemoveScriptListeners();
     DropGameContent(engine);
+    // The files, mounted again: an archive packed anew since is opened
+    // afresh, not read through the handle of the file it replaced.
+    if (engine.fileManager) {
+        const qV_SaveNames names = *engine.fileManager->SaveNames();
+        SetLogSink(std::move(g_sinkBeforeFileLog));
+        delete engine.fileManager;
+        engine.fileManager = new qV_FileManager();
+        engine.fileManager->SetSaveNames(names.publisher, names.game);
+        engine.fileManager->Mount();
+        g_sinkBeforeFileLog = InstallFileLogSink(*engine.fileManager);
+    }
     engine.config =
         std::make_shared<qV_Config>(std::shared_ptr<qV_Data>(qV_Config::LoadConfig("assets/config")));
     if (engine.strings) LoadStringFiles(*engine.config, *engine.strings);

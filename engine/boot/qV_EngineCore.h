@@ -40,8 +40,8 @@ void DestroyEngineCore();
 // Developer mode's live reload: the game's scripts (a fresh script host and
 // its interface), configuration and strings start again, sounds stop, and
 // resources no object uses any more are dropped so they are read again. The
-// scene's game objects must be gone already. The facade, its window and the
-// file manager stay.
+// scene's game objects must be gone already; the files are mounted again
+// (the archive may have been packed anew). The facade and its window stay.
 void ReloadGameServices();
 
 // Chosen services for the lifetime of the object: created in the core's

@@ -6,6 +6,7 @@
 #include "support/SaverProgram.h"
 #include "support/TestImages.h"
 #include "tools/qvtool/qvtool_new.h"
+#include "tools/qvtool/qvtool_pack.h"
 
 #include <gtest/gtest.h>
 
@@ -120,6 +121,26 @@ TEST_F(LiveReloadTest, EditedScriptAndStringsShowWithinTwoSeconds) {
     EXPECT_GT(seen.green, 200) << "the new script's green box";
     EXPECT_LT(seen.red, 50);
     EXPECT_GT(seen.lit, 500) << "the new greeting's letters";
+}
+
+// A game packed while it runs is read from the new archive at once, which
+// then shadows the loose files (the old one's handle is not used again).
+TEST_F(LiveReloadTest, PackingWhileRunningReadsTheNewArchive) {
+    Write("assets/scr/mod_scr.lua", Script("1", "color_r = 1, color_g = 0, color_b = 0", 0));
+    BackgroundSaver saver(sandbox, Arguments("--dev"));
+    ASSERT_TRUE(saver.WaitFor("version 1 started")) << saver.Output();
+    std::string error;
+    const fs::path packed = sandbox.Game().Path() / "data.pck";
+    ASSERT_TRUE(qvtool::PackFolder(game / "assets", packed, error)) << error;
+    fs::rename(packed, game / "assets/data.pck");
+    EXPECT_TRUE(
+        saver.WaitFor("Warning: assets/scr/mod_scr.lua is also in assets/data.pck, which wins", 20000))
+        << saver.Output();
+    EXPECT_NE(saver.Output().find("reloading: assets/data.pck changed"), std::string::npos) << saver.Output();
+    EXPECT_TRUE(saver.WaitUntil([](const std::string& output) {
+        return output.rfind("version 1 started") != output.find("version 1 started");
+    })) << "started again from the archive\n"
+        << saver.Output();
 }
 
 // The saver never reloads: nobody edits a screen saver's files.
