@@ -29,14 +29,17 @@ namespace fs = std::filesystem;
 
 namespace {
 
+std::string Lower(std::string text) {
+    for (char& c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
 std::string Extension(const std::string& name) {
     const size_t dot = name.rfind('.');
     const size_t slash = name.rfind('/');
     if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
-    std::string ext = name.substr(dot);
-    for (char& c : ext)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return ext;
+    return Lower(name.substr(dot));
 }
 
 bool StartsWith(const std::vector<uint8_t>& bytes, const char* magic, size_t size, size_t at = 0) {
@@ -115,6 +118,10 @@ bool GameCheck::Read(const std::string& name, std::vector<uint8_t>& bytes, size_
     return read;
 }
 
+bool GameCheck::Has(const std::string& name) const {
+    return files_.count(name) != 0 || archived_.count(Lower(name)) != 0;
+}
+
 bool GameCheck::Resource(const std::string& file, int line, const std::string& what, const std::string& base,
                          std::initializer_list<const char*> suffixes) {
     for (const char* suffix : suffixes)
@@ -137,11 +144,14 @@ void GameCheck::ListFiles() {
         }
         if (it->is_regular_file(error)) files_.insert(it->path().lexically_relative(root_).generic_string());
     }
+    std::set<std::string> loose;
+    for (const std::string& name : files_)
+        loose.insert(Lower(name));
     for (const auto& provider : manager_.ReadProviders()) {
         const auto* archive = dynamic_cast<const qV_DataProviderArchive*>(provider.get());
         if (!archive || !archive->IsOpen()) continue;
         for (const std::string& entry : archive->EntryNames()) {
-            if (files_.count(entry))
+            if (loose.count(entry))
                 Problem(
                     entry, 0,
                     "is also in assets/data.pck, which wins: edits to this loose file change nothing; pack "

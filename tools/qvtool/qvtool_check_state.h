@@ -30,7 +30,9 @@ class GameCheck {
     // of `file` (lines that name their own place keep it).
     void Logged(const std::string& file, const std::function<void()>& work);
 
-    bool Has(const std::string& name) const { return files_.count(name) != 0; }
+    // Whether the engine would find the file: loose, or in the archive
+    // under any spelling (its entries are lower-case).
+    bool Has(const std::string& name) const;
     // The bytes as the engine would read them; false (and a problem) when the
     // file is larger than `maxBytes` or cannot be read.
     bool Read(const std::string& name, std::vector<uint8_t>& bytes, size_t maxBytes = kMaxCheckedTextBytes);
