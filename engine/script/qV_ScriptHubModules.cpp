@@ -6,6 +6,7 @@
 #include "engine/core/Log.h"
 #include "engine/script/qV_LuaScript.h"
 #include "engine/script/qV_ScriptHubInternal.h"
+#include "engine/script/qV_ScriptSyntax.h"
 
 namespace {
 
@@ -23,6 +24,10 @@ std::string ChunkName(const std::string& name, const std::string& file) {
     return file.empty() ? name : "@" + file;
 }
 
+std::string ModuleText(const std::string& code, const std::string& name) {
+    return "function __" + name + "_init () " + Body(code) + name + "= __" + name + "_init ()\n";
+}
+
 } // namespace
 
 bool qV_ScriptHub::CompileModule(const std::string& text, const std::string& name, const std::string& chunk) {
@@ -33,11 +38,14 @@ bool qV_ScriptHub::CompileModule(const std::string& text, const std::string& nam
     return false;
 }
 
+std::string qV_ModuleSyntaxError(const std::string& code, const std::string& name, const std::string& file) {
+    return qV_ScriptSyntaxError(ModuleText(code, name), ChunkName(name, file));
+}
+
 void qV_ScriptHub::LoadModule(const std::string& code, const std::string& name, const std::string& file) {
     lua_State* L = state;
     const int base = lua_gettop(L);
-    const std::string text =
-        "function __" + name + "_init () " + Body(code) + name + "= __" + name + "_init ()\n";
+    const std::string text = ModuleText(code, name);
     // A runtime error leaves the global as it was and is not reported.
     if (CompileModule(text, name, ChunkName(name, file))) RunScript(L, 0, 0, 0);
     lua_settop(L, base);

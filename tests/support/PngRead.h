@@ -4,7 +4,9 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -24,4 +26,31 @@ inline bool ReadPngFile(const std::string& path, RgbaPicture& picture) {
     picture.height = static_cast<int>(png.height);
     picture.rgba.resize(PNG_IMAGE_SIZE(png));
     return png_image_finish_read(&png, nullptr, picture.rgba.data(), 0, nullptr) != 0;
+}
+
+// The largest mean difference per colour channel over square tiles of two
+// pictures of one size, so one missing small thing fails where a mean over
+// the whole frame would hide it; where it was found in `worstX`, `worstY`.
+inline double WorstTileDifference(const RgbaPicture& picture, const RgbaPicture& reference, int tile,
+                                  int& worstX, int& worstY) {
+    double worst = 0;
+    worstX = worstY = 0;
+    for (int ty = 0; ty < picture.height; ty += tile)
+        for (int tx = 0; tx < picture.width; tx += tile) {
+            double sum = 0;
+            int samples = 0;
+            for (int y = ty; y < std::min(ty + tile, picture.height); ++y)
+                for (int x = tx; x < std::min(tx + tile, picture.width); ++x) {
+                    const size_t i = (static_cast<size_t>(y) * picture.width + x) * 4;
+                    for (int c = 0; c < 3; ++c)
+                        sum += std::abs(picture.rgba[i + c] - reference.rgba[i + c]);
+                    samples += 3;
+                }
+            if (sum / samples > worst) {
+                worst = sum / samples;
+                worstX = tx;
+                worstY = ty;
+            }
+        }
+    return worst;
 }
