@@ -53,31 +53,10 @@ TEST(DemoRunTest, DemoDrawsItsSceneLikeTheReference) {
     }
     EXPECT_GT(distinct, 40);
 
-    // Like the reference everywhere: the mean difference of every 16 x 16
-    // tile, so one missing small light or petal fails where a mean over the
-    // whole frame would hide it.
-    constexpr int kTile = 16;
-    double worst = 0;
-    int worstX = 0, worstY = 0;
-    for (int ty = 0; ty < picture.height; ty += kTile)
-        for (int tx = 0; tx < picture.width; tx += kTile) {
-            double sum = 0;
-            int samples = 0;
-            for (int y = ty; y < std::min(ty + kTile, picture.height); ++y)
-                for (int x = tx; x < std::min(tx + kTile, picture.width); ++x) {
-                    const size_t i = (static_cast<size_t>(y) * picture.width + x) * 4;
-                    for (int c = 0; c < 3; ++c)
-                        sum += std::abs(picture.rgba[i + c] - reference.rgba[i + c]);
-                    samples += 3;
-                }
-            if (sum / samples > worst) {
-                worst = sum / samples;
-                worstX = tx;
-                worstY = ty;
-            }
-        }
-    EXPECT_LT(worst, kTileTolerance) << "mean difference per channel in the tile at " << worstX << ", "
-                                     << worstY;
+    // Like the reference everywhere, tile by tile.
+    const TileDifference difference = WorstTileDifference(picture, reference);
+    EXPECT_LT(difference.worst, kTileTolerance)
+        << "mean difference per channel in the tile at " << difference.x << ", " << difference.y;
 }
 
 // A game of our own making in a temp folder.

@@ -4,7 +4,9 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -24,4 +26,32 @@ inline bool ReadPngFile(const std::string& path, RgbaPicture& picture) {
     picture.height = static_cast<int>(png.height);
     picture.rgba.resize(PNG_IMAGE_SIZE(png));
     return png_image_finish_read(&png, nullptr, picture.rgba.data(), 0, nullptr) != 0;
+}
+
+// The largest mean difference per colour channel over the tiles of two
+// pictures of one size, and where it is: one missing small light fails where
+// a mean over the whole frame would hide it, while rounding differences
+// between GL drivers stay below a tolerance of a few levels.
+struct TileDifference {
+    double worst = 0;
+    int x = 0, y = 0;
+};
+
+inline TileDifference WorstTileDifference(const RgbaPicture& picture, const RgbaPicture& reference,
+                                          int tile = 16) {
+    TileDifference result;
+    for (int ty = 0; ty < picture.height; ty += tile)
+        for (int tx = 0; tx < picture.width; tx += tile) {
+            double sum = 0;
+            int samples = 0;
+            for (int y = ty; y < std::min(ty + tile, picture.height); ++y)
+                for (int x = tx; x < std::min(tx + tile, picture.width); ++x) {
+                    const size_t i = (static_cast<size_t>(y) * picture.width + x) * 4;
+                    for (int c = 0; c < 3; ++c)
+                        sum += std::abs(picture.rgba[i + c] - reference.rgba[i + c]);
+                    samples += 3;
+                }
+            if (sum / samples > result.worst) result = {sum / samples, tx, ty};
+        }
+    return result;
 }
