@@ -109,10 +109,12 @@ void RegisterEngineApi(qV_ScriptHub& hub) {
                          {"none", "int", "Draw calls of the last frame.", "none"});
     hub.RegisterFunction("qv.GetPlatform; GetPlatform", GetPlatform,
                          {"none", "string", "Always \"pc\".", "none"});
-    hub.RegisterFunction("qv.GetInterfaceParadigm; GetInterfaceParadigm", GetInterfaceParadigm,
-                         {"none", "string", "How the player points (\"mouse\" here).", "none"});
+    hub.RegisterFunction(
+        "qv.GetInterfaceParadigm; GetInterfaceParadigm", GetInterfaceParadigm,
+        {"none", "string", "The input style of a mobile build; \"undefined\" on the desktop.", "none"});
     hub.RegisterFunction("qv.GetInterfaceOrientation; GetInterfaceOrientation", GetInterfaceOrientation,
-                         {"none", "string", "The screen's orientation.", "none"});
+                         {"none", "string",
+                          "The screen orientation of a mobile build; \"undefined\" on the desktop.", "none"});
     hub.RegisterFunction("qv.IsEditor; IsEditor", IsEditor, {"none", "bool", "Always false.", "none"});
     hub.RegisterFunction("qv.EnableMultitouch; EnableMultitouch", EnableMultitouch,
                          {"on: bool", "none", "Accepted; has no effect here.", "none"});
