@@ -9,6 +9,7 @@
 #include "app/qG_GameFolder.h"
 #include "app/qG_HostWindowFollower.h"
 #include "app/qG_Language.h"
+#include "app/qG_LiveReload.h"
 #include "app/qG_Preflight.h"
 #include "app/qG_ScreenshotOnExit.h"
 #include "engine/boot/qV_EngineCore.h"
@@ -32,6 +33,7 @@
 #include <ctime>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <unistd.h>
 
 namespace {
@@ -261,12 +263,26 @@ int RunSaver(const qG_Options& options, const std::string& gameFolder) {
         }
         // A script call that runs long keeps the loop from seeing input: it
         // looks now and then from inside the call, and a quit stops the call.
-        qV_ScriptHub* hub = qV_Engine().scriptHub;
-        if (hub)
-            hub->SetLongCallWatch([&app, &engine] {
-                if (!app.QuitAskedMeanwhile()) return;
-                engine.Quit();
-                qV_ScriptHub::RequestInterrupt();
+        const auto watchLongCalls = [&app, &engine] {
+            if (qV_ScriptHub* hub = qV_Engine().scriptHub)
+                hub->SetLongCallWatch([&app, &engine] {
+                    if (!app.QuitAskedMeanwhile()) return;
+                    engine.Quit();
+                    qV_ScriptHub::RequestInterrupt();
+                });
+        };
+        watchLongCalls();
+        // Developer mode: an edited file starts the game again, with a new
+        // script host that needs what the first one got.
+        std::optional<qG_LiveReload> liveReload;
+        if (options.dev)
+            liveReload.emplace(gameFolder, [&] {
+                if (devMode) devMode->Clear();
+                app.RestartGame();
+                ApplyUserLanguage();
+                if (qV_Engine().scriptHub) qV_Engine().scriptHub->EnableDebugGlobals();
+                watchLongCalls();
+                if (devMode) devMode->CheckGameFolder();
             });
 
         qG_InstanceGuard guard(engine, options.headless ? "headless" : qV_WindowSystemIdentity());
@@ -304,9 +320,11 @@ int RunSaver(const qG_Options& options, const std::string& gameFolder) {
                 devMode->AttachTo(engine);
                 devMode->CheckGameFolder();
                 engine.AddDrawListener(devMode.get());
+                if (liveReload) engine.AddProcessListener(&*liveReload);
             }
             engine.Run(&app);
             if (devMode) {
+                if (liveReload) engine.RemoveProcessListener(&*liveReload);
                 engine.RemoveDrawListener(devMode.get());
                 devMode->ReleaseGraphics();
             }
@@ -324,7 +342,7 @@ int RunSaver(const qG_Options& options, const std::string& gameFolder) {
             engine.DetachApplication(&app);
             if (screenshot.Failed()) exitCode = 1;
         }
-        if (hub) hub->SetLongCallWatch(nullptr);
+        if (qV_ScriptHub* hub = qV_Engine().scriptHub) hub->SetLongCallWatch(nullptr);
     }
     Quovix_Impl::SetTerminationExit(nullptr);
     DestroyEngineCore();

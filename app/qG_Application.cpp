@@ -1,6 +1,7 @@
 #include "app/qG_Application.h"
 
 #include "app/qG_TextDump.h"
+#include "engine/boot/qV_EngineCore.h"
 #include "engine/bus/qV_Mediator.h"
 #include "engine/bus/qV_MessageId.h"
 #include "engine/core/Log.h"
@@ -220,6 +221,18 @@ void qG_Application::OnStart() {
     }
     modulePath = "assets/scr/mod_scr";
     startCommand = "scr.Start();";
+    UpdateApplicationParams();
+}
+
+void qG_Application::RestartGame() {
+    // Objects first: they hold handles into the script host that goes.
+    if (qV_Scene* scene = qV_Engine().scene)
+        if (qV_Object* storage = scene->GetStorage()) storage->DeleteChildren();
+    if (root) root->DeleteChildren();
+    ReloadGameServices();
+    modulePath = "assets/scr/mod_scr";
+    startCommand = "scr.Start();";
+    started = false;
     UpdateApplicationParams();
 }
 

@@ -83,6 +83,9 @@ class qG_Application : public qV_Application,
     // events: whether the user (or the window system) asked the saver to end
     // by now, by the same rules as OnPostInput.
     bool QuitAskedMeanwhile();
+    // Live reload: the game's objects go, its scripts, configuration and
+    // strings start afresh, and the module starts again at the next frame.
+    void RestartGame();
     // The folder made current before the scripts start (holds "assets").
     void SetGameFolder(std::string folder) { gameFolder_ = std::move(folder); }
 

@@ -45,6 +45,28 @@ void ApplyLimits(const qV_Config* config, qV_ScriptHub& hub) {
     hub.SetMemoryLimit(limits.scriptMemoryLimit);
     qV_ContentBudget::SetLimit(limits.contentMemoryLimit);
 }
+// The script host with the script interface and the published message ids.
+void CreateScriptHost(qV_EngineServices& engine) {
+    engine.scriptHub = new qV_ScriptHub();
+    ApplyLimits(engine.config.get(), *engine.scriptHub);
+    RegisterScriptApi(*engine.scriptHub);
+    ExportMessageNames(*engine.scriptHub);
+}
+// What the game made besides its objects: the script host, sounds,
+// resources nothing uses and strings.
+void DropGameContent(qV_EngineServices& engine) {
+    // Script host: unpublished first, so finalizers that run while the state
+    // closes do not reach a half-destroyed host.
+    qV_ScriptHub* hub = engine.scriptHub;
+    engine.scriptHub = nullptr;
+    delete hub;
+    // Sound hub: stop every sound at once (fade 0).
+    if (engine.soundHub) engine.soundHub->StopAll(0.0f);
+    // Resource hub: emptied (its resources may still look at it while they go).
+    if (engine.resHub) engine.resHub->ClearUnused();
+    // Localized string table: emptied.
+    if (engine.strings) engine.strings->Clear();
+}
 static_assert(qV_SafetyLimits::kDefaultScriptTimeLimit == qV_ScriptHub::kDefaultTimeLimit);
 static_assert(qV_SafetyLimits::kDefaultScriptMemoryLimit == qV_ScriptHub::kDefaultMemoryLimit);
 static_assert(qV_SafetyLimits::kDefaultContentMemoryLimit == qV_ContentBudget::kDefaultLimit);
@@ -94,10 +116,7 @@ bool CreateEngineServices(unsigned services, const std::string& gameFolder) {
     // 9. Script host, then the script interface, then the message ids
     //    published to the scripts.
     if (wanted(Service_Scripts)) {
-        engine.scriptHub = new qV_ScriptHub();
-        ApplyLimits(engine.config.get(), *engine.scriptHub);
-        RegisterScriptApi(*engine.scriptHub);
-        ExportMessageNames(*engine.scriptHub);
+        CreateScriptHost(engine);
     }
     // 10. Object kinds in the type registry: "obj", "spr", "partsys", "text",
     //     "video", "grid", "timer", "anim".
@@ -118,6 +137,29 @@ Quovix_Impl* EngineFacade() {
     return g_facade && qV_Engine().facade == g_facade ? g_facade : nullptr;
 }
 
+void ReloadGameServices() {
+    qV_EngineServices& engine = qV_Engine();
+    // In the order DestroyEngineCore takes them, then made again as the
+    // core makes them.
+    if (engine.mediator) engine.mediator->RemoveScriptListeners();
+    DropGameContent(engine);
+    // The files, mounted again: an archive packed anew since is opened
+    // afresh, not read through the handle of the file it replaced.
+    if (engine.fileManager) {
+        const qV_SaveNames names = *engine.fileManager->SaveNames();
+        SetLogSink(std::move(g_sinkBeforeFileLog));
+        delete engine.fileManager;
+        engine.fileManager = new qV_FileManager();
+        engine.fileManager->SetSaveNames(names.publisher, names.game);
+        engine.fileManager->Mount();
+        g_sinkBeforeFileLog = InstallFileLogSink(*engine.fileManager);
+    }
+    engine.config =
+        std::make_shared<qV_Config>(std::shared_ptr<qV_Data>(qV_Config::LoadConfig("assets/config")));
+    if (engine.strings) LoadStringFiles(*engine.config, *engine.strings);
+    CreateScriptHost(engine);
+}
+
 void DestroyEngineCore() {
     qV_EngineServices& engine = qV_Engine();
     delete engine.facade;
@@ -130,17 +172,7 @@ void DestroyEngineCore() {
     // Scene.
     delete engine.scene;
     engine.scene = nullptr;
-    // Script host: unpublished first, so finalizers that run while the state
-    // closes do not reach a half-destroyed host.
-    qV_ScriptHub* hub = engine.scriptHub;
-    engine.scriptHub = nullptr;
-    delete hub;
-    // Sound hub: stop every sound at once (fade 0).
-    if (engine.soundHub) engine.soundHub->StopAll(0.0f);
-    // Resource hub: emptied (its resources may still look at it while they go).
-    if (engine.resHub) engine.resHub->ClearUnused();
-    // Localized string table: emptied.
-    if (engine.strings) engine.strings->Clear();
+    DropGameContent(engine);
     engine.config.reset();
     // Message bus: unpublished first, so native listeners destroyed later skip it.
     qV_Mediator* bus = engine.mediator;

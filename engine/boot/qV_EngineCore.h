@@ -37,6 +37,13 @@ Quovix_Impl* EngineFacade();
 // Destroys whatever the core holds, in reverse order; harmless without a core.
 void DestroyEngineCore();
 
+// Developer mode's live reload: the game's scripts (a fresh script host and
+// its interface), configuration and strings start again, sounds stop, and
+// resources no object uses any more are dropped so they are read again. The
+// scene's game objects must be gone already; the files are mounted again
+// (the archive may have been packed anew). The facade and its window stay.
+void ReloadGameServices();
+
 // Chosen services for the lifetime of the object: created in the core's
 // order, destroyed in reverse.
 class qV_EngineServicesScope {

@@ -39,12 +39,15 @@ class qV_ParticleSystem : public qV_Object, public qV_ListenerBase {
     void SetImpl(std::unique_ptr<qV_PartSysImpl> engine);
     const qV_DrawParams& LastDrawParams() const { return lastDrawParams_; }
 
+    // What makes an emitter file show nothing or show it the old way, as
+    // developer warnings naming the line (the loader's check, and qvtool's).
+    static void CheckEmitterXml(const std::string& path, const tinyxml2::XMLElement& root);
+
   private:
     // Step 2 of loading; false when the ".prst" file could not be read, so
     // the ".xml" file is tried instead.
     bool LoadFromBinary(const std::string& path);
     void LoadFromXml(const std::string& path);
-    static void CheckEmitterXml(const std::string& path, const tinyxml2::XMLElement& root);
 
     std::unique_ptr<qV_PartSysImpl> impl_;
     qV_DrawParams lastDrawParams_;

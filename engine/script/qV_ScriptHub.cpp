@@ -4,6 +4,7 @@
 #include "engine/core/qV_DevChecks.h"
 #include "engine/script/qV_LuaScript.h"
 #include "engine/script/qV_ScriptHubInternal.h"
+#include "engine/script/qV_ScriptSyntax.h"
 
 #include <atomic>
 #include <chrono>
@@ -75,8 +76,7 @@ qV_ScriptHub::~qV_ScriptHub() {
 std::unique_ptr<qV_DataScriptFunction> qV_ScriptHub::MakeFunction(const std::string& source) {
     auto script = std::make_shared<qV_LuaScript>(source, state, alive_);
     if (!source.empty() && state && lua_checkstack(state, 2)) {
-        const std::string text =
-            "local __q = {...}; local qv_params = __q[1]; " + (source[0] == '*' ? source.substr(1) : source);
+        const std::string text = kQvCallbackPrefix + (source[0] == '*' ? source.substr(1) : source);
         const bool saved = capActive_;
         capActive_ = false;
         if (luaL_loadbufferx(state, text.data(), text.size(), source.c_str(), "t") == LUA_OK)

@@ -6,6 +6,7 @@
 #include "engine/core/Log.h"
 #include "engine/script/qV_LuaScript.h"
 #include "engine/script/qV_ScriptHubInternal.h"
+#include "engine/script/qV_ScriptSyntax.h"
 
 namespace {
 
@@ -21,6 +22,10 @@ std::string Body(const std::string& code) {
 // rather than its name; Lua shows a chunk name starting with '@' as it is.
 std::string ChunkName(const std::string& name, const std::string& file) {
     return file.empty() ? name : "@" + file;
+}
+
+std::string ModuleText(const std::string& code, const std::string& name) {
+    return "function __" + name + "_init () " + Body(code) + name + "= __" + name + "_init ()\n";
 }
 
 } // namespace
@@ -44,11 +49,14 @@ void qV_ScriptHub::LogModuleFailure(lua_State* L, int status, const std::string&
         name.c_str(), ErrorText(L, status).c_str());
 }
 
+std::string qV_ModuleSyntaxError(const std::string& code, const std::string& name, const std::string& file) {
+    return qV_ScriptSyntaxError(ModuleText(code, name), ChunkName(name, file));
+}
+
 void qV_ScriptHub::LoadModule(const std::string& code, const std::string& name, const std::string& file) {
     lua_State* L = state;
     const int base = lua_gettop(L);
-    const std::string text =
-        "function __" + name + "_init () " + Body(code) + name + "= __" + name + "_init ()\n";
+    const std::string text = ModuleText(code, name);
     // A runtime error leaves the global as it was.
     if (CompileModule(text, name, ChunkName(name, file))) {
         const int status = RunScript(L, 0, 0, 0);
