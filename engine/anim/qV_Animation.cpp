@@ -10,8 +10,10 @@
 #include "engine/core/qV_FrameTime.h"
 #include "engine/data/qV_XmlLoad.h"
 #include "engine/fs/qV_FileManager.h"
+#include "engine/fs/qV_PathRules.h"
 #include "engine/render/qV_ResHub.h"
 #include "engine/scene/qV_LocationOffset.h"
+#include "engine/scene/qV_Registries.h"
 #include "engine/scene/qV_SceneCensus.h"
 #include "engine/serial/qV_ByteReader.h"
 
@@ -72,7 +74,7 @@ void qV_Animation::InitRes() {
     if (files->Exists(binary))
         CreateFromBinary(binary);
     else
-        CreateFromXml(res + ".xml");
+        CreateFromXml(qV_PathRules::XmlPathOf(res));
 }
 
 void qV_Animation::CreateFromCache(const std::shared_ptr<qV_Resource>& cached) {
@@ -282,4 +284,16 @@ void qV_Animation::GetChildScale(const qV_Object* child, float& sx, float& sy) c
 
 qV_Rect qV_Animation::GetDrawRect() const {
     return impl_ ? impl_->GetBounds() : qV_Rect{};
+}
+
+std::span<const qV_PropertyDoc> qV_Animation::PropertyDocs() {
+    static const qV_PropertyDoc kDocs[] = {
+        {"playing", "Whether the sequence animfunc plays; set true to start it.", "bool"},
+        {"animfunc", "The name of the sequence of the animation resource to play.", "string"},
+        {"endtrig",
+         "Called as endtrig({sender = name}) when the sequence ends; a function or a line of code.",
+         "function"},
+        {"frame", "The current frame (complex animations count 1/60 s steps).", "int"},
+    };
+    return kDocs;
 }

@@ -12,6 +12,8 @@
 // frame, complex or flash-style animation.
 class qV_Animation : public qV_Object, public qV_ListenerBase {
   public:
+    // What each property of this kind does (docs/api.md).
+    static std::span<const qV_PropertyDoc> PropertyDocs();
     qV_Animation();
     ~qV_Animation() override;
 

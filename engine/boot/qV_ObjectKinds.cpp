@@ -22,14 +22,32 @@ template <class T> std::unique_ptr<qV_Object> Make() {
 } // namespace
 
 void qV_RegisterObjectKinds() {
-    RegisterObjectType("obj", &Make<qV_Object>);
-    RegisterObjectType("spr", &Make<qV_Sprite>);
-    RegisterObjectType("partsys", &Make<qV_ParticleSystem>);
-    RegisterObjectType("text", &Make<qV_Text>);
-    RegisterObjectType("video", &Make<qV_Video>);
-    RegisterObjectType("grid", &Make<qV_Grid>);
-    RegisterObjectType("timer", &Make<qV_TimerObj>);
-    RegisterObjectType("anim", &Make<qV_Animation>);
+    RegisterObjectType("obj", &Make<qV_Object>,
+                       {"A plain node: groups, moves and fades its children. Every kind has its properties.",
+                        qV_Object::PropertyDocs()});
+    RegisterObjectType(
+        "spr", &Make<qV_Sprite>,
+        {"A picture: res names a PNG or JPEG (8-bit RGBA PNG for transparency) or an atlas XML "
+         "whose frames frame chooses.",
+         qV_Sprite::PropertyDocs()});
+    RegisterObjectType("partsys", &Make<qV_ParticleSystem>,
+                       {"A particle effect: res names a particle XML (root ps, type rnd or xal).",
+                        qV_ParticleSystem::PropertyDocs()});
+    RegisterObjectType(
+        "text", &Make<qV_Text>,
+        {"A text in a font (res names the font) showing a localized string.", qV_Text::PropertyDocs()});
+    RegisterObjectType("video", &Make<qV_Video>,
+                       {"A Theora video (.ogg), with .zalpha or .oggalpha transparency and .srt subtitles.",
+                        qV_Video::PropertyDocs()});
+    RegisterObjectType("grid", &Make<qV_Grid>,
+                       {"A picture on a deformable mesh (res names a grid XML) whose vertices scripts move.",
+                        qV_Grid::PropertyDocs()});
+    RegisterObjectType("timer", &Make<qV_TimerObj>,
+                       {"Calls endtrig after time seconds; draws nothing.", qV_TimerObj::PropertyDocs()});
+    RegisterObjectType("anim", &Make<qV_Animation>,
+                       {"A frame, complex or flash-style animation (res names its XML or .anm). Complex "
+                        "animations also take their resource's tag names as properties.",
+                        qV_Animation::PropertyDocs()});
     // Videos decode Ogg Theora.
     qV_SetVideoDecoderFactory([](const std::string& owner) -> std::unique_ptr<qV_VideoImpl> {
         return std::make_unique<qV_VideoImpl_Ogg>(owner);

@@ -9,6 +9,8 @@ class qV_MessageId {
   public:
     // Registers the id under its name, replacing an entry of that name.
     explicit qV_MessageId(std::string name);
+    // An engine's own id, with what it means to scripts (docs/api.md).
+    qV_MessageId(std::string name, const char* description);
     // Removes the registry entry of this name, whatever id it points to.
     virtual ~qV_MessageId();
     qV_MessageId(const qV_MessageId&) = delete;
@@ -17,9 +19,12 @@ class qV_MessageId {
     std::string GetName() const { return name; }
     // Same text without a copy, for hot paths.
     const std::string& Name() const { return name; }
+    // Empty for ids that scripts made up by name.
+    const char* Description() const { return description; }
 
   private:
     std::string name;
+    const char* description = "";
 };
 
 // Process-wide map from name (byte-wise order) to id; it does not own the ids.

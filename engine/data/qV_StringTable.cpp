@@ -5,18 +5,22 @@
 #include "engine/core/qV_Engine.h"
 #include "engine/data/qV_XmlLoad.h"
 #include "engine/fs/qV_FileManager.h"
+#include "engine/fs/qV_PathRules.h"
 
 #include <tinyxml2.h>
 #include <vector>
 
-bool qV_StringTable::Load(const std::string& path) {
+bool qV_StringTable::Load(const std::string& given) {
+    // "strings/en.xml" is the file "strings/en.xml", as "strings/en" is.
+    const std::string file = qV_PathRules::XmlPathOf(given);
+    const std::string path = file.substr(0, file.size() - 4);
     std::vector<uint8_t> bytes;
     qV_FileManager* fm = qV_Engine().fileManager;
-    if (!fm || fm->ReadFile(path + ".xml", bytes) != 0) {
-        Log("Error: can't load %s.xml", path.c_str());
+    if (!fm || fm->ReadFile(file, bytes) != 0) {
+        Log("Error: can't load %s", file.c_str());
         return false;
     }
-    return qV_GuardedLoad("string file " + path + ".xml", [&] {
+    return qV_GuardedLoad("string file " + file, [&] {
         return LoadFromMemory(path, reinterpret_cast<const char*>(bytes.data()), bytes.size());
     });
 }

@@ -16,6 +16,14 @@ std::string FolderOf(std::string_view path) {
     return out;
 }
 
+std::string XmlPathOf(std::string_view name) {
+    constexpr std::string_view kXml = ".xml";
+    if (name.size() > kXml.size() && LowerAscii(name.substr(name.size() - kXml.size())) == kXml &&
+        name[name.size() - kXml.size() - 1] != '/')
+        return std::string(name);
+    return std::string(name) + std::string(kXml);
+}
+
 std::string LowerAscii(std::string_view text) {
     std::string out(text);
     for (char& c : out)

@@ -17,6 +17,11 @@ std::string FolderOf(std::string_view path);
 // ASCII letters lowered; other bytes (UTF-8 sequences) unchanged.
 std::string LowerAscii(std::string_view text);
 
+// The path of a resource's XML file: name + ".xml", or the name as it is
+// when the author already wrote the extension ("fx/snow.xml" is not looked
+// up as "fx/snow.xml.xml").
+std::string XmlPathOf(std::string_view name);
+
 // True when a path would leave the folder it is resolved against: a ".."
 // segment (slash or backslash separated), a leading separator or an embedded
 // NUL byte. Logs nothing.

@@ -1,4 +1,5 @@
 #include "engine/media/qV_Video.h"
+#include "engine/scene/qV_Registries.h"
 
 #include "engine/core/qV_Engine.h"
 #include "engine/core/qV_FrameTime.h"
@@ -221,4 +222,14 @@ void qV_Video::Update(const qV_FrameTime& frameTime) {
 void qV_Video::DrawSelf(qV_Render& render, const qV_DrawParams& params) {
     if (!texture || params.alpha <= 0) return;
     render.DrawTexture(texture, params);
+}
+
+std::span<const qV_PropertyDoc> qV_Video::PropertyDocs() {
+    static const qV_PropertyDoc kDocs[] = {
+        {"playing", "Whether the video plays; res names the .ogg file (Theora) without extension."},
+        {"looped", "Whether the video starts again at its end."},
+        {"endtrig", "Called at the end of the video."},
+        {"frame", "The current frame; set it to seek."},
+    };
+    return kDocs;
 }

@@ -17,6 +17,8 @@ struct qV_FrameTime;
 // loaded; frames behind the clock are skipped without colour conversion.
 class qV_Video : public qV_Object {
   public:
+    // What each property of this kind does (docs/api.md).
+    static std::span<const qV_PropertyDoc> PropertyDocs();
     qV_Video();
     ~qV_Video() override;
 

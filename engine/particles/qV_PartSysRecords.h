@@ -287,6 +287,7 @@ class SEmitter : public SEmitterData, public qV_SerializableObjectImpl<SEmitter>
         bool particle;      // element of "particles" rather than of "emit"
         float defaultValue; // value of the point an empty binary curve gets
         SParam SEmitterData::*member;
+        const char* does; // for authors (docs/api.md)
     };
     static const std::vector<CurveEntry>& Curves();
     // The curve stored under a binary field id (31..46, 51..63), or null.

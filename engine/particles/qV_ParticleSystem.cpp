@@ -7,9 +7,11 @@
 #include "engine/core/qV_FrameTime.h"
 #include "engine/data/qV_XmlLoad.h"
 #include "engine/fs/qV_FileManager.h"
+#include "engine/fs/qV_PathRules.h"
 #include "engine/particles/qV_PartSysImpl_Rnd.h"
 #include "engine/particles/qV_PartSysImpl_Xal.h"
 #include "engine/scene/qV_LocationOffset.h"
+#include "engine/scene/qV_Registries.h"
 #include "engine/scene/qV_SceneCensus.h"
 #include "engine/serial/qV_ByteReader.h"
 
@@ -56,7 +58,7 @@ void qV_ParticleSystem::InitRes() {
     if (!files) return;
     const std::string binary = res + ".prst";
     if (files->Exists(binary) && LoadFromBinary(binary)) return;
-    LoadFromXml(res + ".xml");
+    LoadFromXml(qV_PathRules::XmlPathOf(res));
 }
 
 bool qV_ParticleSystem::LoadFromBinary(const std::string& path) {
@@ -179,4 +181,16 @@ void qV_ParticleSystem::Update(const qV_FrameTime& frameTime) {
 void qV_ParticleSystem::DrawSelf(qV_Render& render, const qV_DrawParams& params) {
     lastDrawParams_ = params;
     if (impl_) impl_->Render(render, params);
+}
+
+std::span<const qV_PropertyDoc> qV_ParticleSystem::PropertyDocs() {
+    static const qV_PropertyDoc kDocs[] = {
+        {"playing", "Set true to start emitting, false to stop (see clear).", "bool"},
+        {"pause", "Freezes the particles where they are.", "bool"},
+        {"clear",
+         "With playing = false in the same table: true (default) removes the living particles at once, false "
+         "lets them live out.",
+         "bool"},
+    };
+    return kDocs;
 }

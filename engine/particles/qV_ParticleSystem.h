@@ -11,10 +11,12 @@
 // (name + ".prst", else name + ".xml"), is one particle engine.
 namespace tinyxml2 {
 class XMLElement;
-}
+} // namespace tinyxml2
 
 class qV_ParticleSystem : public qV_Object, public qV_ListenerBase {
   public:
+    // What each property of this kind does (docs/api.md).
+    static std::span<const qV_PropertyDoc> PropertyDocs();
     qV_ParticleSystem();
     ~qV_ParticleSystem() override;
 

@@ -1,8 +1,10 @@
 #include "engine/render/qV_FrameTexture.h"
 
+#include "engine/core/Log.h"
 #include "engine/core/qV_ContentBudget.h"
 #include "engine/core/qV_Engine.h"
 #include "engine/data/qV_XmlLoad.h"
+#include "engine/fs/qV_PathRules.h"
 #include "engine/math/qV_DrawParams.h"
 #include "engine/math/qV_Whole.h"
 #include "engine/render/qV_RenderFiles.h"
@@ -10,11 +12,16 @@
 
 #include <tinyxml2.h>
 
-bool ParseFrameTextureXml(const char* text, size_t size, std::vector<SFrameDesc>& frames) {
+bool ParseFrameTextureXml(const char* text, size_t size, std::vector<SFrameDesc>& frames,
+                          const std::string& file) {
     frames.clear();
-    // The caller names the file and holds the budget's share.
+    // The caller holds the budget's share.
     qV_XmlLoad xml;
-    if (xml.Parse(text, size, "", "frametexture", "") != qV_XmlLoad::Loaded) return false;
+    const qV_XmlLoad::Outcome outcome = xml.Parse(text, size, file, "frametexture", "");
+    if (outcome == qV_XmlLoad::Unreadable && !file.empty())
+        // Otherwise the sprite just stays empty and nothing says why.
+        Log("Error: can't parse the atlas %s; its sprites show nothing until it is fixed", xml.error.c_str());
+    if (outcome != qV_XmlLoad::Loaded) return false;
     const tinyxml2::XMLElement* root = xml.root;
     for (const auto* e = root->FirstChildElement("frame"); e; e = e->NextSiblingElement("frame")) {
         SFrameDesc d;
@@ -40,13 +47,13 @@ bool ParseFrameTextureXml(const char* text, size_t size, std::vector<SFrameDesc>
 
 bool qV_FrameTexture::Load(const std::string& resourceName) {
     std::vector<uint8_t> bytes;
-    if (!qV_RenderFiles::Read(resourceName + ".xml", bytes)) return false;
+    if (!qV_RenderFiles::Read(qV_PathRules::XmlPathOf(resourceName), bytes)) return false;
     const char* text = reinterpret_cast<const char*>(bytes.data());
     qV_ContentShare parsing;
-    if (!parsing.Grow(qV_ContentBudget::XmlParseBytes(text, bytes.size()), "atlas " + resourceName + ".xml"))
-        return false;
+    const std::string file = qV_PathRules::XmlPathOf(resourceName);
+    if (!parsing.Grow(qV_ContentBudget::XmlParseBytes(text, bytes.size()), "atlas " + file)) return false;
     std::vector<SFrameDesc> descs;
-    if (!ParseFrameTextureXml(text, bytes.size(), descs)) return false;
+    if (!ParseFrameTextureXml(text, bytes.size(), descs, file)) return false;
     const size_t slash = resourceName.rfind('/');
     BuildFrames(descs, slash == std::string::npos ? std::string() : resourceName.substr(0, slash));
     name = resourceName;

@@ -19,7 +19,9 @@ struct SFrameDesc {
 
 // Parses a "frametexture" document; false when it is not XML or the root is
 // not "frametexture".
-[[nodiscard]] bool ParseFrameTextureXml(const char* text, size_t size, std::vector<SFrameDesc>& frames);
+// A parse error is logged with file and line when `file` is given.
+[[nodiscard]] bool ParseFrameTextureXml(const char* text, size_t size, std::vector<SFrameDesc>& frames,
+                                        const std::string& file = {});
 
 // An atlas: frames cut from page textures, addressed by index or alias.
 class qV_FrameTexture : public qV_Texture {

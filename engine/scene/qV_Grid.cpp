@@ -1,4 +1,5 @@
 #include "engine/scene/qV_Grid.h"
+#include "engine/scene/qV_Registries.h"
 
 #include "engine/core/qV_Engine.h"
 #include "engine/core/qV_FrameTime.h"
@@ -258,4 +259,13 @@ void qV_Grid::DrawSelf(qV_Render& render, const qV_DrawParams& params) {
             scratch.Add(transformed[list[k]]);
     }
     if (scratch.Size() > 0) render.DrawVertices(texture, scratch, params);
+}
+
+std::span<const qV_PropertyDoc> qV_Grid::PropertyDocs() {
+    static const qV_PropertyDoc kDocs[] = {
+        {"frame", "The grid frame shown."},
+        {"playing", "Whether the grid's frames play."},
+        {"endtrig", "Called when the frames have played to the end."},
+    };
+    return kDocs;
 }

@@ -14,6 +14,8 @@
 // animations. Scripts may move single vertices of the grid's own copy.
 class qV_Grid : public qV_Object {
   public:
+    // What each property of this kind does (docs/api.md).
+    static std::span<const qV_PropertyDoc> PropertyDocs();
     using qV_GridRes = ::qV_GridRes;
 
     qV_Grid();

@@ -4,6 +4,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/qV_Engine.h"
 #include "engine/fs/qV_FileManager.h"
+#include "engine/fs/qV_PathRules.h"
 
 #include <tinyxml2.h>
 
@@ -36,7 +37,7 @@ qV_GridFrame ReadFrame(const tinyxml2::XMLElement* frameElement) {
 bool qV_GridRes::Load(const std::string& resourceName) {
     name = resourceName;
     qV_FileManager* files = qV_Engine().fileManager;
-    const std::string path = resourceName + ".xml";
+    const std::string path = qV_PathRules::XmlPathOf(resourceName);
     if (!files) {
         Log("Error: grid %s: no file manager to read it from", path.c_str());
         return false;

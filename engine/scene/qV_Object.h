@@ -7,9 +7,11 @@
 
 #include <array>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
+struct qV_PropertyDoc;
 struct qV_FrameTime;
 struct qV_InputEvent;
 class qV_Render;
@@ -76,6 +78,8 @@ class alignas(64) qV_Object {
     // creates objects by naming them; CreateObjectOfType refuses new ones
     // beyond kMaxObjects.
     static size_t LiveCount();
+    // What each property of every object does (docs/api.md).
+    static std::span<const qV_PropertyDoc> PropertyDocs();
     static constexpr size_t kMaxObjects = 200000;
 
     virtual std::string GetResName() const { return res; }

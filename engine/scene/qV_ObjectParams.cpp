@@ -1,4 +1,5 @@
 #include "engine/scene/qV_Object.h"
+#include "engine/scene/qV_Registries.h"
 
 #include <algorithm>
 #include <array>
@@ -177,4 +178,64 @@ void qV_Object::GetParams(qV_DataTable& t, bool full) {
         t.SetFloat("draw_height", rect.h);
     }
     t.SetString("res", res);
+}
+
+std::span<const qV_PropertyDoc> qV_Object::PropertyDocs() {
+    static const qV_PropertyDoc kDocs[] = {
+        {"name", "The object's name: how scripts and handlers find it. A later object of the same name takes "
+                 "the name over."},
+        {"res", "The resource the object shows: a picture or atlas frame (spr), a font (text), an animation, "
+                "particle, grid or video file; a path under assets without extension, read last."},
+        {"pos_x", "Position in the parent's units; the visible root spans the 1024x768 design area."},
+        {"pos_y", "Position downward in the parent's units."},
+        {"pos_z", "Drawing order among siblings: higher is drawn later (on top)."},
+        {"ang", "Rotation in radians, clockwise."},
+        {"scale_x", "Horizontal scale."},
+        {"scale_y", "Vertical scale."},
+        {"alp", "Opacity 0..1, multiplied down the tree."},
+        {"color_r", "Red multiplier 0..1, multiplied down the tree."},
+        {"color_g", "Green multiplier 0..1."},
+        {"color_b", "Blue multiplier 0..1."},
+        {"blendmode",
+         "0 alpha blending, 1 additive, 2 additive with alpha, further values as the renderer defines."},
+        {"blur_radius", "Blurs the object's picture by this many pixels."},
+        {"grayscale", "Draws the object without colour."},
+        {"attachtype", "What the object takes from its parent: 0 everything, 1 no rotation, 2 only the "
+                       "position, 3 the grandparent's transform."},
+        {"anim_tag", "A free text for scripts."},
+        {"active", "Whether the object and its children run (animations, timers, particles)."},
+        {"input", "Whether the object and its children take part in hit tests (hover and click handlers)."},
+        {"visible", "Whether the object and its children are drawn."},
+        {"drag", "Whether the player can drag the object."},
+        {"realdrag", "Dragging starts only once the pointer has moved."},
+        {"inputrect_init",
+         "true: the input rectangle inputrect_* is given; false: it follows the drawn size."},
+        {"inputrect_x", "Left of the input rectangle in object units (with inputrect_init).", "number"},
+        {"inputrect_y", "Top of the input rectangle.", "number"},
+        {"inputrect_w", "Width of the input rectangle.", "number"},
+        {"inputrect_h", "Height of the input rectangle.", "number"},
+        {"croprect_init", "true: drawing is clipped to croprect_*."},
+        {"croprect_x", "Left of the clip rectangle in object units (with croprect_init).", "number"},
+        {"croprect_y", "Top of the clip rectangle.", "number"},
+        {"croprect_w", "Width of the clip rectangle.", "number"},
+        {"croprect_h", "Height of the clip rectangle.", "number"},
+        {"drawoff_x",
+         "Shifts the picture against the position (the picture is centred on the position by default)."},
+        {"drawoff_y", "Shifts the picture downward against the position."},
+        {"draw_width", "The drawn width (read only)."},
+        {"draw_height", "The drawn height (read only)."},
+        {"user_data", "Any value the script wants to keep with the object (a copy is kept).", "any"},
+        {"event_mdown",
+         "Called as handler({sender = name}) when a mouse button goes down over the object. Needs input on "
+         "the object and on every ancestor (scr_root has input off in saver mode: use --dev)."},
+        {"event_mup", "Called when the mouse button is released over the object."},
+        {"event_menter", "Called when the pointer enters the object (hover)."},
+        {"event_mleave", "Called when the pointer leaves the object."},
+        {"event_menter_drag", "Called when a dragged object enters this one."},
+        {"event_mleave_drag", "Called when a dragged object leaves this one."},
+        {"event_dragdrop", "Called when a dragged object is dropped on this one."},
+        {"event_drag", "Called every frame while the object is dragged."},
+        {"event_startdrag", "Called when dragging of the object starts."},
+    };
+    return kDocs;
 }

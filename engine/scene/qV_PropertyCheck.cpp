@@ -10,19 +10,15 @@
 
 namespace {
 
-// Read by SetParams but written by GetParams only in some states.
-constexpr const char* kAlwaysKnown[] = {"inputrect_x", "inputrect_y", "inputrect_w", "inputrect_h",
-                                        "croprect_x",  "croprect_y",  "croprect_w",  "croprect_h",
-                                        "user_data",   "name",        "res"};
-// What animations read besides their own state.
-constexpr const char* kAnimationKeys[] = {"clear", "playing", "pause",   "animfunc", "looped", "infinite",
-                                          "time",  "frame",   "endtrig", "tu",       "tv"};
-
 std::vector<std::string> Collect(const std::string& typeName) {
-    std::vector<std::string> names(std::begin(kAlwaysKnown), std::end(kAlwaysKnown));
     const auto& registry = TypeRegistry();
     const auto it = registry.find(typeName);
     if (it == registry.end()) return {};
+    // Every kind reads the object keys, some of which (the rectangles,
+    // user_data) a fresh object does not report.
+    std::vector<std::string> names;
+    for (const qV_PropertyDoc& property : qV_Object::PropertyDocs())
+        names.emplace_back(property.name);
     // A fresh object of the kind tells which keys it has: the same table
     // qv.obj.Get hands scripts, so the list cannot drift from the code.
     if (std::unique_ptr<qV_Object> sample = it->second()) {
@@ -31,7 +27,11 @@ std::vector<std::string> Collect(const std::string& typeName) {
         for (const auto& entry : table)
             names.push_back(entry.first);
     }
-    if (typeName == "anim") names.insert(names.end(), std::begin(kAnimationKeys), std::end(kAnimationKeys));
+    // Keys a kind reads only once it has loaded content (an animation's
+    // sequence, a particle system's playing) are in its documentation.
+    if (const qV_KindDoc* doc = ObjectTypeDoc(typeName))
+        for (const qV_PropertyDoc& property : doc->properties)
+            names.emplace_back(property.name);
     std::sort(names.begin(), names.end());
     names.erase(std::unique(names.begin(), names.end()), names.end());
     return names;

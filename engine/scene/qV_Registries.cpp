@@ -20,8 +20,24 @@ std::map<std::string, qV_ObjectCreator>& TypeRegistry() {
     return registry;
 }
 
-void RegisterObjectType(const std::string& typeName, qV_ObjectCreator creator) {
-    if (creator) TypeRegistry()[typeName] = creator;
+namespace {
+std::map<std::string, qV_KindDoc>& KindDocs() {
+    static std::map<std::string, qV_KindDoc> docs;
+    return docs;
+}
+} // namespace
+
+void RegisterObjectType(const std::string& typeName, qV_ObjectCreator creator, const qV_KindDoc& doc) {
+    if (!creator) return;
+    TypeRegistry()[typeName] = creator;
+    // A registration without a description (a test's stand-in) keeps the
+    // kind's documentation.
+    if (*doc.does || !KindDocs().count(typeName)) KindDocs()[typeName] = doc;
+}
+
+const qV_KindDoc* ObjectTypeDoc(const std::string& typeName) {
+    const auto it = KindDocs().find(typeName);
+    return it == KindDocs().end() ? nullptr : &it->second;
 }
 
 qV_Object* CreateObjectOfType(const std::string& typeName) {

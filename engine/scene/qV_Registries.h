@@ -2,6 +2,7 @@
 
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 
 class qV_Object;
@@ -18,7 +19,24 @@ qV_Object* FindObject(const std::string& name);
 // as much as those of the layers above.
 using qV_ObjectCreator = std::unique_ptr<qV_Object> (*)();
 std::map<std::string, qV_ObjectCreator>& TypeRegistry();
-void RegisterObjectType(const std::string& typeName, qV_ObjectCreator creator);
+
+// What an author reads about a property, written beside the code that reads
+// it. Its type and default come from a fresh object (qv.obj.Get's table);
+// `type` is only for keys a fresh object does not report.
+struct qV_PropertyDoc {
+    const char* name;
+    const char* does;
+    const char* type = "";
+};
+// What an author reads about a kind: what it is, and its own properties
+// (those of "obj" are every kind's and documented there).
+struct qV_KindDoc {
+    const char* does = "";
+    std::span<const qV_PropertyDoc> properties;
+};
+void RegisterObjectType(const std::string& typeName, qV_ObjectCreator creator, const qV_KindDoc& doc = {});
+// The documentation a kind was registered with; null for an unknown kind.
+const qV_KindDoc* ObjectTypeDoc(const std::string& typeName);
 // A new object of a registered type (marked as made by the registry), or
 // null for an unknown type name or when qV_Object::kMaxObjects are alive.
 qV_Object* CreateObjectOfType(const std::string& typeName);

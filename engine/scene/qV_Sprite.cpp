@@ -1,4 +1,5 @@
 #include "engine/scene/qV_Sprite.h"
+#include "engine/scene/qV_Registries.h"
 
 #include "engine/core/qV_Engine.h"
 #include "engine/render/qV_Render.h"
@@ -75,4 +76,11 @@ void qV_Sprite::DrawSelf(qV_Render& render, const qV_DrawParams& params) {
 void qV_Sprite::SetFrame(int frame) {
     localParams.frame = frame;
     if (texture && !inputRectSet) inputRect = texture->GetFrameRect(frame);
+}
+
+std::span<const qV_PropertyDoc> qV_Sprite::PropertyDocs() {
+    static const qV_PropertyDoc kDocs[] = {
+        {"frame", "The atlas frame shown, when res names an atlas (its XML); 0 is the first frame."},
+    };
+    return kDocs;
 }

@@ -5,6 +5,8 @@
 // "spr": one texture, or one frame of an atlas, with pixel-exact hit testing.
 class qV_Sprite : public qV_Object {
   public:
+    // What each property of this kind does (docs/api.md).
+    static std::span<const qV_PropertyDoc> PropertyDocs();
     qV_Sprite() = default;
     ~qV_Sprite() override;
 

@@ -1,4 +1,5 @@
 #include "engine/scene/qV_TimerObj.h"
+#include "engine/scene/qV_Registries.h"
 
 #include "engine/core/qV_FrameTime.h"
 #include "engine/scene/qV_SceneCallbacks.h"
@@ -41,4 +42,15 @@ void qV_TimerObj::Update(const qV_FrameTime& frameTime) {
         playing = false;
         CallSceneHandler(endtrig, name);
     }
+}
+
+std::span<const qV_PropertyDoc> qV_TimerObj::PropertyDocs() {
+    static const qV_PropertyDoc kDocs[] = {
+        {"time", "Seconds until endtrig runs; counts down while playing."},
+        {"playing", "Whether the timer counts down; set true to start it (set time again to re-arm it)."},
+        {"infinite", "true: the timer never ends by itself."},
+        {"endtrig", "Called as endtrig({sender = name}) when time runs out; a function or a line of code "
+                    "such as \"scr.OnTick()\"."},
+    };
+    return kDocs;
 }

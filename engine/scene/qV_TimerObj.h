@@ -6,6 +6,8 @@
 // out, or a stopwatch when "infinite" is set.
 class qV_TimerObj : public qV_Object {
   public:
+    // What each property of this kind does (docs/api.md).
+    static std::span<const qV_PropertyDoc> PropertyDocs();
     qV_TimerObj() = default;
 
     void SetParams(const qV_DataTable& table) override;

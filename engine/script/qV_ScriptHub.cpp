@@ -463,8 +463,10 @@ void qV_ScriptHub::EnableDebugGlobals() {
 
 // --- native functions --------------------------------------------------------------
 
-void qV_ScriptHub::RegisterFunction(const std::string& names, qV_NativeScriptFunction fn) {
+void qV_ScriptHub::RegisterFunction(const std::string& names, qV_NativeScriptFunction fn,
+                                    const qV_FunctionDoc& doc) {
     if (!state || !fn) return;
+    registered_.push_back({names, doc});
     std::vector<std::vector<std::string>> paths;
     std::string token;
     auto flush = [&] {

@@ -19,6 +19,21 @@ class qV_LuaScript;
 // The context pointer is the one given at registration (null in this engine).
 using qV_NativeScriptFunction = void (*)(const qV_DataArray& args, void* context, qV_DataArray& results);
 
+// What a script function's author needs to know, written beside its
+// registration; docs/api.md is generated from these.
+struct qV_FunctionDoc {
+    const char* args = "";    // "name: string; keys: table (optional)"; "none"
+    const char* returns = ""; // "bool"; "none"
+    const char* does = "";    // one or two sentences
+    const char* errors = "";  // the lines it logs, or "none"
+};
+
+// One registration as given: its names and its documentation.
+struct qV_RegisteredFunction {
+    std::string names;
+    qV_FunctionDoc doc;
+};
+
 // Owns the engine's single Lua state: converts values both ways, compiles
 // snippets, registers native functions, calls scripts with error protection,
 // runs the deferred calls once per frame and reports script errors on the bus
@@ -69,7 +84,10 @@ class qV_ScriptHub : public qV_ScriptCalls {
     // empty or does not compile.
     [[nodiscard]] std::unique_ptr<qV_DataScriptFunction> MakeFunction(const std::string& source);
     // names: separated by ";" and spaces; dotted names create nested tables.
-    void RegisterFunction(const std::string& names, qV_NativeScriptFunction fn);
+    void RegisterFunction(const std::string& names, qV_NativeScriptFunction fn,
+                          const qV_FunctionDoc& doc = {});
+    // Every registration so far, in order (the API reference reads it).
+    const std::vector<qV_RegisteredFunction>& RegisteredFunctions() const { return registered_; }
     // true when the call ran without error; args may be null.
     bool CallFunction(const qV_DataScriptFunction& fn, const qV_DataArray* args) override;
     // Callback convention: the function gets {sender = sender} followed by
@@ -223,6 +241,7 @@ class qV_ScriptHub : public qV_ScriptCalls {
     // A report for errors that never reached the message handler (memory,
     // errors while handling errors).
     void ReportFailure(const std::string& text);
+    void LogModuleFailure(lua_State* L, int status, const std::string& name);
     std::string ErrorText(lua_State* L, int status) const;
     std::string StackListing(lua_State* L) const;
     void UpdateHook(lua_State* L);
@@ -255,6 +274,7 @@ class qV_ScriptHub : public qV_ScriptCalls {
     int handlerGrants_ = 0;
     bool patternGiveUpLogged_ = false;
     std::vector<qV_DataTable> pendingReports_;
+    std::vector<qV_RegisteredFunction> registered_;
     bool stopLogged_ = false;
     bool closing_ = false;
     int callDepth_ = 0;

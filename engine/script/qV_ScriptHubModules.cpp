@@ -38,6 +38,17 @@ bool qV_ScriptHub::CompileModule(const std::string& text, const std::string& nam
     return false;
 }
 
+// A module's top level that fails stops half-way, with its global or
+// instance never made: one line names the file and line, so the author
+// sees why "scr" is nil later. A stop by the time limit or a quit request
+// has been logged already.
+void qV_ScriptHub::LogModuleFailure(lua_State* L, int status, const std::string& name) {
+    if (stopLogged_ || InterruptRequested()) return;
+    Log("Error: module %s failed while loading (outside its functions): %s; the rest of the module did not "
+        "run.",
+        name.c_str(), ErrorText(L, status).c_str());
+}
+
 std::string qV_ModuleSyntaxError(const std::string& code, const std::string& name, const std::string& file) {
     return qV_ScriptSyntaxError(ModuleText(code, name), ChunkName(name, file));
 }
@@ -46,8 +57,11 @@ void qV_ScriptHub::LoadModule(const std::string& code, const std::string& name, 
     lua_State* L = state;
     const int base = lua_gettop(L);
     const std::string text = ModuleText(code, name);
-    // A runtime error leaves the global as it was and is not reported.
-    if (CompileModule(text, name, ChunkName(name, file))) RunScript(L, 0, 0, 0);
+    // A runtime error leaves the global as it was.
+    if (CompileModule(text, name, ChunkName(name, file))) {
+        const int status = RunScript(L, 0, 0, 0);
+        if (status != LUA_OK) LogModuleFailure(L, status, name);
+    }
     lua_settop(L, base);
 }
 
@@ -58,8 +72,14 @@ qV_DataPtr qV_ScriptHub::LoadModuleInstance(const std::string& code, const std::
     const std::string text =
         std::string("function ") + kInstanceInit + " () " + Body(code) + "return " + kInstanceInit + " ();\n";
     qV_DataPtr result = std::make_unique<qV_Data>();
-    if (CompileModule(text, name, ChunkName(name, file)) && RunScript(L, 0, 1, 0) == LUA_OK)
-        result = std::make_unique<qV_DataScriptFunction>(std::make_shared<qV_LuaScript>(L, state, alive_));
+    if (CompileModule(text, name, ChunkName(name, file))) {
+        const int status = RunScript(L, 0, 1, 0);
+        if (status == LUA_OK)
+            result =
+                std::make_unique<qV_DataScriptFunction>(std::make_shared<qV_LuaScript>(L, state, alive_));
+        else
+            LogModuleFailure(L, status, name);
+    }
     lua_settop(L, base);
     return result;
 }

@@ -1,4 +1,5 @@
 #include "engine/text/qV_Text.h"
+#include "engine/scene/qV_Registries.h"
 
 #include "engine/core/qV_Engine.h"
 #include "engine/core/qV_FrameTime.h"
@@ -284,4 +285,55 @@ void qV_Text::DrawSelf(qV_Render& render, const qV_DrawParams& params) {
         p.drawoff_x += w + drawWidth / 4;
         render.DrawTexture(texture, p);
     }
+}
+
+std::span<const qV_PropertyDoc> qV_Text::PropertyDocs() {
+    static const qV_PropertyDoc kDocs[] = {
+        {"text", "A string id of the strings files, shown in the current language (the id itself when "
+                 "unknown); with disprawtext the text as written. Inline markup may change colour and size."},
+        {"disprawtext", "true: text is shown as written, not looked up as a string id."},
+        {"param0", "Fills the placeholder %1% of the string."},
+        {"param1", "Fills the placeholder %2% of the string."},
+        {"param2", "Fills the placeholder %3% of the string."},
+        {"param3", "Fills the placeholder %4% of the string."},
+        {"param4", "Fills the placeholder %5% of the string."},
+        {"param5", "Fills the placeholder %6% of the string."},
+        {"param6", "Fills the placeholder %7% of the string."},
+        {"param7", "Fills the placeholder %8% of the string."},
+        {"param8", "Fills the placeholder %9% of the string."},
+        {"maxwidth", "Width in scene units at which lines wrap (-1: no wrapping)."},
+        {"maxheight", "Height the text must fit in (-1: any)."},
+        {"linespacing", "Line spacing factor."},
+        {"fontsize", "Font size in scene units."},
+        {"fonttype", "Which face of the font resource."},
+        {"align", "Horizontal alignment: 0 left, 1 centre, 2 right."},
+        {"align_v", "Vertical alignment: 0 top, 1 centre, 2 bottom."},
+        {"fontcolor_r", "Text colour, red 0..1."},
+        {"fontcolor_g", "Text colour, green."},
+        {"fontcolor_b", "Text colour, blue."},
+        {"display_shadow", "Draws a shadow under the text."},
+        {"shadow_pos_x", "Shadow offset right."},
+        {"shadow_pos_y", "Shadow offset down."},
+        {"shadow_color_r", "Shadow colour, red."},
+        {"shadow_color_g", "Shadow colour, green."},
+        {"shadow_color_b", "Shadow colour, blue."},
+        {"shadow_aplha", "Shadow opacity (spelled so)."},
+        {"display_outline", "Draws an outline around the letters."},
+        {"outline_color_r", "Outline colour, red."},
+        {"outline_color_g", "Outline colour, green."},
+        {"outline_color_b", "Outline colour, blue."},
+        {"outline_size", "Outline width in pixels."},
+        {"outline_alpha", "Outline opacity."},
+        {"shorttext_type", "How text too large for maxwidth/maxheight is fitted: 0 as it is, other values "
+                           "shrink the font or scale."},
+        {"min_fontsize", "Smallest font size fitting may choose."},
+        {"max_fontsize", "Largest font size fitting may choose."},
+        {"min_scale_x", "Smallest horizontal scale fitting may choose."},
+        {"min_scale_y", "Smallest vertical scale fitting may choose."},
+        {"do_not_crop", "true: text beyond maxheight is still drawn."},
+        {"pixel_delay", "Seconds per pixel for a typewriter reveal (0: all at once)."},
+        {"break_words", "Lines may break inside words."},
+        {"ulist", "Lines are drawn as a bulleted list."},
+    };
+    return kDocs;
 }

@@ -16,6 +16,8 @@ struct qV_FrameTime;
 // ticker to fit its box.
 class qV_Text : public qV_Object {
   public:
+    // What each property of this kind does (docs/api.md).
+    static std::span<const qV_PropertyDoc> PropertyDocs();
     static constexpr int kParams = 9;
     // do_not_crop shrinks the font without a lower bound but this one.
     static constexpr int kSmallestFontSize = 1;

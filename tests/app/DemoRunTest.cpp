@@ -53,13 +53,10 @@ TEST(DemoRunTest, DemoDrawsItsSceneLikeTheReference) {
     }
     EXPECT_GT(distinct, 40);
 
-    // Like the reference everywhere: the mean difference of every 16 x 16
-    // tile, so one missing small light or petal fails where a mean over the
-    // whole frame would hide it.
-    int worstX = 0, worstY = 0;
-    const double worst = WorstTileDifference(picture, reference, 16, worstX, worstY);
-    EXPECT_LT(worst, kTileTolerance) << "mean difference per channel in the tile at " << worstX << ", "
-                                     << worstY;
+    // Like the reference everywhere, tile by tile.
+    const TileDifference difference = WorstTileDifference(picture, reference);
+    EXPECT_LT(difference.worst, kTileTolerance)
+        << "mean difference per channel in the tile at " << difference.x << ", " << difference.y;
 }
 
 // A game of our own making in a temp folder.

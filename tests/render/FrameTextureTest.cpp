@@ -146,3 +146,17 @@ TEST(ResHubNames, OneSpellingPerResource) {
     for (const auto& c : cases)
         EXPECT_EQ(qV_ResHub::NormaliseName(c.raw), c.normal) << c.raw;
 }
+
+TEST_F(RenderFrameTextureTest, BrokenAtlasXmlNamesItsFileAndLine) {
+    dir.Write("atlas/broken.xml",
+              std::string("<frametexture>\n<frame texture=\"page\"/>\n<frame texture=\"page\"\n"));
+    LogCapture log;
+    qV_FrameTexture_Impl tex;
+    EXPECT_FALSE(tex.Load(dir.Path("atlas/broken")));
+    ASSERT_EQ(log.Lines().size(), 1u);
+    EXPECT_NE(log.Lines()[0].find("atlas/broken.xml:3:"), std::string::npos) << log.Lines()[0];
+    // Named with its extension, the atlas is the same file.
+    dir.Write("atlas/good.xml", std::string("<frametexture><frame alias=\"7\"/></frametexture>"));
+    qV_FrameTexture_Impl named;
+    EXPECT_TRUE(named.Load(dir.Path("atlas/good.xml")));
+}

@@ -67,7 +67,7 @@ TEST_F(ModuleLoad, PathNamesThatAreNoIdentifiersFailToCompileOnlyForGlobalLoads)
     EXPECT_TRUE(Truth("inst.ok == true"));
 }
 
-TEST_F(ModuleLoad, RuntimeErrorsKeepThePreviousGlobalSilently) {
+TEST_F(ModuleLoad, RuntimeErrorsAtTheTopLevelKeepThePreviousGlobalAndNameFileAndLine) {
     Write("good.lua", "-- name=Keep\npublic.version = 1\n");
     Write("bad.lua", "-- name=Keep\npublic.version = 2\nerror('boom')\n");
     Run(R"lua(qv.mod.Load("assets/mods/good"))lua");
@@ -75,9 +75,16 @@ TEST_F(ModuleLoad, RuntimeErrorsKeepThePreviousGlobalSilently) {
     Run(R"lua(qv.mod.Load("assets/mods/bad"); bad = qv.mod.LoadInstance("assets/mods/bad"))lua");
     EXPECT_FLOAT_EQ(Number("Keep.version"), 1.0f);
     EXPECT_TRUE(Truth("bad == nil"));
-    // Only the file manager's notes about the missing XML files.
-    for (const std::string& line : log.Lines())
-        EXPECT_EQ(line.rfind("Error: file not found", 0), 0u) << line;
+    // Besides the file manager's notes about the missing XML files, one line
+    // for each load, naming the file and the line that failed.
+    int failures = 0;
+    for (const std::string& line : log.Lines()) {
+        if (line.rfind("Error: file not found", 0) == 0) continue;
+        ++failures;
+        EXPECT_NE(line.find("assets/mods/bad.lua:3:"), std::string::npos) << line;
+        EXPECT_NE(line.find("boom"), std::string::npos) << line;
+    }
+    EXPECT_EQ(failures, 2);
 }
 
 TEST_F(ModuleLoad, InstancesHaveTheirOwnStateAndPrefixedObjects) {

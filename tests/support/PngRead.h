@@ -28,13 +28,18 @@ inline bool ReadPngFile(const std::string& path, RgbaPicture& picture) {
     return png_image_finish_read(&png, nullptr, picture.rgba.data(), 0, nullptr) != 0;
 }
 
-// The largest mean difference per colour channel over square tiles of two
-// pictures of one size, so one missing small thing fails where a mean over
-// the whole frame would hide it; where it was found in `worstX`, `worstY`.
-inline double WorstTileDifference(const RgbaPicture& picture, const RgbaPicture& reference, int tile,
-                                  int& worstX, int& worstY) {
+// The largest mean difference per colour channel over the tiles of two
+// pictures of one size, and where it is: one missing small light fails where
+// a mean over the whole frame would hide it, while rounding differences
+// between GL drivers stay below a tolerance of a few levels.
+struct TileDifference {
     double worst = 0;
-    worstX = worstY = 0;
+    int x = 0, y = 0;
+};
+
+inline TileDifference WorstTileDifference(const RgbaPicture& picture, const RgbaPicture& reference,
+                                          int tile = 16) {
+    TileDifference result;
     for (int ty = 0; ty < picture.height; ty += tile)
         for (int tx = 0; tx < picture.width; tx += tile) {
             double sum = 0;
@@ -46,11 +51,7 @@ inline double WorstTileDifference(const RgbaPicture& picture, const RgbaPicture&
                         sum += std::abs(picture.rgba[i + c] - reference.rgba[i + c]);
                     samples += 3;
                 }
-            if (sum / samples > worst) {
-                worst = sum / samples;
-                worstX = tx;
-                worstY = ty;
-            }
+            if (sum / samples > result.worst) result = {sum / samples, tx, ty};
         }
-    return worst;
+    return result;
 }

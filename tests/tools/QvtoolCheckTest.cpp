@@ -61,9 +61,8 @@ TEST(QvtoolNewTest, NewGameRunsAndDrawsItsScene) {
     ASSERT_TRUE(ReadPngFile(QV_SOURCE_DIR "/tests/tools/reference/new_game_90.png", reference));
     ASSERT_EQ(picture.width, reference.width);
     ASSERT_EQ(picture.height, reference.height);
-    int worstX = 0, worstY = 0;
-    const double worst = WorstTileDifference(picture, reference, 16, worstX, worstY);
-    EXPECT_LT(worst, kTileTolerance) << "in the tile at " << worstX << ", " << worstY;
+    const TileDifference difference = WorstTileDifference(picture, reference);
+    EXPECT_LT(difference.worst, kTileTolerance) << "in the tile at " << difference.x << ", " << difference.y;
 
     // The same name again: refused with one line, nothing overwritten.
     const auto before = fs::last_write_time(game / "assets/config.json");

@@ -31,6 +31,7 @@ const Program kPrograms[] = {
     {"qvtool", "tools/qvtool/qvtool", "pack '" QV_SOURCE_DIR "/tools/common' out.pck"},
     {"image_seeds", "tools/image_seeds/image_seeds", "."},
     {"particle_seeds", "tools/particle_seeds/particle_seeds", "."},
+    {"qvapidoc", "tools/qvapidoc/qvapidoc", "api.md"},
     {"quovix-saver", "app/quovix-saver", ""},
 };
 

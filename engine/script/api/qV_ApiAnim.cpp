@@ -41,8 +41,17 @@ void AnimAttachChildToObj(const qV_DataArray& args, void*, qV_DataArray&) {
 } // namespace
 
 void RegisterAnimApi(qV_ScriptHub& hub) {
-    hub.RegisterFunction("qv.obj.anim.Play; AnimPlay", AnimPlay);
-    hub.RegisterFunction("qv.obj.anim.Stop; AnimStop", AnimStop);
-    hub.RegisterFunction("qv.obj.anim.Pause; AnimPause", AnimPause);
-    hub.RegisterFunction("qv.obj.anim.AttachChildToObj; AnimAttachChildToObj", AnimAttachChildToObj);
+    hub.RegisterFunction("qv.obj.anim.Play; AnimPlay", AnimPlay,
+                         {"name: string; sequence: string; callback: function or code text (optional)",
+                          "none", "Plays a sequence of an \"anim\" object; callback(sender) runs at its end.",
+                          "none"});
+    hub.RegisterFunction("qv.obj.anim.Stop; AnimStop", AnimStop,
+                         {"name: string", "none", "Stops the animation.", "none"});
+    hub.RegisterFunction(
+        "qv.obj.anim.Pause; AnimPause", AnimPause,
+        {"name: string; pause: 0/1", "none", "Pauses (1) or resumes (0) the animation.", "none"});
+    hub.RegisterFunction(
+        "qv.obj.anim.AttachChildToObj; AnimAttachChildToObj", AnimAttachChildToObj,
+        {"name: string; child: string; part: string", "none",
+         "Attaches an object to a named part of a complex animation so that it moves with it.", "none"});
 }

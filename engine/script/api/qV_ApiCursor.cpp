@@ -52,10 +52,18 @@ void CursorGetSystem(const qV_DataArray&, void*, qV_DataArray& results) {
 } // namespace
 
 void RegisterCursorApi(qV_ScriptHub& hub) {
-    hub.RegisterFunction("qv.cursor.Set; SetCursor", CursorSet);
-    hub.RegisterFunction("qv.cursor.PosX; CursorPosX", CursorPosX);
-    hub.RegisterFunction("qv.cursor.PosY; CursorPosY", CursorPosY);
-    hub.RegisterFunction("qv.cursor.Load; CursorLoad", CursorLoad);
-    hub.RegisterFunction("qv.cursor.SetSystem; CursorSetSystem", CursorSetSystem);
-    hub.RegisterFunction("qv.cursor.GetSystem; CursorGetSystem", CursorGetSystem);
+    hub.RegisterFunction("qv.cursor.Set; SetCursor", CursorSet,
+                         {"index: int", "none", "Shows the cursor loaded as number index.", "none"});
+    hub.RegisterFunction("qv.cursor.PosX; CursorPosX", CursorPosX,
+                         {"none", "int", "The pointer's x in scene units.", "none"});
+    hub.RegisterFunction("qv.cursor.PosY; CursorPosY", CursorPosY,
+                         {"none", "int", "The pointer's y in scene units.", "none"});
+    hub.RegisterFunction("qv.cursor.Load; CursorLoad", CursorLoad,
+                         {"resource: string; system kind: int", "none",
+                          "Adds a cursor drawn from a picture or animation.",
+                          "\"Error: qv.cursor.Load (CursorLoad) needs a resource name\""});
+    hub.RegisterFunction("qv.cursor.SetSystem; CursorSetSystem", CursorSetSystem,
+                         {"on: bool", "none", "Shows the system's cursor (true) or the game's.", "none"});
+    hub.RegisterFunction("qv.cursor.GetSystem; CursorGetSystem", CursorGetSystem,
+                         {"none", "bool", "Whether the system's cursor is shown.", "none"});
 }

@@ -107,13 +107,33 @@ void DbgProfilerFunctionStop(const qV_DataArray&, void*, qV_DataArray&) {
 } // namespace
 
 void RegisterDbgApi(qV_ScriptHub& hub) {
-    hub.RegisterFunction("qv.dbg.Trace; DbgTrace", DbgTrace);
-    hub.RegisterFunction("qv.dbg.Screenshot", DbgScreenshot);
-    hub.RegisterFunction("qv.dbg.Quit", DbgQuit);
-    hub.RegisterFunction("qv.dbg.SetFixedDT", DbgSetFixedDT);
-    hub.RegisterFunction("qv.dbg.FireInputEvent", DbgFireInputEvent);
-    hub.RegisterFunction("qv.dbg.ProfilerStart", DbgProfilerStart);
-    hub.RegisterFunction("qv.dbg.ProfilerStop", DbgProfilerStop);
-    hub.RegisterFunction("qv.dbg.ProfilerFunctionStart", DbgProfilerFunctionStart);
-    hub.RegisterFunction("qv.dbg.ProfilerFunctionStop", DbgProfilerFunctionStop);
+    hub.RegisterFunction(
+        "qv.dbg.Trace; DbgTrace", DbgTrace,
+        {"text: string", "none",
+         "Writes the text as one log line (stderr with --log-stderr, quovix-dev.log with --dev).", "none"});
+    hub.RegisterFunction("qv.dbg.Screenshot", DbgScreenshot,
+                         {"path: string", "none", "Saves the next frame as path.jpg.",
+                          "\"Error: qv.dbg.Screenshot needs a path\""});
+    hub.RegisterFunction("qv.dbg.Quit", DbgQuit,
+                         {"none", "none", "Ends the program after this frame.", "none"});
+    hub.RegisterFunction("qv.dbg.SetFixedDT", DbgSetFixedDT,
+                         {"seconds: number", "none",
+                          "Advances every frame by this step instead of the clock (0: the clock again).",
+                          "\"Error: qv.dbg.SetFixedDT needs the step in seconds\""});
+    hub.RegisterFunction(
+        "qv.dbg.FireInputEvent", DbgFireInputEvent,
+        {"x: number; y: number; type: int (optional); code: int (optional); char: int (optional)", "none",
+         "Feeds an input event as if it came from the window (default: a pointer move).", "none"});
+    hub.RegisterFunction(
+        "qv.dbg.ProfilerStart", DbgProfilerStart,
+        {"any", "none", "Not available; logs a line.", "\"Error: try call DbgProfilerStart\""});
+    hub.RegisterFunction(
+        "qv.dbg.ProfilerStop", DbgProfilerStop,
+        {"any", "none", "Not available; logs a line.", "\"Error: try call DbgProfilerStop\""});
+    hub.RegisterFunction(
+        "qv.dbg.ProfilerFunctionStart", DbgProfilerFunctionStart,
+        {"any", "none", "Not available; logs a line.", "\"Error: try call DbgProfilerFunctionStart\""});
+    hub.RegisterFunction(
+        "qv.dbg.ProfilerFunctionStop", DbgProfilerFunctionStop,
+        {"any", "none", "Not available; logs a line.", "\"Error: try call DbgProfilerFunctionStop\""});
 }

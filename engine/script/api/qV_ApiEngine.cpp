@@ -101,17 +101,33 @@ void ConfigGetData(const qV_DataArray& args, void*, qV_DataArray& results) {
 } // namespace
 
 void RegisterEngineApi(qV_ScriptHub& hub) {
-    hub.RegisterFunction("qv.GetEngineVersion; GetEngineVersion", GetEngineVersion);
-    hub.RegisterFunction("qv.GetFPS; GetFPS", GetFPS);
-    hub.RegisterFunction("qv.GetNumDrawCalls", GetNumDrawCalls);
-    hub.RegisterFunction("qv.GetPlatform; GetPlatform", GetPlatform);
-    hub.RegisterFunction("qv.GetInterfaceParadigm; GetInterfaceParadigm", GetInterfaceParadigm);
-    hub.RegisterFunction("qv.GetInterfaceOrientation; GetInterfaceOrientation", GetInterfaceOrientation);
-    hub.RegisterFunction("qv.IsEditor; IsEditor", IsEditor);
-    hub.RegisterFunction("qv.EnableMultitouch; EnableMultitouch", EnableMultitouch);
-    hub.RegisterFunction("qv.SetTestMode", SetTestMode);
-    hub.RegisterFunction("qv.GetTestMode", GetTestMode);
-    hub.RegisterFunction("qv.EnableStartScreens; EnableStartScreens", EnableStartScreens);
-    hub.RegisterFunction("qv.LoadTexturesInThread", LoadTexturesInThread);
-    hub.RegisterFunction("qv.config.GetData", ConfigGetData);
+    hub.RegisterFunction("qv.GetEngineVersion; GetEngineVersion", GetEngineVersion,
+                         {"none", "string", "The engine's version text.", "none"});
+    hub.RegisterFunction("qv.GetFPS; GetFPS", GetFPS,
+                         {"none", "number", "The average frames per second.", "none"});
+    hub.RegisterFunction("qv.GetNumDrawCalls", GetNumDrawCalls,
+                         {"none", "int", "Draw calls of the last frame.", "none"});
+    hub.RegisterFunction("qv.GetPlatform; GetPlatform", GetPlatform,
+                         {"none", "string", "Always \"pc\".", "none"});
+    hub.RegisterFunction(
+        "qv.GetInterfaceParadigm; GetInterfaceParadigm", GetInterfaceParadigm,
+        {"none", "string", "The input style of a mobile build; \"undefined\" on the desktop.", "none"});
+    hub.RegisterFunction("qv.GetInterfaceOrientation; GetInterfaceOrientation", GetInterfaceOrientation,
+                         {"none", "string",
+                          "The screen orientation of a mobile build; \"undefined\" on the desktop.", "none"});
+    hub.RegisterFunction("qv.IsEditor; IsEditor", IsEditor, {"none", "bool", "Always false.", "none"});
+    hub.RegisterFunction("qv.EnableMultitouch; EnableMultitouch", EnableMultitouch,
+                         {"on: bool", "none", "Accepted; has no effect here.", "none"});
+    hub.RegisterFunction("qv.SetTestMode", SetTestMode,
+                         {"on: bool (optional); speed: number (optional, default 5)", "none",
+                          "Switches test mode and its speed.", "none"});
+    hub.RegisterFunction("qv.GetTestMode", GetTestMode, {"none", "int", "1 in test mode, else 0.", "none"});
+    hub.RegisterFunction("qv.EnableStartScreens; EnableStartScreens", EnableStartScreens,
+                         {"any", "bool", "Always true; does nothing.", "none"});
+    hub.RegisterFunction("qv.LoadTexturesInThread", LoadTexturesInThread,
+                         {"on: bool", "none", "Sets whether textures may load in the background.", "none"});
+    hub.RegisterFunction("qv.config.GetData", ConfigGetData,
+                         {"path: string (dot-separated)", "a copy of the value, or nothing",
+                          "Reads a value of assets/config.json.",
+                          "\"Error: empty key in qv.config.GetData\""});
 }

@@ -64,7 +64,16 @@ void FileHasFreeSpace(const qV_DataArray& args, void*, qV_DataArray& results) {
 } // namespace
 
 void RegisterFileApi(qV_ScriptHub& hub) {
-    hub.RegisterFunction("qv.file.IsExist", FileIsExist);
-    hub.RegisterFunction("qv.file.GetFileText", FileGetFileText);
-    hub.RegisterFunction("qv.file.HasFreeSpace", FileHasFreeSpace);
+    hub.RegisterFunction(
+        "qv.file.IsExist", FileIsExist,
+        {"path: string", "bool", "Whether the game has the file (folder or data.pck).", "none"});
+    hub.RegisterFunction(
+        "qv.file.GetFileText", FileGetFileText,
+        {"path: string", "string, or false", "The bytes of the file.",
+         "\"Error: file not found ...\"; a file larger than the scripts' memory left is refused"});
+    hub.RegisterFunction("qv.file.HasFreeSpace", FileHasFreeSpace,
+                         {"path: string; size: int", "bool",
+                          "Whether size bytes fit where the path is saved.",
+                          "\"Error: args is empty\", \"Error: number of args must be 2\", \"Error: secong "
+                          "arg must be long int or int\""});
 }

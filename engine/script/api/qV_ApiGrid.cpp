@@ -59,9 +59,20 @@ void GridPause(const qV_DataArray& args, void*, qV_DataArray&) {
 } // namespace
 
 void RegisterGridApi(qV_ScriptHub& hub) {
-    hub.RegisterFunction("qv.obj.grid.Set; GridSet", GridSet);
-    hub.RegisterFunction("qv.obj.grid.SetImage; GridSetImage", GridSetImage);
-    hub.RegisterFunction("qv.obj.grid.Play; GridPlay", GridPlay);
-    hub.RegisterFunction("qv.obj.grid.Stop; GridStop", GridStop);
-    hub.RegisterFunction("qv.obj.grid.Pause; GridPause", GridPause);
+    hub.RegisterFunction(
+        "qv.obj.grid.Set; GridSet", GridSet,
+        {"name: string; frame: int; pairs: array of vertex index, vertex table", "none",
+         "Changes vertices of a grid frame (fields x, y, u, v, r, g, b, a).",
+         "\"Error: qv.obj.grid.Set needs an array of vertex indices and vertex tables as argument 3\""});
+    hub.RegisterFunction("qv.obj.grid.SetImage; GridSetImage", GridSetImage,
+                         {"name: string; image: int (optional); texture: string (optional)", "none",
+                          "Chooses the grid's image index and/or texture path.", "none"});
+    hub.RegisterFunction("qv.obj.grid.Play; GridPlay", GridPlay,
+                         {"name: string; callback: function or code text (optional)", "none",
+                          "Plays the grid's frames; callback(sender) at the end.", "none"});
+    hub.RegisterFunction("qv.obj.grid.Stop; GridStop", GridStop,
+                         {"name: string", "none", "Stops the grid's frames.", "none"});
+    hub.RegisterFunction(
+        "qv.obj.grid.Pause; GridPause", GridPause,
+        {"name: string; pause: int", "none", "Pauses (non-zero) or resumes the grid.", "none"});
 }

@@ -23,6 +23,16 @@ void ModLoadInstanceFn(const qV_DataArray& args, void*, qV_DataArray& results) {
 } // namespace
 
 void RegisterModApi(qV_ScriptHub& hub) {
-    hub.RegisterFunction("qv.mod.Load; ModLoad", ModLoadFn);
-    hub.RegisterFunction("qv.mod.LoadInstance", ModLoadInstanceFn);
+    hub.RegisterFunction(
+        "qv.mod.Load; ModLoad", ModLoadFn,
+        {"path: string (no extension)", "none",
+         "Loads path.xml (objects, put under \"qv_storage\") and path.lua (the code, run with local tables "
+         "public and private); the global named by the first line \"-- name=NAME\" then holds public.",
+         "compile errors and runtime errors at the module's top level, with file:line"});
+    hub.RegisterFunction("qv.mod.LoadInstance", ModLoadInstanceFn,
+                         {"path: string; move: bool; prefix: string",
+                          "table: the module's public table, or nil",
+                          "Like qv.mod.Load, but returns the public table instead of setting a global; "
+                          "objects get the prefix and move under \"qv_storage\" only when move is true.",
+                          "as qv.mod.Load"});
 }

@@ -65,7 +65,18 @@ void MsgUnsubscribe(const qV_DataArray& args, void*, qV_DataArray&) {
 } // namespace
 
 void RegisterMsgApi(qV_ScriptHub& hub) {
-    hub.RegisterFunction("qv.msg.Send; MsgSend; SendMessage", MsgSend);
-    hub.RegisterFunction("qv.msg.Subscribe; MsgSubscribe", MsgSubscribe);
-    hub.RegisterFunction("qv.msg.Unsubscribe; MsgUnsubscribe", MsgUnsubscribe);
+    hub.RegisterFunction("qv.msg.Send; MsgSend; SendMessage", MsgSend,
+                         {"name: string; params: table (optional)",
+                          "table: the params after every handler saw them",
+                          "Sends the message to every subscriber, native and script, in subscription order, "
+                          "and returns the table the handlers may have filled.",
+                          "\"Error: qv.msg.Send (MsgSend) needs a message name\""});
+    hub.RegisterFunction("qv.msg.Subscribe; MsgSubscribe", MsgSubscribe,
+                         {"name: string; handler: function", "none",
+                          "Calls handler(params) for every later message of that name.",
+                          "\"Error: ... must be two args\", \"... second arg must be a function\""});
+    hub.RegisterFunction("qv.msg.Unsubscribe; MsgUnsubscribe", MsgUnsubscribe,
+                         {"name: string; handler: function", "none",
+                          "Removes a subscription made with the same name and function.",
+                          "as qv.msg.Subscribe"});
 }

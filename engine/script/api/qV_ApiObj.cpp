@@ -330,27 +330,89 @@ void ResHubClearUsedRes(const qV_DataArray&, void*, qV_DataArray&) {
 } // namespace
 
 void RegisterObjApi(qV_ScriptHub& hub) {
-    hub.RegisterFunction("qv.obj.Set; ObjSet", ObjSet);
-    hub.RegisterFunction("qv.obj.MultiSet; ObjMultiSet", ObjMultiSet);
-    hub.RegisterFunction("qv.obj.Get; ObjGet", ObjGet);
-    hub.RegisterFunction("qv.obj.Attach; ObjAttach", ObjAttach);
-    hub.RegisterFunction("qv.obj.Detach; ObjDetach", ObjDetach);
-    hub.RegisterFunction("qv.obj.Delete; ObjDelete", ObjDelete);
-    hub.RegisterFunction("qv.obj.Intersect; ObjIntersect", ObjIntersect);
-    hub.RegisterFunction("qv.obj.Animate; ObjAnimate", ObjAnimate);
-    hub.RegisterFunction("qv.obj.StopAnimate; ObjStopAnimate", ObjStopAnimate);
-    hub.RegisterFunction("qv.obj.DoNotDrop; ObjDoNotDrop", ObjDoNotDrop);
-    hub.RegisterFunction("qv.obj.StopDrag; ObjStopDrag", ObjStopDrag);
-    hub.RegisterFunction("qv.obj.StartDrag; ObjStartDrag", ObjStartDrag);
-    hub.RegisterFunction("qv.obj.Create; ObjCreate", ObjCreate);
-    hub.RegisterFunction("qv.obj.WaitForMouseUp; ObjWaitForMouseUp", ObjWaitForMouseUp);
-    hub.RegisterFunction("qv.obj.GetRelations; ObjGetRelations", ObjGetRelations);
-    hub.RegisterFunction("qv.obj.Clone; ObjClone", ObjClone);
-    hub.RegisterFunction("qv.obj.LoadGraphic", ObjLoadGraphic);
-    hub.RegisterFunction("qv.obj.UnloadGraphic", ObjUnloadGraphic);
-    hub.RegisterFunction("qv.obj.HitTest", ObjHitTest);
+    hub.RegisterFunction("qv.obj.Set; ObjSet", ObjSet,
+                         {"name: string; properties: table", "none",
+                          "Sets the properties of the object (names and kinds in Object kinds below).",
+                          "\"Error: qv.obj.Set: argument 2 must be a property table\"; --dev warns of "
+                          "unknown objects and property names"});
+    hub.RegisterFunction("qv.obj.MultiSet; ObjMultiSet", ObjMultiSet,
+                         {"pairs: array of {name, properties}", "none", "qv.obj.Set for each pair, in order.",
+                          "\"Error: empty table in ObjMultiSet\", \"Error: ObjMultiSet needs an array of "
+                          "{name, properties} pairs\""});
+    hub.RegisterFunction("qv.obj.Get; ObjGet", ObjGet,
+                         {"name: string", "table of every property, or nil for an unknown object",
+                          "Reads all properties of the object.", "none (--dev warns of an unknown object)"});
+    hub.RegisterFunction("qv.obj.Attach; ObjAttach", ObjAttach,
+                         {"name: string; parent: string", "none",
+                          "Makes the object the last child of parent; only objects under \"scr_root\" (or "
+                          "the visible root) are drawn.",
+                          "none (--dev warns of an unknown object or parent)"});
+    hub.RegisterFunction("qv.obj.Detach; ObjDetach", ObjDetach,
+                         {"name: string", "none",
+                          "Moves the object under the invisible storage root \"qv_storage\".", "none"});
+    hub.RegisterFunction("qv.obj.Delete; ObjDelete", ObjDelete,
+                         {"name: string", "none", "Destroys the object and its children.",
+                          "\"Error: qv.obj.Delete can not delete the engine's object '...'\""});
+    hub.RegisterFunction("qv.obj.Intersect; ObjIntersect", ObjIntersect,
+                         {"a: string; b: string", "bool",
+                          "Whether the two objects' screen rectangles overlap.",
+                          "\"Error: ObjIntersect (qv.obj.Intersect) must be two args\""});
+    hub.RegisterFunction(
+        "qv.obj.Animate; ObjAnimate", ObjAnimate,
+        {"name: string; kind: string or number; loop: 0/1; relative: 0/1; callback: function or code text; "
+         "keys: array of numbers",
+         "none",
+         "Starts a keyframed animation of one property. keys are flat: time, ease (0 linear, 1 in, 2 out, 3 "
+         "in-out), then the values (two for pos_xy and scale_xy, three for color_rgb). kind names: pos_x, "
+         "pos_y, pos_xy, scale_x, scale_y, scale_xy, ang, alp, color_r, color_g, color_b, color_rgb; any "
+         "other name animates that property absolutely. A relative animation multiplies or offsets the "
+         "drawing without changing the property. callback(sender) runs at each wrap (loop) or at the end. A "
+         "new animation of the same kind replaces the old one.",
+         "\"Error: qv.obj.Animate: argument 6 must be an array of numbers\"; --dev warns of a name that is "
+         "no property"});
+    hub.RegisterFunction("qv.obj.StopAnimate; ObjStopAnimate", ObjStopAnimate,
+                         {"name: string; kind: string or number", "none",
+                          "Stops the object's animation of that kind without calling its callback.", "none"});
+    hub.RegisterFunction("qv.obj.DoNotDrop; ObjDoNotDrop", ObjDoNotDrop,
+                         {"none", "none", "Cancels the drop of the drag in progress.", "none"});
+    hub.RegisterFunction("qv.obj.StopDrag; ObjStopDrag", ObjStopDrag,
+                         {"none", "none", "Ends the drag in progress.", "none"});
+    hub.RegisterFunction(
+        "qv.obj.StartDrag; ObjStartDrag", ObjStartDrag,
+        {"name: string", "none", "Starts dragging the object as if it had been pressed.", "none"});
+    hub.RegisterFunction("qv.obj.Create; ObjCreate", ObjCreate,
+                         {"name: string; kind: string", "none",
+                          "Creates an object of a kind (obj, spr, text, anim, partsys, video, grid, timer) "
+                          "under \"qv_storage\"; attach it to show it.",
+                          "\"Error: qv.obj.Create: '...' is no object kind; did you mean ...\""});
+    hub.RegisterFunction("qv.obj.WaitForMouseUp; ObjWaitForMouseUp", ObjWaitForMouseUp,
+                         {"name: string; handler: function", "none",
+                          "Calls handler on the next mouse release, unless it happens over the named object.",
+                          "\"Error: qv.obj.WaitForMouseUp needs an object name and a handler\""});
+    hub.RegisterFunction("qv.obj.GetRelations; ObjGetRelations", ObjGetRelations,
+                         {"name: string", "table {parent = name or \"null\", childs = array of names}",
+                          "The object's parent and children; an empty table for an unknown object.", "none"});
+    hub.RegisterFunction("qv.obj.Clone; ObjClone", ObjClone,
+                         {"source: string; suffix: string; recursive: 0/1; parent: string", "none",
+                          "Copies the object (and with recursive = 1 its children) under names with the "
+                          "suffix appended, attached to parent.",
+                          "\"Error: qv.obj.Clone needs 4 arguments: source, suffix, recursive, parent\""});
+    hub.RegisterFunction(
+        "qv.obj.LoadGraphic", ObjLoadGraphic,
+        {"name: string", "none", "Loads the pictures of the object and its subtree now.", "none"});
+    hub.RegisterFunction("qv.obj.UnloadGraphic", ObjUnloadGraphic,
+                         {"name: string; keep: bool (optional)", "none",
+                          "Frees the pictures of the object and its subtree; with keep = true they stay "
+                          "unloaded until qv.obj.LoadGraphic.",
+                          "none"});
+    hub.RegisterFunction("qv.obj.HitTest", ObjHitTest,
+                         {"name: string; x: number; y: number; ancestor: string (optional)", "bool",
+                          "Whether the point (in scene units) hits the object, as input would.",
+                          "\"Error: qv.obj.HitTest must be three arguments\", \"Error: qv.obj.HitTest object "
+                          "have name '...' is not founded\""});
 }
 
 void RegisterResHubApi(qV_ScriptHub& hub) {
-    hub.RegisterFunction("qv.reshub.ClearUsedRes", ResHubClearUsedRes);
+    hub.RegisterFunction("qv.reshub.ClearUsedRes", ResHubClearUsedRes,
+                         {"none", "none", "Frees loaded resources that no object uses any more.", "none"});
 }

@@ -50,9 +50,18 @@ void PartSysRestart(const qV_DataArray& args, void*, qV_DataArray&) {
 } // namespace
 
 void RegisterPartSysApi(qV_ScriptHub& hub) {
-    hub.RegisterFunction("qv.obj.ps.SetMaskObj; PartSysSetMaskObj", PartSysSetMaskObj);
-    hub.RegisterFunction("qv.obj.ps.Start; PartSysStart", PartSysStart);
-    hub.RegisterFunction("qv.obj.ps.Pause; PartSysPause", PartSysPause);
-    hub.RegisterFunction("qv.obj.ps.Stop; PartSysStop", PartSysStop);
-    hub.RegisterFunction("qv.obj.ps.Restart; PartSysRestart", PartSysRestart);
+    hub.RegisterFunction("qv.obj.ps.SetMaskObj; PartSysSetMaskObj", PartSysSetMaskObj,
+                         {"name: string; mask: string; on: bool (optional, default true)", "none",
+                          "Emits particles only where the mask object's picture is opaque.", "none"});
+    hub.RegisterFunction("qv.obj.ps.Start; PartSysStart", PartSysStart,
+                         {"name: string", "none", "Starts emitting.", "none"});
+    hub.RegisterFunction(
+        "qv.obj.ps.Pause; PartSysPause", PartSysPause,
+        {"name: string; pause: 0/1", "none", "Pauses (exactly 1) or resumes the particle system.", "none"});
+    hub.RegisterFunction(
+        "qv.obj.ps.Stop; PartSysStop", PartSysStop,
+        {"name: string; now: 0/1", "none",
+         "Stops emitting; with 1 the living particles vanish at once, otherwise they fade out.", "none"});
+    hub.RegisterFunction("qv.obj.ps.Restart; PartSysRestart", PartSysRestart,
+                         {"name: string", "none", "Clears all particles and starts again.", "none"});
 }

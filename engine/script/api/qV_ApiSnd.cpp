@@ -48,9 +48,20 @@ void SndPauseAll(const qV_DataArray& args, void*, qV_DataArray&) {
 } // namespace
 
 void RegisterSndApi(qV_ScriptHub& hub) {
-    hub.RegisterFunction("qv.snd.Play; SndPlay", SndPlay);
-    hub.RegisterFunction("qv.snd.Stop; SndStop", SndStop);
-    hub.RegisterFunction("qv.snd.SndPause", SndPause);
-    hub.RegisterFunction("qv.snd.SndIsPlaying", SndIsPlaying);
-    hub.RegisterFunction("qv.snd.PauseAll; SndPauseAll", SndPauseAll);
+    hub.RegisterFunction(
+        "qv.snd.Play; SndPlay", SndPlay,
+        {"file: string (no extension); tag: string; loop: bool; flag: bool; fadein: number (optional, "
+         "seconds)",
+         "none", "Plays file.ogg under the tag.",
+         "\"Error: qv.snd.Play (SndPlay) needs a file name\"; a missing file names the paths tried"});
+    hub.RegisterFunction(
+        "qv.snd.Stop; SndStop", SndStop,
+        {"tag: string; fadeout: number (optional, seconds)", "none", "Stops the sounds of the tag.", "none"});
+    hub.RegisterFunction("qv.snd.SndPause", SndPause,
+                         {"tag: string; pause: bool (optional, default true)", "none",
+                          "Pauses or resumes the sounds of the tag.", "none"});
+    hub.RegisterFunction("qv.snd.SndIsPlaying", SndIsPlaying,
+                         {"tag: string", "bool", "Whether a sound of the tag is playing.", "none"});
+    hub.RegisterFunction("qv.snd.PauseAll; SndPauseAll", SndPauseAll,
+                         {"pause: bool", "none", "Pauses or resumes every sound.", "none"});
 }

@@ -32,6 +32,13 @@ void StringLoad(const qV_DataArray& args, void*, qV_DataArray&) {
 } // namespace
 
 void RegisterStringsApi(qV_ScriptHub& hub) {
-    hub.RegisterFunction("qv.strings.Get; StringGet", StringGet);
-    hub.RegisterFunction("qv.strings.Load; StringLoad", StringLoad);
+    hub.RegisterFunction(
+        "qv.strings.Get; StringGet", StringGet,
+        {"id: string; p1 .. p5: string (optional)", "string",
+         "The localized text of id for the current language, with %1% .. %5% replaced by p1 .. p5; an "
+         "unknown id gives the id itself.",
+         "none (--dev warns of an unknown id)"});
+    hub.RegisterFunction("qv.strings.Load; StringLoad", StringLoad,
+                         {"path: string", "none", "Loads another string file (root \"strings\").",
+                          "file and XML errors with file:line"});
 }

@@ -88,9 +88,23 @@ void Utf8Sub(const qV_DataArray& args, void*, qV_DataArray& results) {
 } // namespace
 
 void RegisterUtf8Api(qV_ScriptHub& hub) {
-    hub.RegisterFunction("qv.utf8.Find", Utf8Find);
-    hub.RegisterFunction("qv.utf8.FindLast", Utf8FindLast);
-    hub.RegisterFunction("qv.utf8.Len", Utf8Len);
-    hub.RegisterFunction("qv.utf8.Replace", Utf8Replace);
-    hub.RegisterFunction("qv.utf8.Sub", Utf8Sub);
+    hub.RegisterFunction("qv.utf8.Find", Utf8Find,
+                         {"text: string; pattern: string; start: int (optional, 0-based)",
+                          "int: 1-based position, or nothing", "Finds the first match in code points.",
+                          "\"Error: qv.utf8.Find must be two arguments\", \"... arg is invalid\""});
+    hub.RegisterFunction("qv.utf8.FindLast", Utf8FindLast,
+                         {"text: string; pattern: string", "int: 1-based position, or nothing",
+                          "Finds the last match in code points.",
+                          "\"Error: qv.utf8.FindLast must be two arguments\""});
+    hub.RegisterFunction("qv.utf8.Len", Utf8Len,
+                         {"text: string", "int", "The number of code points.",
+                          "\"Error: qv.utf8.Len must be one arguments\""});
+    hub.RegisterFunction("qv.utf8.Replace", Utf8Replace,
+                         {"text: string; from: string; to: string", "string", "Replaces every occurrence.",
+                          "\"Error: qv.utf8.Utf8Replace must be three arguments\""});
+    hub.RegisterFunction(
+        "qv.utf8.Sub", Utf8Sub,
+        {"text: string; first: int; last: int (optional)", "string",
+         "The code points first..last (1-based; negative counts from the end).",
+         "\"Error: qv.utf8.Sub must be one argument or more\", \"... second arg must not equal to 0\""});
 }

@@ -35,7 +35,12 @@ void VidPause(const qV_DataArray& args, void*, qV_DataArray&) {
 } // namespace
 
 void RegisterVideoApi(qV_ScriptHub& hub) {
-    hub.RegisterFunction("qv.obj.vid.Play; VidPlay", VidPlay);
-    hub.RegisterFunction("qv.obj.vid.Stop; VidStop", VidStop);
-    hub.RegisterFunction("qv.obj.vid.Pause; VidPause", VidPause);
+    hub.RegisterFunction("qv.obj.vid.Play; VidPlay", VidPlay,
+                         {"name: string; callback: function or code text (optional)", "none",
+                          "Plays a \"video\" object from its start; callback(sender) at the end.", "none"});
+    hub.RegisterFunction("qv.obj.vid.Stop; VidStop", VidStop,
+                         {"name: string", "none", "Stops the video.", "none"});
+    hub.RegisterFunction(
+        "qv.obj.vid.Pause; VidPause", VidPause,
+        {"name: string; pause: 0/1", "none", "Pauses (1) or resumes (0) the video.", "none"});
 }
