@@ -41,17 +41,7 @@ TEST(DemoRunTest, DemoDrawsItsSceneLikeTheReference) {
     ASSERT_EQ(picture.height, reference.height);
 
     // Not blank: the sky's gradient and the lights give many distinct colours.
-    std::vector<bool> seen(4096);
-    int distinct = 0;
-    for (size_t i = 0; i < picture.rgba.size(); i += 4) {
-        const int key =
-            (picture.rgba[i] >> 4) << 8 | (picture.rgba[i + 1] >> 4) << 4 | (picture.rgba[i + 2] >> 4);
-        if (!seen[key]) {
-            seen[key] = true;
-            ++distinct;
-        }
-    }
-    EXPECT_GT(distinct, 40);
+    EXPECT_GT(DistinctColours(picture), 40);
 
     // Like the reference everywhere, tile by tile.
     const TileDifference difference = WorstTileDifference(picture, reference);

@@ -87,20 +87,6 @@ std::string ErrorLines(const std::string& output) {
     return found;
 }
 
-int DistinctColours(const RgbaPicture& picture) {
-    std::vector<bool> seen(4096);
-    int distinct = 0;
-    for (size_t i = 0; i + 3 < picture.rgba.size(); i += 4) {
-        const int key =
-            (picture.rgba[i] >> 4) << 8 | (picture.rgba[i + 1] >> 4) << 4 | (picture.rgba[i + 2] >> 4);
-        if (!seen[static_cast<size_t>(key)]) {
-            seen[static_cast<size_t>(key)] = true;
-            ++distinct;
-        }
-    }
-    return distinct;
-}
-
 class LongRunTest : public ::testing::TestWithParam<SceneCase> {
   protected:
     struct Run {

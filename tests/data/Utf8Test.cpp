@@ -42,7 +42,9 @@ TEST(Utf8, OneRuleForWellFormedAndMalformedSequences) {
         const bool ok = qV_DecodeUtf8At(c.bytes, pos, codePoint);
         EXPECT_EQ(ok, c.ok) << c.what;
         EXPECT_EQ(pos, ok ? c.bytes.size() : 0u) << c.what;
-        if (ok) EXPECT_EQ(codePoint, c.codePoint) << c.what;
+        if (ok) {
+            EXPECT_EQ(codePoint, c.codePoint) << c.what;
+        }
     }
 }
 

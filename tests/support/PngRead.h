@@ -55,3 +55,19 @@ inline TileDifference WorstTileDifference(const RgbaPicture& picture, const Rgba
         }
     return result;
 }
+
+// How many colours a picture shows, counted in 4-bit steps per channel: a
+// nearly blank or flat picture has few.
+inline int DistinctColours(const RgbaPicture& picture) {
+    std::vector<bool> seen(4096);
+    int distinct = 0;
+    for (size_t i = 0; i + 3 < picture.rgba.size(); i += 4) {
+        const int key =
+            (picture.rgba[i] >> 4) << 8 | (picture.rgba[i + 1] >> 4) << 4 | (picture.rgba[i + 2] >> 4);
+        if (!seen[static_cast<size_t>(key)]) {
+            seen[static_cast<size_t>(key)] = true;
+            ++distinct;
+        }
+    }
+    return distinct;
+}
