@@ -469,8 +469,8 @@ class DSAnimText : public STextSettings, public qV_SerializableObjectImpl<DSAnim
 };
 
 // The particle data of an object: tagged values, with an embedded emitter
-// system under tag 11. The system is checked here and kept as bytes: every
-// instance of the object loads its own engine from them.
+// system under tag 11. The system is parsed here once into the record every
+// instance copies; its bytes are kept for writing it back.
 class DSParticleSystemData : public qV_SerializableObjectImpl<DSParticleSystemData>, public LoadLink {
   public:
     static constexpr const char* kTypeName = "DSParticleSystemData";
@@ -504,9 +504,9 @@ class DSParticleSystemData : public qV_SerializableObjectImpl<DSParticleSystemDa
 
     // The same tagged values from an object's plain record. The system goes
     // in as the bytes a reader keeps (its stream flag left off); a system
-    // still in its XML form must be compiled first.
+    // read from XML must be compiled first.
     static int Write(qV_ByteWriter& w, const SAnimObject& o) {
-        if (!o.particles.xml.empty()) return Write_Failed;
+        if (o.particles.system && o.particles.bytes.empty()) return Write_Failed;
         // Without a system nothing plays: the reader makes none either.
         if (!o.hasParticles || o.particles.bytes.size() <= 1) return Write_Absent;
         if (o.particleFrameIndex != 0) {
@@ -526,14 +526,16 @@ class DSParticleSystemData : public qV_SerializableObjectImpl<DSParticleSystemDa
     int32_t frameIndex = 0;
     bool free = false, processLoop = false;
     bool hasSystem = false;
+    std::shared_ptr<const qV_PartSysImpl_Rnd> system;
     std::vector<uint8_t> bytes;
 
   private:
     bool ReadSystem(qV_ByteReader& reader) {
         const size_t start = reader.Buffer().Position();
-        qV_PartSysImpl_Rnd system(nullptr, false);
-        system.UseResourceGroup(res ? res->resourceGroup.get() : nullptr);
-        if (!system.LoadBinary(reader) || system.versionMajor <= 0) return false;
+        auto record = qV_PartSysImpl_Rnd::MakeRecord();
+        record->UseResourceGroup(res ? res->resourceGroup.get() : nullptr);
+        if (!record->LoadBinary(reader) || record->versionMajor <= 0) return false;
+        system = std::move(record);
         const auto& all = reader.Buffer().Bytes();
         bytes.assign(1, 1); // the stream flag a reader over these bytes consumes
         bytes.insert(bytes.end(), all.begin() + static_cast<std::ptrdiff_t>(start),
@@ -571,6 +573,7 @@ class DSAnimObject : public SAnimObject, public qV_SerializableObjectImpl<DSAnim
                 o.particleFree = p.free;
                 o.particleProcessLoop = p.processLoop;
                 o.hasParticles = p.hasSystem;
+                o.particles.system = std::move(p.system);
                 o.particles.bytes = std::move(p.bytes);
             },
             [](qV_ByteWriter& w, const DSAnimObject& o) { return DSParticleSystemData::Write(w, o); });

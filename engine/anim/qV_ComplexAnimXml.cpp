@@ -3,6 +3,7 @@
 #include "engine/anim/qV_ComplexAnimRes.h"
 
 #include "engine/core/Log.h"
+#include "engine/particles/qV_PartSysImpl_Rnd.h"
 
 #include <tinyxml2.h>
 
@@ -161,10 +162,10 @@ class XmlLoader {
             entry.objectId = object.objectId;
             if (const XMLElement* ps = fo->FirstChildElement("ps")) {
                 entry.psFrameIndex = AttrInt(*ps, "ps_fr_index");
-                if (object.hasParticles && object.particles.xml.empty()) {
-                    tinyxml2::XMLPrinter printer(nullptr, true);
-                    ps->Accept(&printer);
-                    object.particles.xml = printer.CStr();
+                if (object.hasParticles && !object.particles.system) {
+                    auto system = qV_PartSysImpl_Rnd::MakeRecord();
+                    system->LoadXml(*ps);
+                    object.particles.system = std::move(system);
                 }
             }
             for (const XMLElement* a = fo->FirstChildElement("anim"); a; a = a->NextSiblingElement("anim"))

@@ -2,6 +2,7 @@
 // animation read into equal records, the binary form's conversions and
 // hooks, and damaged input.
 #include "engine/anim/qV_ComplexAnimRes.h"
+#include "engine/particles/qV_PartSysImpl_Rnd.h"
 #include "engine/serial/qV_ByteReader.h"
 
 #include <gtest/gtest.h>
@@ -315,6 +316,55 @@ TEST(ComplexAnimRes, TheBinaryFuzzSeedCarriesAParticleSystemAGridAndText) {
     EXPECT_EQ(res.valueTags.count("grid_wave"), 1u);
     const SFrame& alpha = res.functions.at("go").objects.at(0).tracks.at(0).keys.at(1);
     EXPECT_FLOAT_EQ(alpha.v, 128 / 255.0f);
+}
+
+// An embedded particle system is parsed once, when the animation is read;
+// every instance runs a copy of that record, and what one copy does reaches
+// neither the record nor the other copies.
+TEST(ComplexAnimRes, AnEmbeddedParticleSystemIsParsedOnceAndEveryInstanceRunsACopy) {
+    qV_ComplexAnimRes res;
+    ASSERT_TRUE(ReadXml(R"(<animation type="complex"><objs><obj name="o"><ps/></obj></objs><funcs>
+      <func name="f"><obj name="o"><ps ver="1.2"><emit name="base" playing="1" loop="1" lifetime="5">
+        <part_count><p t="0" v="20"/></part_count><part_lifetime><p t="0" v="2"/></part_lifetime>
+        <particles><emit_link name="child" fraction="1"/></particles></emit>
+        <emit name="child" level="1"/></ps></obj></func>
+      <func name="g"><obj name="o"><ps><emit name="other"/></ps></obj></func></funcs></animation>)",
+                        res));
+    const SAnimObject& object = res.objects.at(0);
+    ASSERT_TRUE(object.particles.system);
+    const qV_PartSysImpl_Rnd& record = *object.particles.system;
+    EXPECT_TRUE(record.IsRecord());
+    ASSERT_EQ(record.emitters.size(), 2u) << "the first function naming a system gives it";
+    EXPECT_EQ(record.emitters[0]->name, "base");
+    EXPECT_EQ(record.emitters[1]->parent, nullptr) << "a record links nothing";
+    EXPECT_EQ(object.particles.bytes.size(), 0u) << "no binary form until compiled";
+
+    qV_PartSysImpl_Rnd a(nullptr, false), b(nullptr, false);
+    a.LoadRecord(record);
+    b.LoadRecord(record);
+    ASSERT_EQ(a.emitters.size(), 2u);
+    EXPECT_NE(a.emitters[0].get(), record.emitters[0].get());
+    EXPECT_NE(a.emitters[0].get(), b.emitters[0].get());
+    EXPECT_EQ(a.emitters[1]->parent, a.emitters[0].get()) << "copies link among themselves";
+    EXPECT_EQ(b.emitters[1]->parent, b.emitters[0].get());
+    EXPECT_FLOAT_EQ(Evaluate(a.emitters[0]->part_count, 0), 20);
+    a.Start();
+    a.Update(0.5f);
+    EXPECT_GT(a.GetParticleCount(), 0);
+    EXPECT_EQ(b.GetParticleCount(), 0);
+    EXPECT_FALSE(b.IsPlaying());
+    EXPECT_TRUE(record.emitters[0]->run.particles.empty());
+    EXPECT_FALSE(record.IsPlaying());
+
+    // The binary form parses its embedded system once as well.
+    std::ifstream in(QV_SOURCE_DIR "/fuzz/seeds/anim_complex_anm/small.anm", std::ios::binary);
+    const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    qV_ComplexAnimRes binary;
+    ASSERT_TRUE(ReadBinary(bytes, binary));
+    const SAnimObject& box = binary.objects.at(0);
+    ASSERT_TRUE(box.particles.system);
+    EXPECT_TRUE(box.particles.system->IsRecord());
+    EXPECT_GT(box.particles.system->versionMajor, 0);
 }
 
 TEST(ComplexAnimRes, DamagedBinaryFormsFailWithoutCrashing) {
