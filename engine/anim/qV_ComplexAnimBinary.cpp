@@ -2,6 +2,7 @@
 // serializable record per plain record, filling the plain part and
 // registering tags with the resource as each record finishes.
 #include "engine/anim/qV_ComplexAnimRes.h"
+#include "engine/anim/qV_ComplexAnimTextFields.h"
 
 #include "engine/particles/qV_PartSysImpl_Rnd.h"
 #include "engine/serial/qV_ByteReader.h"
@@ -424,46 +425,44 @@ class DSAnimText : public STextSettings, public qV_SerializableObjectImpl<DSAnim
     float reservedFloat = 0.05f;
 
     static void DeclareFields(qV_FieldDeclarer<DSAnimText>& f) {
-        auto per255 = [](DSAnimText&, float v) { return v / 255.0f; };
-        auto times255 = [](const DSAnimText&, float v) { return v * 255.0f; };
-        auto colour = [&](uint8_t id, float STextSettings::*member) {
-            f.Converted(id, FieldKind_U8, member, per255, times255);
-        };
         f.Scalar(1, &DSAnimText::fontId);
-        DeclareAs<uint8_t>(f, 2, &STextSettings::size);
-        DeclareAs<uint8_t>(f, 3, &STextSettings::style);
-        f.Scalar(4, &STextSettings::format);
-        colour(5, &STextSettings::r);
-        colour(6, &STextSettings::g);
-        colour(7, &STextSettings::b);
-        f.Scalar(8, &DSAnimText::reserved16);
-        f.Scalar(9, &DSAnimText::reserved16);
-        f.Scalar(10, &STextSettings::lineSpacing);
-        DeclareAs<uint8_t>(f, 11, &STextSettings::outline);
-        colour(12, &STextSettings::outlineR);
-        colour(13, &STextSettings::outlineG);
-        colour(14, &STextSettings::outlineB);
-        colour(15, &STextSettings::outlineA);
-        DeclareAs<uint8_t>(f, 16, &STextSettings::outlineSize);
-        DeclareAs<uint8_t>(f, 17, &STextSettings::shadow);
-        colour(18, &STextSettings::shadowR);
-        colour(19, &STextSettings::shadowG);
-        colour(20, &STextSettings::shadowB);
-        colour(21, &STextSettings::shadowA);
-        DeclareAs<uint8_t>(f, 22, &STextSettings::shadowX);
-        DeclareAs<uint8_t>(f, 23, &STextSettings::shadowY);
-        DeclareAs<int16_t>(f, 31, &STextSettings::x);
-        DeclareAs<int16_t>(f, 32, &STextSettings::y);
-        DeclareAs<int16_t>(f, 33, &STextSettings::maxWidth);
-        DeclareAs<int16_t>(f, 34, &STextSettings::maxHeight);
-        DeclareAs<int16_t>(f, 35, &STextSettings::shortTextType);
-        DeclareAs<int16_t>(f, 36, &STextSettings::minFontSize);
-        DeclareAs<int16_t>(f, 37, &STextSettings::maxFontSize);
-        f.Scalar(38, &STextSettings::minScaleX);
-        f.Scalar(39, &STextSettings::minScaleY);
-        f.Scalar(40, &DSAnimText::reserved16);
-        f.Scalar(41, &DSAnimText::reservedFloat);
-        DeclareAs<int16_t>(f, 42, &STextSettings::breakWords);
+        for (const STextSettingsField& field : qV_TextSettingsFields()) {
+            if (field.storage == STextSettingsField::Reserved)
+                f.Scalar(field.binaryId, &DSAnimText::reserved16);
+            else if (field.storage == STextSettingsField::ReservedFloat)
+                f.Scalar(field.binaryId, &DSAnimText::reservedFloat);
+            else
+                std::visit(
+                    [&](auto member) {
+                        if constexpr (!std::is_same_v<decltype(member), std::monostate>)
+                            DeclareTextField(f, field, member);
+                    },
+                    field.member);
+        }
+    }
+    template <class M>
+    static void DeclareTextField(qV_FieldDeclarer<DSAnimText>& f, const STextSettingsField& field,
+                                 M STextSettings::*member) {
+        const uint8_t id = field.binaryId;
+        switch (field.storage) {
+        case STextSettingsField::U8:
+            DeclareAs<uint8_t>(f, id, member);
+            break;
+        case STextSettingsField::I16:
+            DeclareAs<int16_t>(f, id, member);
+            break;
+        case STextSettingsField::Native:
+            if constexpr (!std::is_same_v<M, bool>) f.Scalar(id, member);
+            break;
+        case STextSettingsField::Colour255:
+            if constexpr (std::is_same_v<M, float>)
+                f.Converted(
+                    id, FieldKind_U8, member, [](DSAnimText&, float v) { return v / 255.0f; },
+                    [](const DSAnimText&, float v) { return v * 255.0f; });
+            break;
+        default:
+            break;
+        }
     }
     void OnLoadEnd() override { fontFile = res->FontFileOf(fontId); }
 };
