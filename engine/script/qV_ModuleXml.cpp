@@ -6,8 +6,16 @@
 #include "engine/scene/qV_Object.h"
 #include "engine/scene/qV_PropertyCheck.h"
 #include "engine/scene/qV_Registries.h"
+#include "engine/script/qV_ModuleFormat.h"
 
 #include <tinyxml2.h>
+
+namespace {
+// Every field is named through its table (see qV_FormatField.h).
+consteval const char* Field(std::string_view name) {
+    return qV_Field(kModuleFields, name);
+}
+} // namespace
 
 #include <cstdio>
 
@@ -25,10 +33,10 @@ qV_Object* CreateObject(const tinyxml2::XMLElement* e, const std::string& prefix
             qV_Module::kMaxObjectDepth);
         return nullptr;
     }
-    const char* type = NonEmptyAttribute(e, "__type");
+    const char* type = NonEmptyAttribute(e, Field("__type"));
     if (!type) type = e->Name();
-    const char* name = NonEmptyAttribute(e, "_name");
-    if (!name) name = e->Attribute("name");
+    const char* name = NonEmptyAttribute(e, Field("_name"));
+    if (!name) name = e->Attribute(Field("name"));
     // Developer warnings about this element name its line.
     const qV_DevWhere where(qV_DevChecksOn() ? file + ":" + std::to_string(e->GetLineNum()) : std::string());
     qV_Object* object = CreateObjectOfType(type ? type : "");
@@ -59,7 +67,7 @@ qV_Module::~qV_Module() {
 
 bool ParseModuleXml(qV_Module& module, const char* data, size_t size) {
     qV_XmlLoad xml;
-    switch (xml.Parse(data, size, module.path + ".xml", "module", "module " + module.path + ".xml")) {
+    switch (xml.Parse(data, size, module.path + ".xml", Field("module"), "module " + module.path + ".xml")) {
     case qV_XmlLoad::Loaded:
         break;
     case qV_XmlLoad::Unreadable:
@@ -72,9 +80,9 @@ bool ParseModuleXml(qV_Module& module, const char* data, size_t size) {
         return false;
     }
     const tinyxml2::XMLElement* top = xml.root;
-    const char* name = NonEmptyAttribute(top, "name");
+    const char* name = NonEmptyAttribute(top, Field("name"));
     module.name = name ? name : module.path;
-    const tinyxml2::XMLElement* objs = top->FirstChildElement("objs");
+    const tinyxml2::XMLElement* objs = top->FirstChildElement(Field("objs"));
     const tinyxml2::XMLElement* first = objs ? objs->FirstChildElement() : nullptr;
     if (first) {
         qV_Object::Destroy(module.root);

@@ -1,4 +1,5 @@
 #include "tools/qvapidoc/qvapidoc_write.h"
+#include "tools/qvapidoc/qvapidoc_formats.h"
 
 #include "engine/boot/qV_EngineCore.h"
 #include "engine/bus/qV_MessageId.h"
@@ -255,6 +256,7 @@ std::string WriteReference(std::vector<std::string>& missing) {
     WriteCallbacks(out, callbacks);
     WriteMessages(out, missing);
     WriteParticleCurves(out, missing);
+    WriteResourceFormats(out, missing);
     return out.str();
 }
 
