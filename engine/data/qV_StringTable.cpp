@@ -2,6 +2,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/qV_ContentBudget.h"
+#include "engine/core/qV_DevChecks.h"
 #include "engine/core/qV_Engine.h"
 #include "engine/data/qV_StringsFormat.h"
 #include "engine/data/qV_XmlLoad.h"
@@ -135,4 +136,20 @@ std::string qV_StringTable::Get(const std::string& id, const std::string& a1, co
         }
     }
     return failed ? id : out;
+}
+
+void qV_DevWarnUnknownStringId(const qV_StringTable& strings, const std::string& id,
+                               const std::string& subject, const std::string& remedy) {
+    if (!qV_DevChecksOn() || id.empty() || strings.Has(id)) return;
+    std::vector<std::string> ids;
+    for (const auto& entry : strings.Texts())
+        ids.push_back(entry.first);
+    qV_DevWarn("string:" + id,
+               strings.Size() == 0
+                   ? subject + " the string id '" + id +
+                         "': no string files are loaded (list them under \"Quovix\": {\"strings\": [...]} in "
+                         "assets/config.json)" +
+                         remedy
+                   : subject + " the string id '" + id + "', which no string file has" +
+                         qV_DidYouMean(id, ids) + remedy);
 }

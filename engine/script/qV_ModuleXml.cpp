@@ -2,6 +2,8 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/qV_DevChecks.h"
+#include "engine/core/qV_Engine.h"
+#include "engine/data/qV_StringTable.h"
 #include "engine/data/qV_XmlLoad.h"
 #include "engine/scene/qV_Object.h"
 #include "engine/scene/qV_PropertyCheck.h"
@@ -54,6 +56,18 @@ qV_Object* CreateObject(const tinyxml2::XMLElement* e, const std::string& prefix
         params.SetString(a->Name(), a->Value());
     qV_CheckPropertyNames(*object, params);
     object->SetParams(params);
+    // A text's string id is checked here, where the element's line is
+    // known, rather than when it is first drawn.
+    if (qV_DevChecksOn() && qV_Engine().strings && std::string_view(type) == "text") {
+        qV_DataTable set;
+        object->GetParams(set, true);
+        const qV_Data* raw = set.Get("disprawtext");
+        const qV_Data* text = set.Get("text");
+        if (text && !(raw && raw->GetBool()))
+            qV_DevWarnUnknownStringId(*qV_Engine().strings, text->GetString(),
+                                      "text '" + object->GetName() + "' shows",
+                                      "; or set disprawtext=\"1\" to show the text as it is.");
+    }
     for (const tinyxml2::XMLElement* c = e->FirstChildElement(); c; c = c->NextSiblingElement())
         if (qV_Object* child = CreateObject(c, prefix, file, depth + 1)) object->AttachChild(child);
     return object;
