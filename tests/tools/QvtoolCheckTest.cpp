@@ -130,6 +130,13 @@ std::vector<Mistake> Mistakes() {
          "qv.obj.Set(\"scr_sun\", {alpha = 0.5})",
          {},
          lua + "'scr_sun' (kind 'spr') has no property 'alpha'; did you mean 'alp'?"},
+        {"animated property",
+         "",
+         "qv.obj.Animate(\"scr_sun\", \"pos_yx\", 0, 0, \"\", {0, 0, 1, 1})",
+         {},
+         lua + "qv.obj.Animate on 'scr_sun': 'pos_yx' is neither an animation kind nor a property of kind "
+               "'spr', "
+               "so nothing moves; did you mean 'pos_x'?"},
         {"property of a text",
          "<text name=\"scr_t\" fontsise=\"30\"/>",
          "",

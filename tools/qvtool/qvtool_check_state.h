@@ -59,6 +59,8 @@ class GameCheck {
     void CheckProperty(const std::string& file, int line, const std::string& object, const KnownObject& known,
                        const std::string& key, const std::string& value, bool literal);
     void CheckScript(const std::string& name);
+    void CheckAnimatedProperty(const std::string& file, int line, const std::string* object,
+                               const std::string* property);
     void CheckStringId(const std::string& file, int line, const std::string& id);
     // Pictures and atlases that animation, grid and particle files name.
     void CheckXmlReferences(const std::string& file, const void* root);
