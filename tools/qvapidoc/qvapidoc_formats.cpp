@@ -124,7 +124,7 @@ const qV_FormatDoc kFormats[] = {
      "the files named by `\"Quovix.strings\"` (`assets/strings/strings.xml`, `strings_fr.xml`, ...)",
      "One language's strings; every language should have the same ids (`qvtool check` compares them).",
      kStringsFields},
-    {"Module objects", "`assets/scr/mod_NAME.xml` beside the module's script `mod_NAME`",
+    {"Module objects", "`assets/scr/mod_NAME.xml` beside the module's script `mod_NAME.lua`",
      "The objects a module makes when it loads.", kModuleFields},
     {"Atlas", "`NAME.xml` beside its page pictures; objects name it as `NAME`",
      "Frames cut from one or more page pictures.", kAtlasFields},
