@@ -108,21 +108,12 @@ std::unique_ptr<qV_Text> MakeText(const STextSettings& s) {
     return text;
 }
 
-// Every instance runs its own engine, loaded from the description the
-// resource keeps; a description that no longer loads gives no system.
-std::unique_ptr<qV_PartSysImpl_Rnd> MakeParticles(const SAnimObject& s, const qV_ComplexAnimRes& res) {
+// Every instance runs its own engine, a copy of the system the resource
+// read once; an object whose function names no system gets an empty one.
+std::unique_ptr<qV_PartSysImpl_Rnd> MakeParticles(const SAnimObject& s) {
     if (!s.hasParticles) return nullptr;
     auto system = std::make_unique<qV_PartSysImpl_Rnd>(nullptr, false);
-    if (!s.particles.bytes.empty()) {
-        qV_ByteBuffer buffer(s.particles.bytes);
-        qV_ByteReader reader(buffer);
-        system->UseResourceGroup(res.resourceGroup.get());
-        if (!system->LoadBinary(reader)) return nullptr;
-    } else if (!s.particles.xml.empty()) {
-        tinyxml2::XMLDocument doc;
-        if (doc.Parse(s.particles.xml.c_str()) != tinyxml2::XML_SUCCESS || !doc.RootElement()) return nullptr;
-        system->LoadXml(*doc.RootElement());
-    }
+    if (s.particles.system) system->LoadRecord(*s.particles.system);
     return system;
 }
 
@@ -136,7 +127,7 @@ size_t InstanceBytes(const SAnimObject& source) {
     return bytes;
 }
 
-qV_ComplexInstance MakeInstance(const SAnimObject& source, const qV_ComplexAnimRes& res) {
+qV_ComplexInstance MakeInstance(const SAnimObject& source) {
     qV_ComplexInstance instance;
     instance.source = &source;
     instance.resName = source.resName;
@@ -149,9 +140,9 @@ qV_ComplexInstance MakeInstance(const SAnimObject& source, const qV_ComplexAnimR
     b.drawoff_y = source.drawOffY;
     instance.current = b;
     if (source.hasText) instance.text = MakeText(source.text);
-    instance.particles = MakeParticles(source, res);
+    instance.particles = MakeParticles(source);
     for (const SAnimObject& child : source.children)
-        instance.children.push_back(MakeInstance(child, res));
+        instance.children.push_back(MakeInstance(child));
     return instance;
 }
 
@@ -241,7 +232,7 @@ void qV_AnimImpl_Complex::Instantiate(const std::string& name) {
         // Only top-level objects are played on their own.
         const SAnimObject* top = resource_->FindTopLevelById(id);
         if (!top) continue;
-        instances_.push_back(MakeInstance(*top, *resource_));
+        instances_.push_back(MakeInstance(*top));
     }
     std::stable_sort(instances_.begin(), instances_.end(),
                      [](const qV_ComplexInstance& a, const qV_ComplexInstance& b) {

@@ -2,6 +2,7 @@
 // serializable record per plain record, filling the plain part and
 // registering tags with the resource as each record finishes.
 #include "engine/anim/qV_ComplexAnimRes.h"
+#include "engine/anim/qV_ComplexAnimTextFields.h"
 
 #include "engine/particles/qV_PartSysImpl_Rnd.h"
 #include "engine/serial/qV_ByteReader.h"
@@ -424,53 +425,51 @@ class DSAnimText : public STextSettings, public qV_SerializableObjectImpl<DSAnim
     float reservedFloat = 0.05f;
 
     static void DeclareFields(qV_FieldDeclarer<DSAnimText>& f) {
-        auto per255 = [](DSAnimText&, float v) { return v / 255.0f; };
-        auto times255 = [](const DSAnimText&, float v) { return v * 255.0f; };
-        auto colour = [&](uint8_t id, float STextSettings::*member) {
-            f.Converted(id, FieldKind_U8, member, per255, times255);
-        };
         f.Scalar(1, &DSAnimText::fontId);
-        DeclareAs<uint8_t>(f, 2, &STextSettings::size);
-        DeclareAs<uint8_t>(f, 3, &STextSettings::style);
-        f.Scalar(4, &STextSettings::format);
-        colour(5, &STextSettings::r);
-        colour(6, &STextSettings::g);
-        colour(7, &STextSettings::b);
-        f.Scalar(8, &DSAnimText::reserved16);
-        f.Scalar(9, &DSAnimText::reserved16);
-        f.Scalar(10, &STextSettings::lineSpacing);
-        DeclareAs<uint8_t>(f, 11, &STextSettings::outline);
-        colour(12, &STextSettings::outlineR);
-        colour(13, &STextSettings::outlineG);
-        colour(14, &STextSettings::outlineB);
-        colour(15, &STextSettings::outlineA);
-        DeclareAs<uint8_t>(f, 16, &STextSettings::outlineSize);
-        DeclareAs<uint8_t>(f, 17, &STextSettings::shadow);
-        colour(18, &STextSettings::shadowR);
-        colour(19, &STextSettings::shadowG);
-        colour(20, &STextSettings::shadowB);
-        colour(21, &STextSettings::shadowA);
-        DeclareAs<uint8_t>(f, 22, &STextSettings::shadowX);
-        DeclareAs<uint8_t>(f, 23, &STextSettings::shadowY);
-        DeclareAs<int16_t>(f, 31, &STextSettings::x);
-        DeclareAs<int16_t>(f, 32, &STextSettings::y);
-        DeclareAs<int16_t>(f, 33, &STextSettings::maxWidth);
-        DeclareAs<int16_t>(f, 34, &STextSettings::maxHeight);
-        DeclareAs<int16_t>(f, 35, &STextSettings::shortTextType);
-        DeclareAs<int16_t>(f, 36, &STextSettings::minFontSize);
-        DeclareAs<int16_t>(f, 37, &STextSettings::maxFontSize);
-        f.Scalar(38, &STextSettings::minScaleX);
-        f.Scalar(39, &STextSettings::minScaleY);
-        f.Scalar(40, &DSAnimText::reserved16);
-        f.Scalar(41, &DSAnimText::reservedFloat);
-        DeclareAs<int16_t>(f, 42, &STextSettings::breakWords);
+        for (const STextSettingsField& field : qV_TextSettingsFields()) {
+            if (field.storage == STextSettingsField::Reserved)
+                f.Scalar(field.binaryId, &DSAnimText::reserved16);
+            else if (field.storage == STextSettingsField::ReservedFloat)
+                f.Scalar(field.binaryId, &DSAnimText::reservedFloat);
+            else
+                std::visit(
+                    [&](auto member) {
+                        if constexpr (!std::is_same_v<decltype(member), std::monostate>)
+                            DeclareTextField(f, field, member);
+                    },
+                    field.member);
+        }
+    }
+    template <class M>
+    static void DeclareTextField(qV_FieldDeclarer<DSAnimText>& f, const STextSettingsField& field,
+                                 M STextSettings::*member) {
+        const uint8_t id = field.binaryId;
+        switch (field.storage) {
+        case STextSettingsField::U8:
+            DeclareAs<uint8_t>(f, id, member);
+            break;
+        case STextSettingsField::I16:
+            DeclareAs<int16_t>(f, id, member);
+            break;
+        case STextSettingsField::Native:
+            if constexpr (!std::is_same_v<M, bool>) f.Scalar(id, member);
+            break;
+        case STextSettingsField::Colour255:
+            if constexpr (std::is_same_v<M, float>)
+                f.Converted(
+                    id, FieldKind_U8, member, [](DSAnimText&, float v) { return v / 255.0f; },
+                    [](const DSAnimText&, float v) { return v * 255.0f; });
+            break;
+        default:
+            break;
+        }
     }
     void OnLoadEnd() override { fontFile = res->FontFileOf(fontId); }
 };
 
 // The particle data of an object: tagged values, with an embedded emitter
-// system under tag 11. The system is checked here and kept as bytes: every
-// instance of the object loads its own engine from them.
+// system under tag 11. The system is parsed here once into the record every
+// instance copies; its bytes are kept for writing it back.
 class DSParticleSystemData : public qV_SerializableObjectImpl<DSParticleSystemData>, public LoadLink {
   public:
     static constexpr const char* kTypeName = "DSParticleSystemData";
@@ -504,9 +503,9 @@ class DSParticleSystemData : public qV_SerializableObjectImpl<DSParticleSystemDa
 
     // The same tagged values from an object's plain record. The system goes
     // in as the bytes a reader keeps (its stream flag left off); a system
-    // still in its XML form must be compiled first.
+    // read from XML must be compiled first.
     static int Write(qV_ByteWriter& w, const SAnimObject& o) {
-        if (!o.particles.xml.empty()) return Write_Failed;
+        if (o.particles.system && o.particles.bytes.empty()) return Write_Failed;
         // Without a system nothing plays: the reader makes none either.
         if (!o.hasParticles || o.particles.bytes.size() <= 1) return Write_Absent;
         if (o.particleFrameIndex != 0) {
@@ -526,14 +525,16 @@ class DSParticleSystemData : public qV_SerializableObjectImpl<DSParticleSystemDa
     int32_t frameIndex = 0;
     bool free = false, processLoop = false;
     bool hasSystem = false;
+    std::shared_ptr<const qV_PartSysImpl_Rnd> system;
     std::vector<uint8_t> bytes;
 
   private:
     bool ReadSystem(qV_ByteReader& reader) {
         const size_t start = reader.Buffer().Position();
-        qV_PartSysImpl_Rnd system(nullptr, false);
-        system.UseResourceGroup(res ? res->resourceGroup.get() : nullptr);
-        if (!system.LoadBinary(reader) || system.versionMajor <= 0) return false;
+        auto record = qV_PartSysImpl_Rnd::MakeRecord();
+        record->UseResourceGroup(res ? res->resourceGroup.get() : nullptr);
+        if (!record->LoadBinary(reader) || record->versionMajor <= 0) return false;
+        system = std::move(record);
         const auto& all = reader.Buffer().Bytes();
         bytes.assign(1, 1); // the stream flag a reader over these bytes consumes
         bytes.insert(bytes.end(), all.begin() + static_cast<std::ptrdiff_t>(start),
@@ -571,6 +572,7 @@ class DSAnimObject : public SAnimObject, public qV_SerializableObjectImpl<DSAnim
                 o.particleFree = p.free;
                 o.particleProcessLoop = p.processLoop;
                 o.hasParticles = p.hasSystem;
+                o.particles.system = std::move(p.system);
                 o.particles.bytes = std::move(p.bytes);
             },
             [](qV_ByteWriter& w, const DSAnimObject& o) { return DSParticleSystemData::Write(w, o); });

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -138,12 +139,23 @@ struct STextSettings {
     bool operator==(const STextSettings&) const = default;
 };
 
-// Where an object's particle system comes from: each instance loads its
-// own engine from this description.
+class qV_PartSysImpl_Rnd;
+
+// An object's particle system: read once when the animation is read and
+// shared by its instances, each of which runs its own copy.
 struct SParticleSource {
-    std::string xml;            // the "ps" element, printed
-    std::vector<uint8_t> bytes; // the embedded binary system, after a stream flag
-    bool operator==(const SParticleSource&) const = default;
+    // The parsed system (a record: never started); null when the file holds
+    // none that loads.
+    std::shared_ptr<const qV_PartSysImpl_Rnd> system;
+    // The binary form as read, after a stream flag, for writing it back;
+    // empty for a system read from XML until it is compiled.
+    std::vector<uint8_t> bytes;
+    // Parsed systems are told apart by what they hold, not where: records
+    // of two reads of one file are equal. Tests compare the systems'
+    // contents through what instances load from them.
+    bool operator==(const SParticleSource& other) const {
+        return (system == nullptr) == (other.system == nullptr) && bytes == other.bytes;
+    }
 };
 
 struct SAnimObject {

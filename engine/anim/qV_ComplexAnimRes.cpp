@@ -29,9 +29,8 @@ template <class Index> void IndexDepthFirst(const SAnimObject& object, Index& in
 size_t ObjectBytes(const SAnimObject& o) {
     size_t bytes = sizeof(SAnimObject) + o.name.size() + o.resName.size() + o.resTag.size() +
                    o.blurTag.size() + o.grayscaleTag.size() + o.textWidthTag.size() + o.textHeightTag.size() +
-                   o.animTag.size() + o.text.fontFile.size() + o.particles.xml.size() +
-                   o.particles.bytes.size() + o.dependParams.size() * sizeof(SDependendParam) +
-                   o.gridIndices.size() * sizeof(uint16_t);
+                   o.animTag.size() + o.text.fontFile.size() + o.particles.bytes.size() +
+                   o.dependParams.size() * sizeof(SDependendParam) + o.gridIndices.size() * sizeof(uint16_t);
     for (const SAnimObject& child : o.children)
         bytes += ObjectBytes(child);
     return bytes;

@@ -1,8 +1,10 @@
 // The XML form of complex animations: root "animation" of type "complex"
 // with "objs" (the object tree) and "funcs" (the tracks that animate it).
 #include "engine/anim/qV_ComplexAnimRes.h"
+#include "engine/anim/qV_ComplexAnimTextFields.h"
 
 #include "engine/core/Log.h"
+#include "engine/particles/qV_PartSysImpl_Rnd.h"
 
 #include <tinyxml2.h>
 
@@ -11,6 +13,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <type_traits>
+#include <variant>
 
 using tinyxml2::XMLElement;
 
@@ -49,45 +53,41 @@ std::string AttrText(const XMLElement& e, const char* name) {
     return text ? text : "";
 }
 
+// One field of the text settings from the element that carries it.
+template <class M>
+void ReadTextField(const XMLElement& e, const STextSettingsField& field, STextSettings& s,
+                   M STextSettings::*member) {
+    using F = STextSettingsField;
+    M& value = s.*member;
+    if constexpr (std::is_same_v<M, bool>) {
+        if (field.xml == F::XmlPresence)
+            value = true;
+        else if (field.xml == F::XmlOnUnlessOther)
+            value = !e.Attribute(field.xmlName) || AttrText(e, field.xmlName) == "1";
+    } else {
+        const bool kept = field.xml == F::XmlKept;
+        if (kept) s.*field.given = e.Attribute(field.xmlName) != nullptr;
+        const M fallback = kept ? value : static_cast<M>(field.xmlDefault);
+        if constexpr (std::is_same_v<M, float>)
+            value = AttrFloat(e, field.xmlName, fallback);
+        else
+            value = AttrInt(e, field.xmlName, fallback);
+    }
+}
+
 void ReadText(const XMLElement& e, STextSettings& s) {
     s.fontFile = AttrText(e, "fname");
-    s.size = AttrInt(e, "fsize");
-    s.style = AttrInt(e, "fstyle");
-    s.format = AttrInt(e, "format");
-    s.maxWidth = AttrInt(e, "maxw");
-    s.maxHeight = AttrInt(e, "maxh");
-    s.shortTextType = AttrInt(e, "shorttext_type");
-    s.hasMinFontSize = e.Attribute("min_fontsize") != nullptr;
-    s.hasMaxFontSize = e.Attribute("max_fontsize") != nullptr;
-    s.hasMinScaleX = e.Attribute("min_scale_x") != nullptr;
-    s.hasMinScaleY = e.Attribute("min_scale_y") != nullptr;
-    s.minFontSize = AttrInt(e, "min_fontsize", s.minFontSize);
-    s.maxFontSize = AttrInt(e, "max_fontsize", s.maxFontSize);
-    s.minScaleX = AttrFloat(e, "min_scale_x", s.minScaleX);
-    s.minScaleY = AttrFloat(e, "min_scale_y", s.minScaleY);
-    s.r = AttrFloat(e, "r", 1);
-    s.g = AttrFloat(e, "g", 1);
-    s.b = AttrFloat(e, "b", 1);
-    s.lineSpacing = AttrFloat(e, "line_spacing", 1);
-    s.breakWords = !e.Attribute("break_words") || AttrText(e, "break_words") == "1";
-    s.x = AttrFloat(e, "x");
-    s.y = AttrFloat(e, "y");
-    if (const XMLElement* o = e.FirstChildElement("outline")) {
-        s.outline = true;
-        s.outlineR = AttrFloat(*o, "r", 1);
-        s.outlineG = AttrFloat(*o, "g", 1);
-        s.outlineB = AttrFloat(*o, "b", 1);
-        s.outlineA = AttrFloat(*o, "a", 1);
-        s.outlineSize = AttrInt(*o, "size", 1);
-    }
-    if (const XMLElement* sh = e.FirstChildElement("shadow")) {
-        s.shadow = true;
-        s.shadowR = AttrFloat(*sh, "r", 1);
-        s.shadowG = AttrFloat(*sh, "g", 1);
-        s.shadowB = AttrFloat(*sh, "b", 1);
-        s.shadowA = AttrFloat(*sh, "a", 1);
-        s.shadowX = AttrFloat(*sh, "x");
-        s.shadowY = AttrFloat(*sh, "y");
+    for (const STextSettingsField& field : qV_TextSettingsFields()) {
+        if (field.xml == STextSettingsField::XmlNone) continue;
+        // Fields of a child element are read only when it is there.
+        const XMLElement* from = field.xmlElement ? e.FirstChildElement(field.xmlElement) : &e;
+        if (!from) continue;
+        std::visit(
+            [&](auto member) {
+                if constexpr (!std::is_same_v<decltype(member), std::monostate>)
+                    ReadTextField(*from, field, s, member);
+            },
+            field.member);
     }
 }
 
@@ -161,10 +161,10 @@ class XmlLoader {
             entry.objectId = object.objectId;
             if (const XMLElement* ps = fo->FirstChildElement("ps")) {
                 entry.psFrameIndex = AttrInt(*ps, "ps_fr_index");
-                if (object.hasParticles && object.particles.xml.empty()) {
-                    tinyxml2::XMLPrinter printer(nullptr, true);
-                    ps->Accept(&printer);
-                    object.particles.xml = printer.CStr();
+                if (object.hasParticles && !object.particles.system) {
+                    auto system = qV_PartSysImpl_Rnd::MakeRecord();
+                    system->LoadXml(*ps);
+                    object.particles.system = std::move(system);
                 }
             }
             for (const XMLElement* a = fo->FirstChildElement("anim"); a; a = a->NextSiblingElement("anim"))

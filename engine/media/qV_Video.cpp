@@ -8,6 +8,7 @@
 #include "engine/media/qV_VideoImpl.h"
 #include "engine/render/qV_Render.h"
 #include "engine/render/qV_ResHub.h"
+#include "engine/scene/qV_FieldTable.h"
 #include "engine/scene/qV_SceneCallbacks.h"
 #include "engine/scene/qV_SceneCensus.h"
 
@@ -20,28 +21,39 @@ qV_Video::~qV_Video() {
     if (subtitles) subtitles->Clear();
 }
 
+// playing comes after endtrig (starting calls the handler given with it)
+// and frame after playing (a seek in the same call holds).
+std::span<const qV_Field<qV_Video>> qV_Video::Fields() {
+    static const qV_Field<qV_Video> kFields[] = {
+        qV_SetterField<qV_Video>(
+            "looped", [](const qV_Video& v) { return v.looped; },
+            [](qV_Video& v, bool loop) { v.SetLooped(loop); }, "Whether the video starts again at its end."),
+        qV_PlainField<qV_Video>(
+            "endtrig", [](qV_Video & v) -> auto& { return v.endtrig; }, "Called at the end of the video."),
+        qV_SetterField<qV_Video>(
+            "playing", [](const qV_Video& v) { return v.playing; },
+            [](qV_Video& v, bool play) {
+                if (play)
+                    v.Play(v.endtrig);
+                else
+                    v.Pause(true);
+            },
+            "Whether the video plays; res names the .ogg file (Theora) without extension."),
+        qV_SetterField<qV_Video>(
+            "frame", [](const qV_Video& v) { return v.currentFrame; },
+            [](qV_Video& v, int32_t frame) { v.SetFrame(frame); }, "The current frame; set it to seek."),
+    };
+    return kFields;
+}
+
 void qV_Video::SetParams(const qV_DataTable& table) {
     qV_Object::SetParams(table);
-    bool flag = false;
-    if (table.ReadBool("looped", flag)) SetLooped(flag);
-    qV_DataScriptFunction fn;
-    if (table.ReadScriptFunction("endtrig", fn)) endtrig = fn.GetHandle();
-    if (table.ReadBool("playing", flag)) {
-        if (flag)
-            Play(endtrig);
-        else
-            Pause(true);
-    }
-    int32_t frame = 0;
-    if (table.ReadInt("frame", frame)) SetFrame(frame);
+    qV_ReadFields(Fields(), table, *this);
 }
 
 void qV_Video::GetParams(qV_DataTable& table, bool full) {
     qV_Object::GetParams(table, full);
-    table.SetBool("playing", playing);
-    table.SetBool("looped", looped);
-    table.Set("endtrig", std::make_unique<qV_DataScriptFunction>(endtrig));
-    table.SetInt("frame", currentFrame);
+    qV_WriteFields(Fields(), table, *this);
 }
 
 qV_Rect qV_Video::GetDrawRect() const {
@@ -225,11 +237,6 @@ void qV_Video::DrawSelf(qV_Render& render, const qV_DrawParams& params) {
 }
 
 std::span<const qV_PropertyDoc> qV_Video::PropertyDocs() {
-    static const qV_PropertyDoc kDocs[] = {
-        {"playing", "Whether the video plays; res names the .ogg file (Theora) without extension."},
-        {"looped", "Whether the video starts again at its end."},
-        {"endtrig", "Called at the end of the video."},
-        {"frame", "The current frame; set it to seek."},
-    };
-    return kDocs;
+    static const std::vector<qV_PropertyDoc> docs = qV_FieldDocs(Fields());
+    return docs;
 }

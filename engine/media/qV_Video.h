@@ -15,6 +15,8 @@ struct qV_FrameTime;
 // frame-exact seeking, looping, an end trigger and ".srt" subtitles
 // announced on the message bus. It decodes only while its graphics are
 // loaded; frames behind the clock are skipped without colour conversion.
+template <class T> struct qV_Field;
+
 class qV_Video : public qV_Object {
   public:
     // What each property of this kind does (docs/api.md).
@@ -64,6 +66,8 @@ class qV_Video : public qV_Object {
     qV_ScriptHandle endtrig;
 
   private:
+    // The properties scripts set and read, in the order they are set.
+    static std::span<const qV_Field<qV_Video>> Fields();
     // Decodes the next frame and shows it as a new texture.
     bool UploadFrame();
     // The end of the video: stops, calls the end trigger and, when looped,

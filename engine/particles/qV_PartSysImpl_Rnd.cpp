@@ -16,6 +16,30 @@ void qV_PartSysImpl_Rnd::DeclareFields(qV_FieldDeclarer<qV_PartSysImpl_Rnd>& fie
 qV_PartSysImpl_Rnd::qV_PartSysImpl_Rnd(qV_ParticleSystem* ownerObject, bool startOnLoad)
     : qV_PartSysImpl(ownerObject), startOnLoad_(startOnLoad) {}
 
+std::unique_ptr<qV_PartSysImpl_Rnd> qV_PartSysImpl_Rnd::MakeRecord() {
+    auto record = std::make_unique<qV_PartSysImpl_Rnd>(nullptr, false);
+    record->recordOnly_ = true;
+    return record;
+}
+
+void qV_PartSysImpl_Rnd::LoadRecord(const qV_PartSysImpl_Rnd& record) {
+    Stop(true);
+    name = record.name;
+    versionText = record.versionText;
+    versionMajor = record.versionMajor;
+    versionMinor = record.versionMinor;
+    free = record.free;
+    emitters.clear();
+    emitters.reserve(record.emitters.size());
+    // Texture ids were resolved when the record was read; the copies need no
+    // resource table. Links are made anew between the copies.
+    for (const auto& emitter : record.emitters) {
+        emitters.push_back(std::make_unique<SEmitter>(*emitter));
+        emitters.back()->parent = nullptr;
+    }
+    FinishLoad();
+}
+
 bool qV_PartSysImpl_Rnd::LoadBinary(qV_ByteReader& reader) {
     // Refused before reading: the system stays empty after the one line. A
     // system embedded in another resource is read with that resource's
@@ -97,6 +121,7 @@ void qV_PartSysImpl_Rnd::FinishLoad() {
         emitters.clear();
         return;
     }
+    if (recordOnly_) return;
     LinkEmitters();
     WarmUp();
     if (startOnLoad_) Start();

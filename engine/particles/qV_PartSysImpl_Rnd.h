@@ -34,6 +34,15 @@ class qV_PartSysImpl_Rnd : public qV_PartSysImpl, public qV_SerializableObjectIm
     // start the systems they embed themselves).
     explicit qV_PartSysImpl_Rnd(qV_ParticleSystem* owner = nullptr, bool startOnLoad = true);
 
+    // A system kept as a parsed record that others copy (a complex
+    // animation's embedded system, read once for all its instances): loading
+    // it links no emitters, warms nothing up and never starts it.
+    static std::unique_ptr<qV_PartSysImpl_Rnd> MakeRecord();
+    bool IsRecord() const { return recordOnly_; }
+    // Loads a copy of a record's emitters and settings, then finishes the
+    // load as a file would (links, warm-up, start on load).
+    void LoadRecord(const qV_PartSysImpl_Rnd& record);
+
     [[nodiscard]] bool LoadBinary(qV_ByteReader& reader) override;
     void LoadXml(const tinyxml2::XMLElement& root) override;
     // Fetches the emitters' textures (and their masks') through the
@@ -139,6 +148,7 @@ class qV_PartSysImpl_Rnd : public qV_PartSysImpl, public qV_SerializableObjectIm
     std::vector<Snapshot> snapshots_;
 
     bool startOnLoad_;
+    bool recordOnly_ = false;
     const qV_SerializableResObjectGroup* outerGroup_ = nullptr;
     // Emitters being simulated, and those started during this update.
     std::vector<SEmitter*> active_, pending_;

@@ -4,6 +4,7 @@
 #include "engine/core/qV_Engine.h"
 #include "engine/core/qV_FrameTime.h"
 #include "engine/render/qV_ResHub.h"
+#include "engine/scene/qV_FieldTable.h"
 #include "engine/scene/qV_KeyTrack.h"
 #include "engine/scene/qV_SceneCallbacks.h"
 #include "engine/scene/qV_SceneCensus.h"
@@ -16,28 +17,40 @@ qV_Grid::~qV_Grid() = default;
 
 // --- properties ------------------------------------------------------------------
 
+// playing comes after endtrig: starting calls the handler given with it.
+std::span<const qV_Field<qV_Grid>> qV_Grid::Fields() {
+    static const qV_Field<qV_Grid> kFields[] = {
+        qV_SetterField<qV_Grid>(
+            "frame", [](const qV_Grid& g) -> int32_t { return g.ClampedFrame(); },
+            [](qV_Grid& g, int32_t frame) {
+                g.currentFrame = g.frames.empty() ? 0 : std::clamp(frame, 0, g.GetFrameCount() - 1);
+            },
+            "The grid frame shown."),
+        qV_PlainField<qV_Grid>(
+            "endtrig", [](qV_Grid & g) -> auto& { return g.endtrig; },
+            "Called when the frames have played to the end."),
+        qV_SetterField<qV_Grid>(
+            "playing", [](const qV_Grid& g) { return g.playing; },
+            [](qV_Grid& g, bool play) {
+                if (play)
+                    g.Play(g.endtrig);
+                else
+                    g.playing = false;
+            },
+            "Whether the grid's frames play."),
+    };
+    return kFields;
+}
+
 void qV_Grid::SetParams(const qV_DataTable& table) {
     qV_Object::SetParams(table);
-    int32_t frame = 0;
-    if (table.ReadInt("frame", frame))
-        currentFrame = frames.empty() ? 0 : std::clamp(frame, 0, GetFrameCount() - 1);
-    qV_DataScriptFunction fn;
-    if (table.ReadScriptFunction("endtrig", fn)) endtrig = fn.GetHandle();
-    bool play = false;
-    if (table.ReadBool("playing", play)) {
-        if (play)
-            Play(endtrig);
-        else
-            playing = false;
-    }
+    qV_ReadFields(Fields(), table, *this);
     RecomputeVertices();
 }
 
 void qV_Grid::GetParams(qV_DataTable& table, bool full) {
     qV_Object::GetParams(table, full);
-    table.SetInt("frame", ClampedFrame());
-    table.SetBool("playing", playing);
-    table.Set("endtrig", std::make_unique<qV_DataScriptFunction>(endtrig));
+    qV_WriteFields(Fields(), table, *this);
 }
 
 int qV_Grid::ClampedFrame() const {
@@ -262,10 +275,6 @@ void qV_Grid::DrawSelf(qV_Render& render, const qV_DrawParams& params) {
 }
 
 std::span<const qV_PropertyDoc> qV_Grid::PropertyDocs() {
-    static const qV_PropertyDoc kDocs[] = {
-        {"frame", "The grid frame shown."},
-        {"playing", "Whether the grid's frames play."},
-        {"endtrig", "Called when the frames have played to the end."},
-    };
-    return kDocs;
+    static const std::vector<qV_PropertyDoc> docs = qV_FieldDocs(Fields());
+    return docs;
 }

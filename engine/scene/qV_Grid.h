@@ -12,6 +12,8 @@
 // mesh frame gives every vertex a position and texture coordinate; playback
 // eases from one frame into the next with the curves of property
 // animations. Scripts may move single vertices of the grid's own copy.
+template <class T> struct qV_Field;
+
 class qV_Grid : public qV_Object {
   public:
     // What each property of this kind does (docs/api.md).
@@ -63,6 +65,8 @@ class qV_Grid : public qV_Object {
     static std::string CacheKey(const std::string& resName) { return resName + "_grd"; }
 
   private:
+    // The properties scripts set and read, in the order they are set.
+    static std::span<const qV_Field<qV_Grid>> Fields();
     int ClampedFrame() const;
 
     std::shared_ptr<qV_Texture> texture;

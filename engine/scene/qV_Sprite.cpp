@@ -4,20 +4,31 @@
 #include "engine/core/qV_Engine.h"
 #include "engine/render/qV_Render.h"
 #include "engine/render/qV_ResHub.h"
+#include "engine/scene/qV_FieldTable.h"
 
 #include <cmath>
 
 qV_Sprite::~qV_Sprite() = default;
 
+namespace {
+
+const qV_Field<qV_Sprite> kFields[] = {
+    qV_SetterField<qV_Sprite>(
+        "frame", [](const qV_Sprite& s) -> int32_t { return s.GetFrame(); },
+        [](qV_Sprite& s, int32_t frame) { s.SetFrame(frame); },
+        "The atlas frame shown, when res names an atlas (its XML); 0 is the first frame."),
+};
+
+} // namespace
+
 void qV_Sprite::SetParams(const qV_DataTable& table) {
     qV_Object::SetParams(table);
-    int32_t frame = 0;
-    if (table.ReadInt("frame", frame)) SetFrame(frame);
+    qV_ReadFields<qV_Sprite>(kFields, table, *this);
 }
 
 void qV_Sprite::GetParams(qV_DataTable& table, bool full) {
     qV_Object::GetParams(table, full);
-    table.SetInt("frame", localParams.frame);
+    qV_WriteFields<qV_Sprite>(kFields, table, *this);
 }
 
 qV_Rect qV_Sprite::GetDrawRect() const {
@@ -79,8 +90,6 @@ void qV_Sprite::SetFrame(int frame) {
 }
 
 std::span<const qV_PropertyDoc> qV_Sprite::PropertyDocs() {
-    static const qV_PropertyDoc kDocs[] = {
-        {"frame", "The atlas frame shown, when res names an atlas (its XML); 0 is the first frame."},
-    };
-    return kDocs;
+    static const std::vector<qV_PropertyDoc> docs = qV_FieldDocs<qV_Sprite>(kFields);
+    return docs;
 }

@@ -2,23 +2,37 @@
 #include "engine/scene/qV_Registries.h"
 
 #include "engine/core/qV_FrameTime.h"
+#include "engine/scene/qV_FieldTable.h"
 #include "engine/scene/qV_SceneCallbacks.h"
+
+namespace {
+
+const qV_Field<qV_TimerObj> kFields[] = {
+    qV_PlainField<qV_TimerObj>(
+        "time", [](qV_TimerObj& t) -> auto& { return t.time; },
+        "Seconds until endtrig runs; counts down while playing."),
+    qV_PlainField<qV_TimerObj>(
+        "playing", [](qV_TimerObj& t) -> auto& { return t.playing; },
+        "Whether the timer counts down; set true to start it (set time again to re-arm it)."),
+    qV_PlainField<qV_TimerObj>(
+        "infinite", [](qV_TimerObj& t) -> auto& { return t.infinite; },
+        "true: the timer never ends by itself."),
+    qV_PlainField<qV_TimerObj>(
+        "endtrig", [](qV_TimerObj& t) -> auto& { return t.endtrig; },
+        "Called as endtrig({sender = name}) when time runs out; a function or a line "
+        "of code such as \"scr.OnTick()\"."),
+};
+
+} // namespace
 
 void qV_TimerObj::SetParams(const qV_DataTable& table) {
     qV_Object::SetParams(table);
-    table.ReadBool("infinite", infinite);
-    qV_DataScriptFunction fn;
-    if (table.ReadScriptFunction("endtrig", fn)) endtrig = fn.GetHandle();
-    table.ReadBool("playing", playing);
-    table.ReadFloat("time", time);
+    qV_ReadFields<qV_TimerObj>(kFields, table, *this);
 }
 
 void qV_TimerObj::GetParams(qV_DataTable& table, bool full) {
     qV_Object::GetParams(table, full);
-    table.SetBool("infinite", infinite);
-    table.Set("endtrig", std::make_unique<qV_DataScriptFunction>(endtrig));
-    table.SetBool("playing", playing);
-    table.SetFloat("time", time);
+    qV_WriteFields<qV_TimerObj>(kFields, table, *this);
 }
 
 void qV_TimerObj::ResetDefaults() {
@@ -45,12 +59,6 @@ void qV_TimerObj::Update(const qV_FrameTime& frameTime) {
 }
 
 std::span<const qV_PropertyDoc> qV_TimerObj::PropertyDocs() {
-    static const qV_PropertyDoc kDocs[] = {
-        {"time", "Seconds until endtrig runs; counts down while playing."},
-        {"playing", "Whether the timer counts down; set true to start it (set time again to re-arm it)."},
-        {"infinite", "true: the timer never ends by itself."},
-        {"endtrig", "Called as endtrig({sender = name}) when time runs out; a function or a line of code "
-                    "such as \"scr.OnTick()\"."},
-    };
-    return kDocs;
+    static const std::vector<qV_PropertyDoc> docs = qV_FieldDocs<qV_TimerObj>(kFields);
+    return docs;
 }

@@ -5,7 +5,7 @@
 
 #include "scene/SceneScriptSupport.h"
 
-#include "tests/support/GlTestContext.h"
+#include "tests/support/GlScreen.h"
 #include "tests/support/TestImages.h"
 
 #include "engine/anim/qV_Animation.h"
@@ -25,7 +25,7 @@ class AnimSceneTest : public SceneScriptTest {
   protected:
     void SetUp() override {
         SceneScriptTest::SetUp();
-        ASSERT_TRUE(gl.Ok());
+        ASSERT_TRUE(screen.Ok());
         // Atlas "gfx/strip": three 8 x 8 frames, red, green, blue, pivots at
         // their top-left corners.
         std::vector<uint8_t> page(24 * 8 * 4);
@@ -47,7 +47,6 @@ class AnimSceneTest : public SceneScriptTest {
         qV_Engine().fileManager = &files;
         qV_RegisterGlTextureKinds(resources);
         qV_Engine().resHub = &resources;
-        render.Init(kAnimViewSize, kAnimViewSize);
     }
     void TearDown() override {
         scene->GetRoot()->DeleteChildren();
@@ -57,12 +56,12 @@ class AnimSceneTest : public SceneScriptTest {
     }
     void Write(const std::string& path, const std::string& text) { dir.Write("game/" + path, text); }
     void DrawFrame() { DrawSceneFrame(*scene, render); }
-    Bgra Pixel(int x, int y) { return ReadBackBufferPixel(x, y, kAnimViewSize); }
+    Bgra Pixel(int x, int y) { return screen.Pixel(x, y); }
     qV_Animation* Anim(const std::string& name) { return dynamic_cast<qV_Animation*>(FindObject(name)); }
 
-    GlTestContext gl{kAnimViewSize, kAnimViewSize};
+    GlScreen screen{kAnimViewSize, kAnimViewSize};
+    qV_Render_Impl& render = screen.render;
     TestImages::TempDir dir;
     qV_FileManager files;
     qV_ResHub resources;
-    qV_Render_Impl render;
 };

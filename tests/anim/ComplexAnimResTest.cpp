@@ -2,7 +2,9 @@
 // animation read into equal records, the binary form's conversions and
 // hooks, and damaged input.
 #include "engine/anim/qV_ComplexAnimRes.h"
+#include "engine/particles/qV_PartSysImpl_Rnd.h"
 #include "engine/serial/qV_ByteReader.h"
+#include "engine/serial/qV_SerialIO.h"
 
 #include <gtest/gtest.h>
 #include <tinyxml2.h>
@@ -315,6 +317,113 @@ TEST(ComplexAnimRes, TheBinaryFuzzSeedCarriesAParticleSystemAGridAndText) {
     EXPECT_EQ(res.valueTags.count("grid_wave"), 1u);
     const SFrame& alpha = res.functions.at("go").objects.at(0).tracks.at(0).keys.at(1);
     EXPECT_FLOAT_EQ(alpha.v, 128 / 255.0f);
+}
+
+// An embedded particle system is parsed once, when the animation is read;
+// every instance runs a copy of that record, and what one copy does reaches
+// neither the record nor the other copies.
+TEST(ComplexAnimRes, AnEmbeddedParticleSystemIsParsedOnceAndEveryInstanceRunsACopy) {
+    qV_ComplexAnimRes res;
+    ASSERT_TRUE(ReadXml(R"(<animation type="complex"><objs><obj name="o"><ps/></obj></objs><funcs>
+      <func name="f"><obj name="o"><ps ver="1.2"><emit name="base" playing="1" loop="1" lifetime="5">
+        <part_count><p t="0" v="20"/></part_count><part_lifetime><p t="0" v="2"/></part_lifetime>
+        <particles><emit_link name="child" fraction="1"/></particles></emit>
+        <emit name="child" level="1"/></ps></obj></func>
+      <func name="g"><obj name="o"><ps><emit name="other"/></ps></obj></func></funcs></animation>)",
+                        res));
+    const SAnimObject& object = res.objects.at(0);
+    ASSERT_TRUE(object.particles.system);
+    const qV_PartSysImpl_Rnd& record = *object.particles.system;
+    EXPECT_TRUE(record.IsRecord());
+    ASSERT_EQ(record.emitters.size(), 2u) << "the first function naming a system gives it";
+    EXPECT_EQ(record.emitters[0]->name, "base");
+    EXPECT_EQ(record.emitters[1]->parent, nullptr) << "a record links nothing";
+    EXPECT_EQ(object.particles.bytes.size(), 0u) << "no binary form until compiled";
+
+    qV_PartSysImpl_Rnd a(nullptr, false), b(nullptr, false);
+    a.LoadRecord(record);
+    b.LoadRecord(record);
+    ASSERT_EQ(a.emitters.size(), 2u);
+    EXPECT_NE(a.emitters[0].get(), record.emitters[0].get());
+    EXPECT_NE(a.emitters[0].get(), b.emitters[0].get());
+    EXPECT_EQ(a.emitters[1]->parent, a.emitters[0].get()) << "copies link among themselves";
+    EXPECT_EQ(b.emitters[1]->parent, b.emitters[0].get());
+    EXPECT_FLOAT_EQ(Evaluate(a.emitters[0]->part_count, 0), 20);
+    a.Start();
+    a.Update(0.5f);
+    EXPECT_GT(a.GetParticleCount(), 0);
+    EXPECT_EQ(b.GetParticleCount(), 0);
+    EXPECT_FALSE(b.IsPlaying());
+    EXPECT_TRUE(record.emitters[0]->run.particles.empty());
+    EXPECT_FALSE(record.IsPlaying());
+
+    // The binary form parses its embedded system once as well.
+    std::ifstream in(QV_SOURCE_DIR "/fuzz/seeds/anim_complex_anm/small.anm", std::ios::binary);
+    const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    qV_ComplexAnimRes binary;
+    ASSERT_TRUE(ReadBinary(bytes, binary));
+    const SAnimObject& box = binary.objects.at(0);
+    ASSERT_TRUE(box.particles.system);
+    EXPECT_TRUE(box.particles.system->IsRecord());
+    EXPECT_GT(box.particles.system->versionMajor, 0);
+}
+
+// Every text setting has an attribute and a binary field of its own: values
+// that differ from each other and from the defaults land in their own
+// fields from the XML and come back equal through the binary form.
+TEST(ComplexAnimRes, EveryTextSettingHasItsOwnAttributeAndBinaryField) {
+    qV_ComplexAnimRes res;
+    ASSERT_TRUE(ReadXml(R"(<animation type="complex"><objs><obj name="t">
+      <text fname="f.qvfnt" fsize="11" fstyle="2" format="3" r="0.2" g="0.4" b="0.6" line_spacing="1.5"
+        maxw="300" maxh="120" shorttext_type="2" min_fontsize="9" max_fontsize="30" min_scale_x="0.5"
+        min_scale_y="0.25" break_words="0" x="7" y="-5">
+        <outline r="0.8" g="0.6" b="0.4" a="0.2" size="3"/><shadow r="0.4" g="0" b="0.8" a="0.6" x="2" y="4"/>
+      </text></obj></objs><funcs/></animation>)",
+                        res));
+    STextSettings expected;
+    expected.fontFile = "f.qvfnt";
+    expected.size = 11, expected.style = 2, expected.format = 3;
+    expected.r = 0.2f, expected.g = 0.4f, expected.b = 0.6f;
+    expected.lineSpacing = 1.5f;
+    expected.maxWidth = 300, expected.maxHeight = 120, expected.shortTextType = 2;
+    expected.minFontSize = 9, expected.maxFontSize = 30, expected.minScaleX = 0.5f,
+    expected.minScaleY = 0.25f;
+    expected.breakWords = false;
+    expected.x = 7, expected.y = -5;
+    expected.outline = true;
+    expected.outlineR = 0.8f, expected.outlineG = 0.6f, expected.outlineB = 0.4f, expected.outlineA = 0.2f;
+    expected.outlineSize = 3;
+    expected.shadow = true;
+    expected.shadowR = 0.4f, expected.shadowG = 0, expected.shadowB = 0.8f, expected.shadowA = 0.6f;
+    expected.shadowX = 2, expected.shadowY = 4;
+    ASSERT_TRUE(res.objects.at(0).hasText);
+    EXPECT_EQ(res.objects[0].text, expected);
+
+    res.fonts["f.qvfnt"] = 1;
+    res.resourceGroup = std::make_unique<qV_SerializableResObjectGroup>();
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(qV_WriteResource("complex", res, bytes));
+    qV_ComplexAnimRes binary;
+    ASSERT_TRUE(ReadBinary(bytes, binary));
+    ASSERT_TRUE(binary.objects.at(0).hasText);
+    EXPECT_EQ(binary.objects[0].text, expected);
+
+    // The same record written by hand, each field in the storage files have.
+    Bytes file = Header();
+    file.F(6).U8(1).Str("f.qvfnt").U8(4); // font table
+    file.F(4).U16(1).F(1).U16(0);         // one object
+    const int32_t format = 3;
+    file.F(16).F(1).U8(4).F(2).U8(11).F(3).U8(2).F(4).Raw(&format, 4);
+    file.F(5).U8(51).F(6).U8(102).F(7).U8(153).F(10).F32(1.5f);
+    file.F(11).U8(1).F(12).U8(204).F(13).U8(153).F(14).U8(102).F(15).U8(51).F(16).U8(3);
+    file.F(17).U8(1).F(18).U8(102).F(19).U8(0).F(20).U8(204).F(21).U8(153).F(22).U8(2).F(23).U8(4);
+    file.F(31).I16(7).F(32).I16(-5).F(33).I16(300).F(34).I16(120).F(35).I16(2);
+    file.F(36).I16(9).F(37).I16(30).F(38).F32(0.5f).F(39).F32(0.25f).F(42).I16(0).End();
+    file.End().End();
+    qV_ComplexAnimRes byHand;
+    ASSERT_TRUE(ReadBinary(file.b, byHand));
+    ASSERT_TRUE(byHand.objects.at(0).hasText);
+    EXPECT_EQ(byHand.objects[0].text, expected);
 }
 
 TEST(ComplexAnimRes, DamagedBinaryFormsFailWithoutCrashing) {

@@ -326,18 +326,10 @@ bool ReadComplex(std::vector<uint8_t> bytes, qV_ComplexAnimRes& res) {
 }
 
 // An object's particle system as the engine loads it for an instance.
-std::string DescribeParticles(const SAnimObject& object, const qV_ComplexAnimRes& res) {
+std::string DescribeParticles(const SAnimObject& object) {
+    if (!object.particles.system) return "none";
     qV_PartSysImpl_Rnd system(nullptr, false);
-    if (!object.particles.bytes.empty()) {
-        qV_ByteBuffer buffer(object.particles.bytes);
-        qV_ByteReader reader(buffer);
-        system.UseResourceGroup(res.resourceGroup.get());
-        if (!system.LoadBinary(reader)) return "unreadable";
-    } else {
-        tinyxml2::XMLDocument doc;
-        if (doc.Parse(object.particles.xml.c_str()) != tinyxml2::XML_SUCCESS) return "unparsable";
-        system.LoadXml(*doc.RootElement());
-    }
+    system.LoadRecord(*object.particles.system);
     return Describe(system);
 }
 
@@ -373,8 +365,8 @@ TEST(QvtoolCompile, ComplexAnimationsReadBackFromTheirBinaryFormAsFromTheXml) {
     const SAnimObject& boat = fromXml.objects.at(0);
     ASSERT_TRUE(boat.hasParticles && boat.hasText);
     EXPECT_EQ(fromXml.objects.at(1).gridIndices.size(), 6u);
-    EXPECT_EQ(DescribeParticles(fromBinary.objects.at(0), fromBinary), DescribeParticles(boat, fromXml));
-    EXPECT_NE(DescribeParticles(boat, fromXml).find("gfx/foam"), std::string::npos);
+    EXPECT_EQ(DescribeParticles(fromBinary.objects.at(0)), DescribeParticles(boat));
+    EXPECT_NE(DescribeParticles(boat).find("gfx/foam"), std::string::npos);
     EXPECT_EQ(fromBinary.objects.at(0).text.fontFile, "sans");
     EXPECT_EQ(fromBinary.objects.at(0).children.at(0).children.at(0).text.fontFile, "serif");
 

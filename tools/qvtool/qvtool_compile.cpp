@@ -114,33 +114,28 @@ template <class F> void ForEachObject(std::vector<SAnimObject>& objects, F&& f) 
     }
 }
 
-// An object's particle system, from the XML the animation keeps, as the
-// bytes the binary form embeds (a stream flag, then the system record with
-// a resource table of its own).
+// An object's particle system, from the record the animation read from
+// its XML, as the bytes the binary form embeds (a stream flag, then the
+// system record with a resource table of its own).
 bool EmbedParticleSystem(SAnimObject& object, std::string& error) {
-    tinyxml2::XMLDocument doc;
-    if (doc.Parse(object.particles.xml.c_str()) != tinyxml2::XML_SUCCESS || !doc.RootElement()) {
-        error = "the particle system of object '" + object.name + "' does not parse";
-        return false;
-    }
-    qV_PartSysImpl_Rnd system(nullptr, false);
-    system.LoadXml(*doc.RootElement());
+    // A copy to fill with the binary form's ids: the record is shared.
+    auto system = qV_PartSysImpl_Rnd::MakeRecord();
+    system->LoadRecord(*object.particles.system);
     // The engine refuses an embedded system without a version.
-    if (system.versionMajor <= 0) {
+    if (system->versionMajor <= 0) {
         error = "the particle system of object '" + object.name +
                 "' has no version (\"ver\"), which the binary form requires";
         return false;
     }
-    PrepareForBinary(system);
+    PrepareForBinary(*system);
     qV_ByteWriter writer;
     writer.PutU8(1); // the stream flag
-    if (!qV_WriteObject(writer, system)) {
+    if (!qV_WriteObject(writer, *system)) {
         error =
             "the particle system of object '" + object.name + "' holds a value its binary form cannot store";
         return false;
     }
     object.particles.bytes = writer.Take();
-    object.particles.xml.clear();
     return true;
 }
 
@@ -161,7 +156,8 @@ bool PrepareForBinary(qV_ComplexAnimRes& res, std::string& error) {
             }
             res.fonts[object.text.fontFile] = static_cast<uint8_t>(res.fonts.size() + 1);
         }
-        if (object.hasParticles && !object.particles.xml.empty()) ok = EmbedParticleSystem(object, error);
+        if (object.hasParticles && object.particles.system && object.particles.bytes.empty())
+            ok = EmbedParticleSystem(object, error);
     });
     return ok;
 }

@@ -3,7 +3,7 @@
 // renderer: videos are encoded into a temporary game folder by the video
 // tool's encoder, driven from Lua, and their textures and frames read back.
 
-#include "tests/support/GlTestContext.h"
+#include "tests/support/GlScreen.h"
 #include "tests/support/TestImages.h"
 
 #include "engine/boot/qV_EngineCore.h"
@@ -71,10 +71,9 @@ class VideoSceneTest : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_TRUE(services.Ok());
-        ASSERT_TRUE(gl.Ok());
+        ASSERT_TRUE(screen.Ok());
         files.Mount(dir.Path("game"));
         qV_Engine().fileManager = &files;
-        render.Init(kVideoViewSize, kVideoViewSize);
     }
     void TearDown() override {
         scene->GetRoot()->DeleteChildren();
@@ -142,15 +141,15 @@ class VideoSceneTest : public ::testing::Test {
         render.EndDraw();
         render.EndFrame();
     }
-    Bgra Pixel(int x, int y) { return ReadBackBufferPixel(x, y, kVideoViewSize); }
+    Bgra Pixel(int x, int y) { return screen.Pixel(x, y); }
 
     qV_EngineServicesScope services{Service_Messages | Service_Resources | Service_Scene | Service_Scripts |
                                     Service_Types};
     qV_Mediator& mediator = *qV_Engine().mediator;
     qV_Scene* scene = qV_Engine().scene;
     qV_ScriptHub* hub = qV_Engine().scriptHub;
-    GlTestContext gl{kVideoViewSize, kVideoViewSize};
+    GlScreen screen{kVideoViewSize, kVideoViewSize};
+    qV_Render_Impl& render = screen.render;
     TestImages::TempDir dir;
     qV_FileManager files;
-    qV_Render_Impl render;
 };
