@@ -224,6 +224,8 @@ qG_Options ParseCommandLine(const std::vector<std::string>& args, const char* ho
             options.profile = true;
         } else if (name == "--unpaced") {
             options.unpaced = true;
+        } else if (name == "--full-redraw") {
+            options.fullRedraw = true;
         } else if (name == "--dev") {
             options.dev = true;
             // "--dev GAME": the game may follow directly.
@@ -329,6 +331,8 @@ std::string CommandLineUsage() {
            "  --log-stderr      mirror every log line to stderr\n"
            "  --profile         print where frame time went (milliseconds per frame), the\n"
            "                    processor share and what moves in the scene at exit\n"
+           "  --full-redraw     draw every frame in full, not only where it changed (the\n"
+           "                    picture is the same; for comparing the cost)\n"
            "  --dev             developer mode: a window, input reaches the scene and\n"
            "                    does not end the program, errors and warnings (misspelled\n"
            "                    properties, objects, kinds and string ids, callbacks that\n"
