@@ -27,7 +27,7 @@ class qV_FrameDamage {
     static constexpr int kTile = 32;
     // More rectangles than this are merged: each one replays the frame's
     // primitives that reach into it.
-    static constexpr size_t kMaxRects = 12;
+    static constexpr size_t kMaxRects = 32;
     // Beyond this many runs of tiles, rows of tiles are taken whole first
     // (merging is quadratic in the rectangles).
     static constexpr size_t kMaxBands = 64;
