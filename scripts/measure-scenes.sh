@@ -7,8 +7,7 @@
 # the first frame) and from both the processor time per frame, which a
 # loaded machine changes least; at 60 frames per second a scene takes
 # 6 % of one core per millisecond of it. Also the share of the screen's
-# pixels drawn a frame (partial redraw); OPTIONS (e.g. "--full-redraw", to
-# compare) go to the program as they are.
+# pixels drawn a frame (partial redraw); OPTIONS (e.g. "--partial-redraw") go to the program as they are.
 #   scripts/measure-scenes.sh [BUILD_DIR] [ROUNDS] [FRAMES] [SIZE] [OPTIONS]
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -158,8 +158,8 @@ class Quovix {
     qV_FrameProfile& GetFrameProfile() { return frameProfile_; }
     void SetTestSpeed(float speed) { testSpeed = speed; }
     float GetTestSpeed() const { return testSpeed; }
-    // Frames drawn again only where they change (on unless turned off
-    // before the renderer is made: --full-redraw).
+    // Frames drawn again only where they change, where the surface keeps its
+    // back buffer (set before the renderer is made: --partial-redraw).
     void SetPartialRedraw(bool on) { partialRedraw = on; }
     bool GetPartialRedraw() const { return partialRedraw; }
     qV_Application* GetApplication() const { return app; }
@@ -212,7 +212,7 @@ class Quovix {
     int32_t dtHistoryIndex = 0;
     bool testMode = false;
     float testSpeed = 5.0f;
-    bool partialRedraw = true;
+    bool partialRedraw = false;
     qV_FrameProfile frameProfile_;
 
   private:

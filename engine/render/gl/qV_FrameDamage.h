@@ -24,7 +24,11 @@ struct qV_PixelRect {
 // primitives in the same order in both frames, so it keeps its colour.
 class qV_FrameDamage {
   public:
-    static constexpr int kTile = 32;
+    // Mesa llvmpipe's own tile, counted from the top of the picture as it
+    // counts them: it fills a tile by one of several paths (one of them with
+    // 8-bit arithmetic) chosen by what covers it, and a tile cut by the
+    // scissor comes out a step or two apart more often than a whole one.
+    static constexpr int kTile = 64;
     // More rectangles than this are merged: each one replays the frame's
     // primitives that reach into it.
     static constexpr size_t kMaxRects = 32;
