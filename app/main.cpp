@@ -244,6 +244,7 @@ int RunSaver(const qG_Options& options, const std::string& gameFolder) {
     engine.SetFPS(static_cast<float>(options.fps));
     if (options.windowId != 0) engine.SetForeignWindow(options.windowId);
     engine.GetFrameProfile().SetEnabled(options.profile);
+    engine.SetPartialRedraw(options.partialRedraw);
 
     int exitCode = 0;
     {

@@ -224,6 +224,8 @@ qG_Options ParseCommandLine(const std::vector<std::string>& args, const char* ho
             options.profile = true;
         } else if (name == "--unpaced") {
             options.unpaced = true;
+        } else if (name == "--partial-redraw") {
+            options.partialRedraw = true;
         } else if (name == "--dev") {
             options.dev = true;
             // "--dev GAME": the game may follow directly.
@@ -329,6 +331,9 @@ std::string CommandLineUsage() {
            "  --log-stderr      mirror every log line to stderr\n"
            "  --profile         print where frame time went (milliseconds per frame), the\n"
            "                    processor share and what moves in the scene at exit\n"
+           "  --partial-redraw  draw a frame again only where it changed, where the window\n"
+           "                    keeps its picture (llvmpipe may round a few colours a\n"
+           "                    step or two apart from a full frame)\n"
            "  --dev             developer mode: a window, input reaches the scene and\n"
            "                    does not end the program, errors and warnings (misspelled\n"
            "                    properties, objects, kinds and string ids, callbacks that\n"

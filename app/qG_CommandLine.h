@@ -25,8 +25,9 @@ struct qG_Options {
     int width = 0; // 0: the application's choice
     int height = 0;
     bool logStderr = false;
-    bool profile = false; // print the frame-time profile at exit
-    bool unpaced = false; // run each frame without waiting for its time
+    bool profile = false;       // print the frame-time profile at exit
+    bool unpaced = false;       // run each frame without waiting for its time
+    bool partialRedraw = false; // draw frames again only where they changed
     // Draw into this existing X11 window (XScreenSaver, XSecureLock); 0: none.
     unsigned long windowId = 0;
     bool root = false;      // draw on the root window of the screen

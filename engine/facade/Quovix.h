@@ -158,6 +158,10 @@ class Quovix {
     qV_FrameProfile& GetFrameProfile() { return frameProfile_; }
     void SetTestSpeed(float speed) { testSpeed = speed; }
     float GetTestSpeed() const { return testSpeed; }
+    // Frames drawn again only where they change, where the surface keeps its
+    // back buffer (set before the renderer is made: --partial-redraw).
+    void SetPartialRedraw(bool on) { partialRedraw = on; }
+    bool GetPartialRedraw() const { return partialRedraw; }
     qV_Application* GetApplication() const { return app; }
     qV_Render* GetRender() const { return render.get(); }
 
@@ -208,6 +212,7 @@ class Quovix {
     int32_t dtHistoryIndex = 0;
     bool testMode = false;
     float testSpeed = 5.0f;
+    bool partialRedraw = false;
     qV_FrameProfile frameProfile_;
 
   private:

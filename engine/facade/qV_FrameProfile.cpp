@@ -49,6 +49,11 @@ std::string qV_FrameProfile::Report() const {
     std::snprintf(line, sizeof(line), "  %-18s %8.3f\n  %-18s %8.3f\n  %-18s %8.1f\n", "work", work, "frame",
                   sum, "frames/s", sum > 0.0 ? 1000.0 / sum : 0.0);
     out += line;
+    if (RedrawnShare() >= 0.0) {
+        std::snprintf(line, sizeof(line), "  %-18s %8.1f %% of the screen's pixels a frame\n", "redrawn",
+                      RedrawnShare());
+        out += line;
+    }
     const double share = ProcessorShare();
     if (share >= 0.0) {
         const std::chrono::duration<double> wall = wallAtLast_ - wallAtFirst_;

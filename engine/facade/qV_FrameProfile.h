@@ -2,6 +2,7 @@
 
 #include <array>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <ctime>
 #include <string>
@@ -22,6 +23,13 @@ class qV_FrameProfile {
     // loading the game does not count.
     void CountFrame();
     int64_t Frames() const { return frames_; }
+    // Pixels a frame drew again, of the screen's pixels.
+    void AddRedrawn(size_t pixels, size_t screen) {
+        redrawn_ += static_cast<double>(pixels);
+        screenPixels_ += static_cast<double>(screen);
+    }
+    // Per cent of the screen's pixels drawn per frame; -1 before any.
+    double RedrawnShare() const { return screenPixels_ > 0 ? 100.0 * redrawn_ / screenPixels_ : -1.0; }
     // Average milliseconds per frame spent in `phase`; 0 before any frame.
     double AverageMs(Phase phase) const;
     // The process's processor time (all its threads: the software renderer
@@ -35,6 +43,7 @@ class qV_FrameProfile {
   private:
     bool enabled_ = false;
     int64_t frames_ = 0;
+    double redrawn_ = 0, screenPixels_ = 0;
     std::array<std::chrono::steady_clock::duration, PhaseCount> totals_{};
     std::clock_t processorAtFirst_ = 0;
     std::chrono::steady_clock::time_point wallAtFirst_{};

@@ -101,6 +101,11 @@ class qV_Render {
     // The next frame is drawn and presented in full even when it repeats the
     // last one (the window was exposed, shown or resized).
     virtual void ForceRedraw() {}
+    // Pixels the last frame drew (a frame drawn only where it changed counts
+    // those), 0 for a frame that was not drawn.
+    virtual size_t RedrawnPixels() const {
+        return FrameUnchanged() ? 0 : static_cast<size_t>(screenWidth) * static_cast<size_t>(screenHeight);
+    }
 
     void SetBatchState(const std::shared_ptr<qV_Texture>& texture, const qV_DrawParams& state);
     void Flush();

@@ -98,6 +98,10 @@ qV_LoopStep Quovix_Impl::RunLoopPass() {
                 Present();
                 ++presentedFrames_;
             }
+            if (frameProfile_.Enabled())
+                frameProfile_.AddRedrawn(render->RedrawnPixels(),
+                                         static_cast<size_t>(render->GetScreenWidth()) *
+                                             static_cast<size_t>(render->GetScreenHeight()));
         }
     }
     FinishFirstFrame();

@@ -159,7 +159,7 @@ void Quovix_Impl::Present() {
 
 void Quovix_Impl::CreateRenderer() {
     if (!window_ || !window_->context) return;
-    std::unique_ptr<qV_Render> renderer = qV_CreateGlRender();
+    std::unique_ptr<qV_Render> renderer = qV_CreateGlRender(GetPartialRedraw());
     renderer->Init(static_cast<float>(width), static_cast<float>(height));
     render.reset(renderer.release());
 }

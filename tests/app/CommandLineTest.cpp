@@ -135,7 +135,7 @@ TEST(CommandLineTest, MuteAndSeed) {
 TEST(CommandLineTest, DeveloperOptionValues) {
     const qG_Options options =
         ParseCommandLine({"/s", "--headless", "--frames", "120", "--fixed-dt=0.05", "--windowed", "--size",
-                          "640x480", "--log-stderr", "--profile", "--unpaced"});
+                          "640x480", "--log-stderr", "--profile", "--unpaced", "--partial-redraw"});
     ASSERT_EQ(options.action, Action::Run) << options.error;
     EXPECT_TRUE(options.headless);
     EXPECT_EQ(options.frames, 120);
@@ -146,11 +146,13 @@ TEST(CommandLineTest, DeveloperOptionValues) {
     EXPECT_TRUE(options.logStderr);
     EXPECT_TRUE(options.profile);
     EXPECT_TRUE(options.unpaced);
+    EXPECT_TRUE(options.partialRedraw);
 
     const qG_Options defaults = ParseCommandLine({});
     EXPECT_FALSE(defaults.headless);
     EXPECT_FALSE(defaults.profile);
     EXPECT_FALSE(defaults.unpaced);
+    EXPECT_FALSE(defaults.partialRedraw);
     EXPECT_EQ(defaults.frames, 0);
     EXPECT_LT(defaults.fixedDt, 0.0f);
     EXPECT_EQ(defaults.width, 0);

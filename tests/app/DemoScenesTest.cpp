@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <ostream>
@@ -148,6 +149,46 @@ TEST_P(DemoScenes, StartsAndPlaysWhatItIsMadeOf) {
         EXPECT_EQ(systems, 3) << "far and near snow (legacy engine) and the chimney's smoke (from XML)";
         EXPECT_GT(particles, 100);
     }
+}
+
+// Drawn again only where it changed, each scene's picture after a few
+// seconds is the one drawn with every frame in full, but for llvmpipe's
+// rounding: a tile it fills under a scissor may take another path, a step
+// or two apart in a colour. Anything missed would differ by far more. The
+// clock in the corner shows the minute: runs that straddle a minute's
+// change are made again.
+TEST_P(DemoScenes, PartialRedrawDrawsWhatFullFramesDraw) {
+    const SaverSandbox sandbox;
+    auto minute = [] { return std::time(nullptr) / 60; };
+    auto run = [&](const std::string& file, const std::string& extra, RgbaPicture& picture) {
+        const std::string path = sandbox.RuntimeFolder() + "/" + file;
+        const SaverRun r =
+            sandbox.Run(std::string("--game-dir '" QV_BINARY_DIR "/app/") + GetParam().gameDir +
+                        "' --headless --seed 1 --size 1280x720 --fixed-dt 0.1 --unpaced --frames 90 "
+                        "--profile --screenshot '" +
+                        path + "' " + extra);
+        EXPECT_EQ(r.exitCode, 0) << r.output;
+        EXPECT_TRUE(ReadPngFile(path, picture)) << r.output;
+        return r.output;
+    };
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const auto started = minute();
+        RgbaPicture partial, full;
+        const std::string output = run("partial.png", "--partial-redraw", partial);
+        run("full.png", "", full);
+        if (minute() != started) continue;
+        std::smatch m;
+        ASSERT_TRUE(std::regex_search(output, m, std::regex("redrawn +([0-9.]+) %"))) << output;
+        EXPECT_LT(std::stod(m[1]), 100.0) << "frames drawn only in part";
+        ASSERT_EQ(partial.width, full.width);
+        ASSERT_EQ(partial.height, full.height);
+        int worst = 0;
+        for (size_t i = 0; i < partial.rgba.size(); ++i)
+            worst = std::max(worst, std::abs(int(partial.rgba[i]) - int(full.rgba[i])));
+        EXPECT_LE(worst, 3);
+        return;
+    }
+    ADD_FAILURE() << "every attempt straddled a minute";
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenes, DemoScenes,

@@ -1,5 +1,8 @@
 // Frames that repeat the presented one are not drawn; every other frame is,
-// and the picture is always what a full redraw gives.
+// and the picture is always what a full redraw gives. Every case runs with
+// frames drawn in full and with partial redraw through a kept copy of the
+// picture (the back buffer is painted over between frames, as a swap may
+// leave it).
 #include "engine/math/qV_DrawParams.h"
 #include "engine/render/gl/qV_DeviceTexture.h"
 #include "engine/render/gl/qV_Render_Impl.h"
@@ -51,11 +54,16 @@ struct Scene {
     std::function<void(qV_Render_Impl&)> extra;
 };
 
-class RenderFrameSkipTest : public testing::Test {
+using PartialMode = qV_Render_Impl::PartialMode;
+
+class RenderFrameSkipTest : public testing::TestWithParam<PartialMode> {
   protected:
     void SetUp() override {
         ASSERT_TRUE(screen.Ok());
+        render.SetPartialRedraw(GetParam());
+        render.Init(kSize, kSize);
         ASSERT_TRUE(render.IsInitialised());
+        ASSERT_EQ(render.ActivePartialMode(), GetParam());
         scene.background = Solid(kGrey);
         scene.sprite = Solid(kRed);
     }
@@ -133,7 +141,7 @@ class RenderFrameSkipTest : public testing::Test {
 
 } // namespace
 
-TEST_F(RenderFrameSkipTest, AnUnchangedFrameIssuesNoDeviceWorkAndShowsTheSamePicture) {
+TEST_P(RenderFrameSkipTest, AnUnchangedFrameIssuesNoDeviceWorkAndShowsTheSamePicture) {
     DrawFrame(scene);
     EXPECT_FALSE(render.FrameUnchanged()) << "the first frame is always drawn";
     EXPECT_GT(render.GetDeviceDrawCalls(), 0);
@@ -155,7 +163,7 @@ TEST_F(RenderFrameSkipTest, AnUnchangedFrameIssuesNoDeviceWorkAndShowsTheSamePic
 
 // Every change between two frames makes the second one drawn; the frame
 // after it, equal again, is not.
-TEST_F(RenderFrameSkipTest, ChangedFramesAreDrawn) {
+TEST_P(RenderFrameSkipTest, ChangedFramesAreDrawn) {
     // A texture object that is destroyed and made again in the same place.
     alignas(qV_GeneratedTexture_Impl) unsigned char storage[sizeof(qV_GeneratedTexture_Impl)];
     auto* inPlace = new (storage) qV_GeneratedTexture_Impl;
@@ -212,7 +220,7 @@ TEST_F(RenderFrameSkipTest, ChangedFramesAreDrawn) {
 
 // Work outside plain batches is drawn at once, and a frame holding it is
 // drawn even when it repeats the last one.
-TEST_F(RenderFrameSkipTest, FramesWithTargetsOrLinesAreAlwaysDrawn) {
+TEST_P(RenderFrameSkipTest, FramesWithTargetsOrLinesAreAlwaysDrawn) {
     struct Case {
         const char* what;
         std::function<void(qV_Render_Impl&)> extra;
@@ -258,7 +266,7 @@ TEST_F(RenderFrameSkipTest, FramesWithTargetsOrLinesAreAlwaysDrawn) {
 // Explicit index lists (grids, particles) are recorded like other batches:
 // a frame that repeats one is not drawn, and any change to its vertices or
 // indices is.
-TEST_F(RenderFrameSkipTest, IndexListsAreRecordedLikeOtherBatches) {
+TEST_P(RenderFrameSkipTest, IndexListsAreRecordedLikeOtherBatches) {
     const auto green = Solid(kGreen);
     // A square at (x, 48), 8 pixels wide, through two indexed triangles;
     // `triangles` of them are drawn.
@@ -293,7 +301,7 @@ TEST_F(RenderFrameSkipTest, IndexListsAreRecordedLikeOtherBatches) {
     ExpectFrame(halved, false);
 }
 
-TEST_F(RenderFrameSkipTest, ForcedRedrawsAndResetsDrawTheNextFrame) {
+TEST_P(RenderFrameSkipTest, ForcedRedrawsAndResetsDrawTheNextFrame) {
     DrawFrame(scene);
     ExpectFrame(scene, false);
     render.ForceRedraw();
@@ -309,7 +317,7 @@ TEST_F(RenderFrameSkipTest, ForcedRedrawsAndResetsDrawTheNextFrame) {
 
 // A texture whose pixels change while a record of it waits to be drawn: the
 // record draws the pixels it was recorded with, as drawing at once would.
-TEST_F(RenderFrameSkipTest, PendingRecordsDrawTheTexturesAsTheyWereWhenRecorded) {
+TEST_P(RenderFrameSkipTest, PendingRecordsDrawTheTexturesAsTheyWereWhenRecorded) {
     auto sprite = Solid(kRed);
     const auto red = Pixels(kRed), green = Pixels(kGreen);
     scene.sprite = sprite;
@@ -351,7 +359,7 @@ TEST_F(RenderFrameSkipTest, PendingRecordsDrawTheTexturesAsTheyWereWhenRecorded)
 
 // A frame larger than a piece of the vertex stream, presented, skipped and
 // read back after the back buffer was painted over.
-TEST_F(RenderFrameSkipTest, ReadingAfterSkippedFramesDrawsThePresentedFrameAgain) {
+TEST_P(RenderFrameSkipTest, ReadingAfterSkippedFramesDrawsThePresentedFrameAgain) {
     constexpr size_t kTinyStream = 10 * 4 * 24 * qV_GlStreamBuffer::kSegments;
     for (auto mode : {qV_Render_Impl::StreamMode::Orphan, qV_Render_Impl::StreamMode::PersistentRing}) {
         SCOPED_TRACE(mode == qV_Render_Impl::StreamMode::Orphan ? "orphan" : "ring");
@@ -384,7 +392,7 @@ TEST_F(RenderFrameSkipTest, ReadingAfterSkippedFramesDrawsThePresentedFrameAgain
 // Reading the picture in the middle of a frame that so far repeats the
 // presented one gives what the frame has drawn so far; the frame is then
 // drawn and presented even though it ends equal.
-TEST_F(RenderFrameSkipTest, ReadingInTheMiddleOfARepeatedFrameShowsItSoFar) {
+TEST_P(RenderFrameSkipTest, ReadingInTheMiddleOfARepeatedFrameShowsItSoFar) {
     DrawFrame(scene);
     render.BeginFrame();
     render.BeginDraw();
@@ -400,3 +408,8 @@ TEST_F(RenderFrameSkipTest, ReadingInTheMiddleOfARepeatedFrameShowsItSoFar) {
     EXPECT_FALSE(render.FrameUnchanged());
     EXPECT_TRUE(Near(PixelOf(Screen(), 10, 10), kRed, 0));
 }
+
+INSTANTIATE_TEST_SUITE_P(Redraw, RenderFrameSkipTest, testing::Values(PartialMode::Off, PartialMode::Kept),
+                         [](const testing::TestParamInfo<PartialMode>& info) {
+                             return info.param == PartialMode::Kept ? "Kept" : "Full";
+                         });

@@ -47,10 +47,10 @@ void qV_FrameRecord::Clear() {
     size = committedVertices = committedRuns = 0;
 }
 
-bool qV_FrameRecord::SameRecord(size_t i, const qV_FrameRecord& other) const {
-    if (i >= records.size() || i >= other.records.size()) return false;
+bool qV_FrameRecord::SameRecord(size_t i, const qV_FrameRecord& other, size_t j) const {
+    if (i >= records.size() || j >= other.records.size()) return false;
     const qV_DrawRecord& a = records[i];
-    const qV_DrawRecord& b = other.records[i];
+    const qV_DrawRecord& b = other.records[j];
     if (!(a.state == b.state) || a.runCount != b.runCount || a.vertexCount != b.vertexCount) return false;
     // Run positions are compared relative to the record, so an equal record
     // after a different one still counts as equal.

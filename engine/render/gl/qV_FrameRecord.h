@@ -92,7 +92,9 @@ class qV_FrameRecord {
     void Clear();
 
     // Whether record i draws exactly what other's record i draws.
-    bool SameRecord(size_t i, const qV_FrameRecord& other) const;
+    bool SameRecord(size_t i, const qV_FrameRecord& other) const { return SameRecord(i, other, i); }
+    // Whether record i draws exactly what other's record j draws.
+    bool SameRecord(size_t i, const qV_FrameRecord& other, size_t j) const;
     // Whether a record from index first on draws with the texture.
     bool UsesTexture(const qV_DeviceTexture& texture, size_t first = 0) const;
 

@@ -4,8 +4,11 @@
 #include "engine/render/gl/qV_TextureKinds.h"
 #include "engine/render/qV_ResHub.h"
 
-std::unique_ptr<qV_Render> qV_CreateGlRender() {
-    return std::make_unique<qV_Render_Impl>();
+std::unique_ptr<qV_Render> qV_CreateGlRender(bool partialRedraw) {
+    auto render = std::make_unique<qV_Render_Impl>();
+    render->SetPartialRedraw(partialRedraw ? qV_Render_Impl::PartialMode::InPlace
+                                           : qV_Render_Impl::PartialMode::Off);
+    return render;
 }
 
 std::shared_ptr<qV_GeneratedTexture> qV_CreateGlGeneratedTexture() {

@@ -10,8 +10,10 @@ class qV_Render;
 class qV_ResHub;
 class qV_GeneratedTexture;
 
-// A new OpenGL renderer; the window layer calls Init once its context is current.
-std::unique_ptr<qV_Render> qV_CreateGlRender();
+// A new OpenGL renderer; the window layer calls Init once its context is
+// current. partialRedraw: where the surface keeps its back buffer, frames
+// are drawn again only where they change (the picture is the same).
+std::unique_ptr<qV_Render> qV_CreateGlRender(bool partialRedraw = false);
 
 // A texture made in memory (rendered texts) as a GL texture.
 std::shared_ptr<qV_GeneratedTexture> qV_CreateGlGeneratedTexture();

@@ -4,6 +4,7 @@
 #include "engine/math/qV_Clamp.h"
 #include "engine/math/qV_DrawParams.h"
 #include "engine/math/qV_Whole.h"
+#include "engine/render/gl/qV_GlSurface.h"
 #include "engine/render/gl/qV_TextureKinds.h"
 #include "engine/render/qV_ImageHelper.h"
 #include "engine/render/qV_RenderFiles.h"
@@ -149,6 +150,10 @@ void qV_Render_Impl::Init(float width, float height) {
     blackTexture = std::make_shared<qV_GeneratedTexture_Impl>();
     if (!whiteTexture->Create(1, 1, white) || !blackTexture->Create(1, 1, black)) return;
     initialised = true;
+    inPlace = partialWanted == PartialMode::InPlace && qV_GlBackBufferPreserved();
+    if (partialWanted == PartialMode::Kept) CreateKeptFramebuffer();
+    damage.Resize(inPlace || keptFramebuffer ? static_cast<int>(std::floor(width)) : 0,
+                  inPlace || keptFramebuffer ? static_cast<int>(std::floor(height)) : 0);
 }
 
 void qV_Render_Impl::ReleaseDeviceObjects() {
@@ -160,6 +165,7 @@ void qV_Render_Impl::ReleaseDeviceObjects() {
         for (GLuint* s : {&samplerClamp, &samplerWrap, &samplerPoint})
             if (*s) glDeleteSamplers(1, s);
     }
+    ReleaseKeptFramebuffer();
     stream.Release();
     streamBegin = streamOut = streamEnd = nullptr;
     ResetFrames();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/render/gl/qV_FrameDamage.h"
 #include "engine/render/gl/qV_FrameRecord.h"
 #include "engine/render/gl/qV_GlShader.h"
 #include "engine/render/gl/qV_GlStreamBuffer.h"
@@ -25,6 +26,17 @@ class qV_GeneratedTexture_Impl;
 // reading pixels, texture changes under a pending record) first draws what is
 // pending, in order, and the frame is then drawn as usual. Explicit index
 // lists are recorded as triangle runs, like the rest.
+//
+// With partial redraw on, a frame whose record could all be kept until its
+// end is compared with the presented one, and only the rectangles where the
+// two differ are cleared and drawn again, scissored, over the presented
+// picture in the back buffer: the same pixels as a full redraw (drawn into
+// the same buffer by the same device), at the cost of the changed pixels.
+// The presented picture is there when the surface keeps its back buffer
+// across swaps (in place); otherwise a copy kept in a framebuffer of its own
+// is copied into the back buffer first and the redrawn rectangles back into
+// it (kept), which costs two copies of the screen. Anything that must draw
+// before the frame ends (see above) makes it a full frame.
 class qV_Render_Impl : public qV_Render {
   public:
     using StreamMode = qV_GlStreamBuffer::Mode;
@@ -55,6 +67,22 @@ class qV_Render_Impl : public qV_Render {
 
     bool FrameUnchanged() const override { return frameUnchanged; }
     void ForceRedraw() override;
+
+    // Off: every changed frame is drawn in full. InPlace: partial redraw
+    // where the surface keeps its back buffer, full frames elsewhere. Kept:
+    // partial redraw through a kept copy of the picture, on any surface (on
+    // a software device the copies cost more than they save, so it is not
+    // the default). Takes effect at the next Init.
+    enum class PartialMode { Off, InPlace, Kept };
+    void SetPartialRedraw(PartialMode mode) { partialWanted = mode; }
+    // The mode in use since Init (Off when the surface or device allows no other).
+    PartialMode ActivePartialMode() const {
+        return keptFramebuffer ? PartialMode::Kept : inPlace ? PartialMode::InPlace : PartialMode::Off;
+    }
+    // Pixels the last frame drew again, and whether it drew only part of
+    // the screen; a full frame counts every pixel.
+    size_t RedrawnPixels() const override { return redrawnPixels; }
+    bool LastFramePartial() const { return lastFramePartial; }
 
     bool IsInitialised() const { return initialised; }
     // How the vertex stream is kept, and its size, from the next Init on.
@@ -133,8 +161,13 @@ class qV_Render_Impl : public qV_Render {
     // work is for the screen. recordable: the work leaves the frame's
     // picture what its record says (reading pixels).
     void PrepareImmediateWork(bool recordable, bool onScreen);
+    void ScreenDrawnOutsideFrames();
     // Draws records [from, to) of a frame record through the stream.
-    void Replay(const qV_FrameRecord& frame, size_t from, size_t to);
+    // With cull, only primitives that reach into it.
+    void Replay(const qV_FrameRecord& frame, size_t from, size_t to, const qV_PixelRect* cull = nullptr);
+    // Copies count vertices of record i's run into the stream.
+    bool CopyToStream(const qV_FrameRecord& frame, size_t i, bool quads, const DeviceVertex* source,
+                      size_t count, size_t& remaining);
     void SubmitPiece(const qV_FrameRecord& frame);
     // Ends the frame: nothing drawn when it repeats the presented one.
     void FinishFrame();
@@ -142,6 +175,15 @@ class qV_Render_Impl : public qV_Render {
     // that was not drawn, the back buffer may hold anything).
     void RestoreBackBuffer();
     void ResetFrames();
+    // Partial redraw (qV_Render_ImplFrames.cpp).
+    bool CreateKeptFramebuffer();
+    void ReleaseKeptFramebuffer();
+    // Clears and draws again, scissored, the rectangles damage found.
+    void DrawDamaged();
+    // Copies the rectangle (rows from the top) between the kept picture and
+    // the window's back buffer, either way.
+    void CopyKept(const qV_PixelRect& rect, bool toWindow);
+    qV_PixelRect WholeScreen() const;
     // A texture is about to change or go.
     void OnTextureChange(const qV_DeviceTexture& texture);
     static void TextureChanged(const qV_DeviceTexture& texture);
@@ -191,6 +233,18 @@ class qV_Render_Impl : public qV_Render {
     bool frameUnchanged = false;
     bool backBufferStale = false; // a frame was skipped: the back buffer may be old
     bool warnedStaleRead = false;
+
+    // Partial redraw.
+    PartialMode partialWanted = PartialMode::Off;
+    bool inPlace = false; // the back buffer keeps the presented picture
+    GLuint keptFramebuffer = 0, keptColour = 0;
+    // The kept framebuffer (kept) or the back buffer (in place) shows
+    // shown's picture.
+    bool holdsShown = false;
+    bool partial = false; // this frame is kept whole until its end, for comparing
+    qV_FrameDamage damage;
+    size_t redrawnPixels = 0;
+    bool lastFramePartial = false;
 
     // Clip state of the screen while a render target is active.
     std::vector<qV_Rect> savedClipStack;
