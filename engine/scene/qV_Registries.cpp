@@ -3,8 +3,8 @@
 #include "engine/core/Log.h"
 #include "engine/scene/qV_Object.h"
 
-std::map<std::string, qV_Object*>& ObjectRegistry() {
-    static std::map<std::string, qV_Object*> registry;
+std::unordered_map<std::string, qV_Object*>& ObjectRegistry() {
+    static std::unordered_map<std::string, qV_Object*> registry;
     return registry;
 }
 
