@@ -211,9 +211,11 @@ cases=(
     "love_empty love empty"
 )
 # Start-up only (the 2-frame run): 100,000 animated sprites made by the
-# scene's script, against LÖVE making its 100,000 sprite tables.
+# scene's script, against LÖVE making its 100,000 sprite tables. That script
+# call may take longer than the default 10 s script time limit on a busy
+# machine; the limit is not what is measured.
 start_cases=(
-    "quovix_animated100k quovix animated100k"
+    "quovix_animated100k quovix animated100k --script-time-limit 120"
     "love_animated100k love animated --rows 1000"
 )
 
