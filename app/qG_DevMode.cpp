@@ -4,6 +4,7 @@
 #include "engine/core/qV_DevChecks.h"
 #include "engine/core/qV_Engine.h"
 #include "engine/data/qV_Config.h"
+#include "engine/data/qV_ConfigFormat.h"
 #include "engine/fs/qV_DataProviderArchive.h"
 #include "engine/fs/qV_FileManager.h"
 #include "engine/math/qV_DrawParams.h"
@@ -76,7 +77,8 @@ void qG_DevMode::CheckGameFolder() {
         qV_ScriptHub* hub = qV_Engine().scriptHub;
         qV_SetDevLocator([hub] { return hub->CurrentScriptLine(); });
     }
-    if (qV_Config* config = qV_Engine().config.get(); config && !config->GetValue("Quovix.strings"))
+    if (qV_Config* config = qV_Engine().config.get();
+        config && !config->GetValue(qV_ConfigKey("Quovix.strings")))
         qV_DevWarn("config:strings",
                    "assets/config.json has no \"Quovix\": {\"strings\": [...]}: no string files "
                    "are loaded, so texts show their string ids.");

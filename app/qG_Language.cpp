@@ -2,6 +2,7 @@
 
 #include "engine/core/qV_Engine.h"
 #include "engine/data/qV_Config.h"
+#include "engine/data/qV_ConfigFormat.h"
 #include "engine/data/qV_StringTable.h"
 #include "engine/fs/qV_FileManager.h"
 
@@ -28,7 +29,7 @@ std::string qG_UserLanguage() {
 int qG_LoadLanguageStrings(const std::string& language) {
     qV_EngineServices& engine = qV_Engine();
     if (language.empty() || !engine.config || !engine.strings || !engine.fileManager) return 0;
-    const qV_Data* files = engine.config->GetValue("Quovix.strings");
+    const qV_Data* files = engine.config->GetValue(qV_ConfigKey("Quovix.strings"));
     if (!files || files->GetKind() != Data_Array) return 0;
     int loaded = 0;
     for (const qV_DataPtr& file : static_cast<const qV_DataArray*>(files)->elements) {

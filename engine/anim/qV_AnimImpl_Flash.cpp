@@ -1,5 +1,6 @@
 #include "engine/anim/qV_AnimImpl_Flash.h"
 
+#include "engine/anim/qV_AnimFormats.h"
 #include "engine/anim/qV_Animation.h"
 #include "engine/core/Log.h"
 #include "engine/core/qV_Engine.h"
@@ -9,6 +10,13 @@
 #include "engine/render/qV_ResHub.h"
 
 #include <tinyxml2.h>
+
+namespace {
+// Every field is named through its table (see qV_FormatField.h).
+consteval const char* Field(std::string_view name) {
+    return qV_Field(kFlashAnimFields, name);
+}
+} // namespace
 
 #include <cmath>
 #include <cstdlib>
@@ -33,18 +41,18 @@ std::string Text(const tinyxml2::XMLElement* e, const char* name) {
 // The attributes a state or the root may carry, over the fields they set;
 // absent ones keep what p holds.
 void ReadDrawAttributes(const tinyxml2::XMLElement* e, qV_DrawParams& p) {
-    ReadInt(e, "frame", p.frame);
-    ReadFloat(e, "alp", p.alpha);
-    ReadFloat(e, "m00", p.matrix.m[0][0]);
-    ReadFloat(e, "m10", p.matrix.m[1][0]);
-    ReadFloat(e, "m01", p.matrix.m[0][1]);
-    ReadFloat(e, "m11", p.matrix.m[1][1]);
-    ReadFloat(e, "pos_x", p.matrix.m[3][0]);
-    ReadFloat(e, "pos_y", p.matrix.m[3][1]);
-    ReadFloat(e, "color_r", p.color_r);
-    ReadFloat(e, "color_g", p.color_g);
-    ReadFloat(e, "color_b", p.color_b);
-    ReadInt(e, "blendmode", p.blendmode);
+    ReadInt(e, Field("frame"), p.frame);
+    ReadFloat(e, Field("alp"), p.alpha);
+    ReadFloat(e, Field("m00"), p.matrix.m[0][0]);
+    ReadFloat(e, Field("m10"), p.matrix.m[1][0]);
+    ReadFloat(e, Field("m01"), p.matrix.m[0][1]);
+    ReadFloat(e, Field("m11"), p.matrix.m[1][1]);
+    ReadFloat(e, Field("pos_x"), p.matrix.m[3][0]);
+    ReadFloat(e, Field("pos_y"), p.matrix.m[3][1]);
+    ReadFloat(e, Field("color_r"), p.color_r);
+    ReadFloat(e, Field("color_g"), p.color_g);
+    ReadFloat(e, Field("color_b"), p.color_b);
+    ReadInt(e, Field("blendmode"), p.blendmode);
 }
 
 // Only the twelve carried attributes pass from one state to the next.
@@ -64,12 +72,12 @@ qV_DrawParams CarriedOver(const qV_DrawParams& last) {
 
 bool qV_ParseFlashAnimXml(const tinyxml2::XMLDocument& document, const std::string& folder,
                           SFlashAnimData& data) {
-    const tinyxml2::XMLElement* root = document.FirstChildElement("animation");
+    const tinyxml2::XMLElement* root = document.FirstChildElement(Field("animation"));
     if (!root) return false;
     data = SFlashAnimData{};
-    ReadInt(root, "loop", data.loop);
-    ReadInt(root, "loop_frame", data.loopFrame);
-    const float fps = static_cast<float>(std::atof(Text(root, "fps").c_str()));
+    ReadInt(root, Field("loop"), data.loop);
+    ReadInt(root, Field("loop_frame"), data.loopFrame);
+    const float fps = static_cast<float>(std::atof(Text(root, Field("fps")).c_str()));
     // A rate that is not a positive number has no usable duration: such a
     // file gets 0 and shows one frame per update.
     data.frameDuration = (std::isfinite(fps) && fps > 0) ? 1.0f / fps : 0.0f;
@@ -78,23 +86,26 @@ bool qV_ParseFlashAnimXml(const tinyxml2::XMLDocument& document, const std::stri
     data.root.frame = 0;
     data.root.blendmode = 0;
 
-    if (const auto* objects = root->FirstChildElement("objects"))
-        for (auto* o = objects->FirstChildElement("object"); o; o = o->NextSiblingElement("object")) {
+    if (const auto* objects = root->FirstChildElement(Field("objects")))
+        for (auto* o = objects->FirstChildElement(Field("object")); o;
+             o = o->NextSiblingElement(Field("object"))) {
             SFlashObject object;
-            object.path = folder + Text(o, "res");
-            object.type = Text(o, "type");
-            object.width = static_cast<float>(std::atof(Text(o, "w").c_str()));
-            object.height = static_cast<float>(std::atof(Text(o, "h").c_str()));
-            object.id = Text(o, "id");
+            object.path = folder + Text(o, Field("res"));
+            object.type = Text(o, Field("type"));
+            object.width = static_cast<float>(std::atof(Text(o, Field("w")).c_str()));
+            object.height = static_cast<float>(std::atof(Text(o, Field("h")).c_str()));
+            object.id = Text(o, Field("id"));
             data.objects.push_back(std::move(object));
         }
 
     std::vector<qV_DrawParams> last(data.objects.size());
-    if (const auto* frames = root->FirstChildElement("frames"))
-        for (auto* f = frames->FirstChildElement("frame"); f; f = f->NextSiblingElement("frame")) {
+    if (const auto* frames = root->FirstChildElement(Field("frames")))
+        for (auto* f = frames->FirstChildElement(Field("frame")); f;
+             f = f->NextSiblingElement(Field("frame"))) {
             std::vector<SFlashState> states;
-            for (auto* o = f->FirstChildElement("object"); o; o = o->NextSiblingElement("object")) {
-                const int index = LeadingInt32(Text(o, "id"));
+            for (auto* o = f->FirstChildElement(Field("object")); o;
+                 o = o->NextSiblingElement(Field("object"))) {
+                const int index = LeadingInt32(Text(o, Field("id")));
                 // A state of a picture that does not exist is left out.
                 if (index < 0 || static_cast<size_t>(index) >= data.objects.size()) continue;
                 SFlashState state;

@@ -1,5 +1,6 @@
 #include "engine/anim/qV_AnimImpl_Frame.h"
 
+#include "engine/anim/qV_AnimFormats.h"
 #include "engine/anim/qV_Animation.h"
 #include "engine/core/qV_Engine.h"
 #include "engine/data/qV_NumberText.h"
@@ -10,6 +11,13 @@
 #include "engine/render/qV_Texture.h"
 
 #include <tinyxml2.h>
+
+namespace {
+// Every field is named through its table (see qV_FormatField.h).
+consteval const char* Field(std::string_view name) {
+    return qV_Field(kFrameAnimFields, name);
+}
+} // namespace
 
 #include <algorithm>
 #include <cstdlib>
@@ -26,20 +34,21 @@ int AttributeInt(const tinyxml2::XMLElement* e, const char* name) {
 } // namespace
 
 bool qV_ParseFrameAnimXml(const tinyxml2::XMLDocument& document, qV_AnimImpl_Frame::qV_FrameAnimRes& res) {
-    const tinyxml2::XMLElement* root = document.FirstChildElement("animation");
+    const tinyxml2::XMLElement* root = document.FirstChildElement(Field("animation"));
     if (!root) return false;
-    const char* texture = root->Attribute("frame_texture");
+    const char* texture = root->Attribute(Field("frame_texture"));
     res.frameTexture = texture ? texture : "";
     res.functions.clear();
-    for (auto* f = root->FirstChildElement("function"); f; f = f->NextSiblingElement("function")) {
+    for (auto* f = root->FirstChildElement(Field("function")); f;
+         f = f->NextSiblingElement(Field("function"))) {
         qV_AnimImpl_Frame::Function function;
-        const char* name = f->Attribute("name");
+        const char* name = f->Attribute(Field("name"));
         function.name = name ? name : "";
-        function.frameTime = static_cast<float>(AttributeInt(f, "frametime")) / 1000.0f;
-        function.loop = AttributeInt(f, "loop") == 1;
-        function.alpha = AttributeInt(f, "alpha") == 1;
-        for (auto* fr = f->FirstChildElement("frame"); fr; fr = fr->NextSiblingElement("frame"))
-            function.frames.push_back(AttributeInt(fr, "idx"));
+        function.frameTime = static_cast<float>(AttributeInt(f, Field("frametime"))) / 1000.0f;
+        function.loop = AttributeInt(f, Field("loop")) == 1;
+        function.alpha = AttributeInt(f, Field("alpha")) == 1;
+        for (auto* fr = f->FirstChildElement(Field("frame")); fr; fr = fr->NextSiblingElement(Field("frame")))
+            function.frames.push_back(AttributeInt(fr, Field("idx")));
         res.functions.push_back(std::move(function));
     }
     return true;

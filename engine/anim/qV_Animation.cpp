@@ -1,5 +1,6 @@
 #include "engine/anim/qV_Animation.h"
 
+#include "engine/anim/qV_AnimFormats.h"
 #include "engine/anim/qV_AnimImpl_Complex.h"
 #include "engine/anim/qV_AnimImpl_Flash.h"
 #include "engine/anim/qV_AnimImpl_Frame.h"
@@ -20,6 +21,13 @@
 #include <tinyxml2.h>
 
 #include <algorithm>
+
+namespace {
+// Every field is named through its table (see qV_FormatField.h).
+consteval const char* Field(std::string_view name) {
+    return qV_Field(kAnimationRootFields, name);
+}
+} // namespace
 
 qV_Animation::qV_Animation() {
     OnMessage(&qV_Msg::Command_InitializeListener, nullptr);
@@ -116,17 +124,17 @@ void qV_Animation::CreateFromBinary(const std::string& path) {
 
 void qV_Animation::CreateFromXml(const std::string& path) {
     qV_XmlLoad xml;
-    const qV_XmlLoad::Outcome outcome = xml.Read(path, "animation", "animation " + path);
+    const qV_XmlLoad::Outcome outcome = xml.Read(path, Field("animation"), "animation " + path);
     if (outcome == qV_XmlLoad::Unreadable) Log("Error: animation %s", xml.error.c_str());
     if (outcome != qV_XmlLoad::Loaded) return;
     const tinyxml2::XMLElement* root = xml.root;
-    const char* type = root->Attribute("type");
+    const char* type = root->Attribute(Field("type"));
     const std::string kind = type ? type : "";
     if (kind == "frame") {
         impl_ = std::make_unique<qV_AnimImpl_Frame>(this);
     } else if (kind == "complex") {
         impl_ = std::make_unique<qV_AnimImpl_Complex>(this);
-    } else if (kind.empty() && root->Attribute("version") && root->Attribute("fps")) {
+    } else if (kind.empty() && root->Attribute(Field("version")) && root->Attribute(Field("fps"))) {
         impl_ = std::make_unique<qV_AnimImpl_Flash>(this);
     } else {
         return;

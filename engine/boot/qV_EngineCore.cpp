@@ -7,6 +7,7 @@
 #include "engine/core/qV_ContentBudget.h"
 #include "engine/core/qV_Engine.h"
 #include "engine/data/qV_Config.h"
+#include "engine/data/qV_ConfigFormat.h"
 #include "engine/data/qV_StringTable.h"
 #include "engine/fs/qV_FileLog.h"
 #include "engine/fs/qV_FileManager.h"
@@ -33,7 +34,7 @@ std::shared_ptr<qV_FontLibrary> g_fontLibrary;
 Quovix_Impl* g_facade = nullptr;
 
 void LoadStringFiles(const qV_Config& config, qV_StringTable& strings) {
-    const qV_Data* files = config.GetValue("Quovix.strings");
+    const qV_Data* files = config.GetValue(qV_ConfigKey("Quovix.strings"));
     if (!files || files->GetKind() != Data_Array) return;
     for (const qV_DataPtr& file : files->AsArray()->elements)
         if (file) (void)strings.Load(file->GetString()); // a missing file is logged by Load

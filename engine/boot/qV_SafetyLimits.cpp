@@ -2,6 +2,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/data/qV_Config.h"
+#include "engine/data/qV_ConfigFormat.h"
 
 #include <cmath>
 #include <type_traits>
@@ -58,8 +59,8 @@ const qV_SafetyLimits& qV_UserSafetyLimits() {
 qV_SafetyLimits qV_SafetyLimitsFor(const qV_Config& config) {
     qV_SafetyLimits limits = g_userLimits;
     constexpr double kMegabyte = 1048576.0;
-    Lower(config, "Quovix.scriptTimeLimit", 1.0, "s", limits.scriptTimeLimit);
-    Lower(config, "Quovix.contentMemoryLimit", kMegabyte, "MB", limits.contentMemoryLimit);
-    Lower(config, "Quovix.scriptMemoryLimit", kMegabyte, "MB", limits.scriptMemoryLimit);
+    Lower(config, qV_ConfigKey("Quovix.scriptTimeLimit"), 1.0, "s", limits.scriptTimeLimit);
+    Lower(config, qV_ConfigKey("Quovix.contentMemoryLimit"), kMegabyte, "MB", limits.contentMemoryLimit);
+    Lower(config, qV_ConfigKey("Quovix.scriptMemoryLimit"), kMegabyte, "MB", limits.scriptMemoryLimit);
     return limits;
 }

@@ -2,6 +2,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/qV_Engine.h"
+#include "engine/data/qV_ConfigFormat.h"
 #include "engine/data/qV_JsonParser.h"
 #include "engine/fs/qV_FileManager.h"
 
@@ -139,7 +140,7 @@ qV_DataPtr qV_Config::LoadConfig(const std::string& basePath) {
             basePath.c_str());
     if (!document) document = std::make_unique<qV_DataTable>();
 
-    const std::string overlayPath = StringOf(Walk(document.get(), "Quovix.dev.config"), "");
+    const std::string overlayPath = StringOf(Walk(document.get(), qV_ConfigKey("Quovix.dev.config")), "");
     if (!overlayPath.empty() && fm && fm->Exists(overlayPath + ".json")) {
         qV_DataPtr overlay = qV_JsonParser::LoadJson(overlayPath + ".json", "a configuration");
         if (const qV_DataTable* members = overlay ? overlay->AsTable() : nullptr)

@@ -2,12 +2,21 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/qV_ContentBudget.h"
+#include "engine/core/qV_DevChecks.h"
 #include "engine/core/qV_Engine.h"
+#include "engine/data/qV_StringsFormat.h"
 #include "engine/data/qV_XmlLoad.h"
 #include "engine/fs/qV_FileManager.h"
 #include "engine/fs/qV_PathRules.h"
 
 #include <tinyxml2.h>
+
+namespace {
+// Every field is named through its table (see qV_FormatField.h).
+consteval const char* Field(std::string_view name) {
+    return qV_Field(kStringsFields, name);
+}
+} // namespace
 #include <vector>
 
 bool qV_StringTable::Load(const std::string& given) {
@@ -27,7 +36,7 @@ bool qV_StringTable::Load(const std::string& given) {
 
 bool qV_StringTable::LoadFromMemory(const std::string& name, const char* data, size_t size) {
     qV_XmlLoad xml;
-    switch (xml.Parse(data, size, name + ".xml", "strings", "string file " + name + ".xml")) {
+    switch (xml.Parse(data, size, name + ".xml", Field("strings"), "string file " + name + ".xml")) {
     case qV_XmlLoad::Loaded:
         break;
     case qV_XmlLoad::Unreadable:
@@ -40,12 +49,14 @@ bool qV_StringTable::LoadFromMemory(const std::string& name, const char* data, s
         return false;
     }
     const tinyxml2::XMLElement* root = xml.root;
-    for (auto* table = root->FirstChildElement("table"); table; table = table->NextSiblingElement("table")) {
-        for (auto* row = table->FirstChildElement("row"); row; row = row->NextSiblingElement("row")) {
-            const tinyxml2::XMLElement* id = row->FirstChildElement("id");
+    for (auto* table = root->FirstChildElement(Field("table")); table;
+         table = table->NextSiblingElement(Field("table"))) {
+        for (auto* row = table->FirstChildElement(Field("row")); row;
+             row = row->NextSiblingElement(Field("row"))) {
+            const tinyxml2::XMLElement* id = row->FirstChildElement(Field("id"));
             const char* idText = id ? id->GetText() : nullptr;
             if (!idText || !*idText) continue;
-            const tinyxml2::XMLElement* text = row->FirstChildElement("text");
+            const tinyxml2::XMLElement* text = row->FirstChildElement(Field("text"));
             const char* value = text ? text->GetText() : nullptr;
             texts[idText] = value ? value : "";
         }
@@ -125,4 +136,20 @@ std::string qV_StringTable::Get(const std::string& id, const std::string& a1, co
         }
     }
     return failed ? id : out;
+}
+
+void qV_DevWarnUnknownStringId(const qV_StringTable& strings, const std::string& id,
+                               const std::string& subject, const std::string& remedy) {
+    if (!qV_DevChecksOn() || id.empty() || strings.Has(id)) return;
+    std::vector<std::string> ids;
+    for (const auto& entry : strings.Texts())
+        ids.push_back(entry.first);
+    qV_DevWarn("string:" + id,
+               strings.Size() == 0
+                   ? subject + " the string id '" + id +
+                         "': no string files are loaded (list them under \"Quovix\": {\"strings\": [...]} in "
+                         "assets/config.json)" +
+                         remedy
+                   : subject + " the string id '" + id + "', which no string file has" +
+                         qV_DidYouMean(id, ids) + remedy);
 }

@@ -30,3 +30,9 @@ class qV_StringTable {
   private:
     std::map<std::string, std::string> texts;
 };
+
+// Developer mode: warns once (per id) that `subject` ("text 'scr_t' shows")
+// the string id itself because no string file has it, naming the nearest
+// id; `remedy` ends the line. Nothing outside developer mode.
+void qV_DevWarnUnknownStringId(const qV_StringTable& strings, const std::string& id,
+                               const std::string& subject, const std::string& remedy);

@@ -3,6 +3,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/qV_Engine.h"
 #include "engine/data/qV_Config.h"
+#include "engine/data/qV_ConfigFormat.h"
 #include "engine/data/qV_ScriptCalls.h"
 #include "engine/fs/qV_FileManager.h"
 #include "engine/math/qV_Whole.h"
@@ -75,8 +76,8 @@ Quovix::~Quovix() = default;
 void Quovix::ReadNamesFromConfig() {
     qV_EngineServices& engine = qV_Engine();
     if (engine.config) {
-        publisherName = engine.config->GetString("Quovix.publisherName", kDefaultPublisherName);
-        gameName = engine.config->GetString("Quovix.gameName", kDefaultGameName);
+        publisherName = engine.config->GetString(qV_ConfigKey("Quovix.publisherName"), kDefaultPublisherName);
+        gameName = engine.config->GetString(qV_ConfigKey("Quovix.gameName"), kDefaultGameName);
     }
     // The save folder (and so the log file) is named after these two.
     if (engine.fileManager) engine.fileManager->SetSaveNames(publisherName, gameName);

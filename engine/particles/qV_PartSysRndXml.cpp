@@ -2,11 +2,19 @@
 #include "engine/particles/qV_PartSysImpl_Rnd.h"
 
 #include "engine/core/Log.h"
+#include "engine/particles/qV_ParticleFormat.h"
 
 #include <tinyxml2.h>
 
 #include <climits>
 #include <cstdlib>
+
+namespace {
+// Every field is named through its table (see qV_FormatField.h).
+consteval const char* Field(std::string_view name) {
+    return qV_Field(kParticleFields, name);
+}
+} // namespace
 
 using tinyxml2::XMLElement;
 
@@ -52,17 +60,18 @@ std::string AttrText(const XMLElement& element, const char* name) {
 void ReadCurve(const XMLElement* element, SParam& curve) {
     curve.points.clear();
     if (element) {
-        curve.delta = AttrFloat(*element, "delta");
-        curve.loop = AttrFlag(*element, "loop");
-        curve.lock = AttrFlag(*element, "lock");
-        for (const XMLElement* p = element->FirstChildElement("p"); p; p = p->NextSiblingElement("p")) {
+        curve.delta = AttrFloat(*element, Field("delta"));
+        curve.loop = AttrFlag(*element, Field("loop"));
+        curve.lock = AttrFlag(*element, Field("lock"));
+        for (const XMLElement* p = element->FirstChildElement(Field("p")); p;
+             p = p->NextSiblingElement(Field("p"))) {
             auto point = std::make_unique<SPoint>();
-            point->t = AttrFloat(*p, "t");
-            point->v = AttrFloat(*p, "v");
-            point->mb_t = AttrFloat(*p, "mb_t");
-            point->mb_v = AttrFloat(*p, "mb_v");
-            point->mf_t = AttrFloat(*p, "mf_t");
-            point->mf_v = AttrFloat(*p, "mf_v");
+            point->t = AttrFloat(*p, Field("t"));
+            point->v = AttrFloat(*p, Field("v"));
+            point->mb_t = AttrFloat(*p, Field("mb_t"));
+            point->mb_v = AttrFloat(*p, Field("mb_v"));
+            point->mf_t = AttrFloat(*p, Field("mf_t"));
+            point->mf_v = AttrFloat(*p, Field("mf_v"));
             curve.points.push_back(std::move(point));
         }
     }
@@ -72,35 +81,35 @@ void ReadCurve(const XMLElement* element, SParam& curve) {
 void ReadMask(const XMLElement* element, SEmitterMask& mask) {
     if (!element) return;
     mask.enabled = true;
-    mask.textureName = AttrText(*element, "res");
-    mask.angle = AttrFloat(*element, "angle");
-    mask.scaleX = AttrFloat(*element, "scale_x", 1);
-    mask.scaleY = AttrFloat(*element, "scale_y", 1);
-    mask.frameIndex = static_cast<uint16_t>(AttrInt(*element, "frame_index"));
-    mask.blendMode = static_cast<uint8_t>(AttrInt(*element, "blendmode"));
+    mask.textureName = AttrText(*element, Field("res"));
+    mask.angle = AttrFloat(*element, Field("angle"));
+    mask.scaleX = AttrFloat(*element, Field("scale_x"), 1);
+    mask.scaleY = AttrFloat(*element, Field("scale_y"), 1);
+    mask.frameIndex = static_cast<uint16_t>(AttrInt(*element, Field("frame_index")));
+    mask.blendMode = static_cast<uint8_t>(AttrInt(*element, Field("blendmode")));
 }
 
 void ReadDeltas(const XMLElement* element, SEmitter& emitter) {
     if (!element) return;
-    emitter.deltaPos = AttrFloat(*element, "pos");
-    emitter.deltaScope = AttrFloat(*element, "scope");
-    emitter.deltaSpeed = AttrFloat(*element, "speed");
-    emitter.deltaAcceleration = AttrFloat(*element, "acceleration");
-    emitter.deltaScale = AttrFloat(*element, "scale");
-    emitter.deltaEmitterSpeed = AttrFloat(*element, "emitter_speed");
-    emitter.deltaEmitterAcceleration = AttrFloat(*element, "emitter_acceleration");
+    emitter.deltaPos = AttrFloat(*element, Field("pos"));
+    emitter.deltaScope = AttrFloat(*element, Field("scope"));
+    emitter.deltaSpeed = AttrFloat(*element, Field("speed"));
+    emitter.deltaAcceleration = AttrFloat(*element, Field("acceleration"));
+    emitter.deltaScale = AttrFloat(*element, Field("scale"));
+    emitter.deltaEmitterSpeed = AttrFloat(*element, Field("emitter_speed"));
+    emitter.deltaEmitterAcceleration = AttrFloat(*element, Field("emitter_acceleration"));
 }
 
 void ReadLinks(const XMLElement* particles, SEmitter& emitter) {
     if (!particles) return;
-    for (const XMLElement* e = particles->FirstChildElement("emit_link"); e;
-         e = e->NextSiblingElement("emit_link")) {
+    for (const XMLElement* e = particles->FirstChildElement(Field("emit_link")); e;
+         e = e->NextSiblingElement(Field("emit_link"))) {
         auto link = std::make_unique<SEmitterLink>();
-        link->targetName = AttrText(*e, "name");
-        link->startupMode = static_cast<uint8_t>(AttrInt(*e, "startup_mode"));
-        link->fraction = AttrFloat(*e, "fraction");
-        link->startTime = AttrFloat(*e, "start_time");
-        link->periodTime = AttrFloat(*e, "period_time");
+        link->targetName = AttrText(*e, Field("name"));
+        link->startupMode = static_cast<uint8_t>(AttrInt(*e, Field("startup_mode")));
+        link->fraction = AttrFloat(*e, Field("fraction"));
+        link->startTime = AttrFloat(*e, Field("start_time"));
+        link->periodTime = AttrFloat(*e, Field("period_time"));
         emitter.links.push_back(std::move(link));
     }
 }
@@ -113,30 +122,32 @@ void UpgradeOldFormat(const XMLElement* particles, SEmitter& emitter) {
         point->mf_v *= emitter.lifetime;
         point->mb_v *= emitter.lifetime;
     }
-    ReadCurve(particles ? particles->FirstChildElement("speed") : nullptr, emitter.speed_x);
+    ReadCurve(particles ? particles->FirstChildElement(Field("speed")) : nullptr, emitter.speed_x);
     emitter.speed_y = emitter.speed_x;
 }
 
 std::unique_ptr<SEmitter> ReadEmitter(const XMLElement& element, bool oldFormat) {
     auto emitter = std::make_unique<SEmitter>();
-    emitter->playing = AttrFlag(element, "playing");
-    emitter->loop = AttrFlag(element, "loop");
-    emitter->name = AttrText(element, "name");
-    if (AttrPresent(element, "pos_mode"))
-        emitter->posMode = static_cast<uint8_t>(AttrInt(element, "pos_mode"));
-    if (AttrPresent(element, "level")) emitter->level = static_cast<uint8_t>(AttrInt(element, "level"));
-    if (AttrPresent(element, "frame_index"))
-        emitter->frameIndex = static_cast<uint16_t>(AttrInt(element, "frame_index"));
-    emitter->textureName = AttrText(element, "res");
-    emitter->lifetime = AttrFloat(element, "lifetime");
-    emitter->preprocessTime = AttrFloat(element, "preprocess_time");
-    emitter->blendMode = static_cast<uint8_t>(AttrInt(element, "blendmode"));
+    emitter->playing = AttrFlag(element, Field("playing"));
+    emitter->loop = AttrFlag(element, Field("loop"));
+    emitter->name = AttrText(element, Field("name"));
+    if (AttrPresent(element, Field("pos_mode")))
+        emitter->posMode = static_cast<uint8_t>(AttrInt(element, Field("pos_mode")));
+    if (AttrPresent(element, Field("level")))
+        emitter->level = static_cast<uint8_t>(AttrInt(element, Field("level")));
+    if (AttrPresent(element, Field("frame_index")))
+        emitter->frameIndex = static_cast<uint16_t>(AttrInt(element, Field("frame_index")));
+    emitter->textureName = AttrText(element, Field("res"));
+    emitter->lifetime = AttrFloat(element, Field("lifetime"));
+    emitter->preprocessTime = AttrFloat(element, Field("preprocess_time"));
+    emitter->blendMode = static_cast<uint8_t>(AttrInt(element, Field("blendmode")));
 
-    const XMLElement* deltas = element.FirstChildElement("delta");
+    const XMLElement* deltas = element.FirstChildElement(Field("delta"));
     ReadDeltas(deltas, *emitter);
-    ReadMask(deltas ? deltas->NextSiblingElement("mask") : element.FirstChildElement("mask"), emitter->mask);
+    ReadMask(deltas ? deltas->NextSiblingElement(Field("mask")) : element.FirstChildElement(Field("mask")),
+             emitter->mask);
 
-    const XMLElement* particles = element.FirstChildElement("particles");
+    const XMLElement* particles = element.FirstChildElement(Field("particles"));
     for (const SEmitter::CurveEntry& entry : SEmitter::Curves()) {
         const bool speed = entry.id == Curve_SpeedX || entry.id == Curve_SpeedY;
         if (oldFormat && speed) continue;
@@ -151,14 +162,15 @@ std::unique_ptr<SEmitter> ReadEmitter(const XMLElement& element, bool oldFormat)
 } // namespace
 
 void qV_PartSysImpl_Rnd::LoadXml(const XMLElement& root) {
-    name = AttrText(root, "name");
-    const bool oldFormat = root.Attribute("ver") == nullptr;
-    versionText = AttrText(root, "ver");
+    name = AttrText(root, Field("name"));
+    const bool oldFormat = root.Attribute(Field("ver")) == nullptr;
+    versionText = AttrText(root, Field("ver"));
     ParseVersion();
-    if (AttrPresent(root, "free")) free = AttrFlag(root, "free");
+    if (AttrPresent(root, Field("free"))) free = AttrFlag(root, Field("free"));
     Stop(true);
     emitters.clear();
-    for (const XMLElement* e = root.FirstChildElement("emit"); e; e = e->NextSiblingElement("emit")) {
+    for (const XMLElement* e = root.FirstChildElement(Field("emit")); e;
+         e = e->NextSiblingElement(Field("emit"))) {
         // An emitter record is large next to its shortest XML; the binary
         // form's 8-bit count is the bound for both.
         if (emitters.size() == kMaxEmitters) {

@@ -2,11 +2,19 @@
 #include "engine/core/Log.h"
 #include "engine/data/qV_NumberText.h"
 #include "engine/particles/qV_PartSysImpl_Xal.h"
+#include "engine/particles/qV_ParticleFormat.h"
 
 #include <tinyxml2.h>
 
 #include <cmath>
 #include <cstdlib>
+
+namespace {
+// Every field is named through its table (see qV_FormatField.h).
+consteval const char* Field(std::string_view name) {
+    return qV_Field(kParticleFields, name);
+}
+} // namespace
 
 namespace {
 
@@ -108,23 +116,23 @@ void qV_PartSysImpl_Xal::ReadEmitter(const tinyxml2::XMLElement& element, SLegac
         out.*attribute.member =
             text ? SLegacyEmitter::Convert(static_cast<float>(std::atof(text)), attribute.unit) : 0;
     }
-    out.gflag = ReadInt(element, "gflag", 0);
-    out.course = ReadInt(element, "course", 0);
-    out.free = ReadInt(element, "free", 0) == 1;
-    out.scale_mode = ReadInt(element, "scale_mode", 0);
-    out.alpha_mode = ReadInt(element, "alpha_mode", 0);
-    out.preproc = ReadInt(element, "preproc", 0);
-    out.autooff = ReadInt(element, "autooff", -1);
-    out.blend = ReadInt(element, "blend", 0);
-    const char* res = element.Attribute("res");
+    out.gflag = ReadInt(element, Field("gflag"), 0);
+    out.course = ReadInt(element, Field("course"), 0);
+    out.free = ReadInt(element, Field("free"), 0) == 1;
+    out.scale_mode = ReadInt(element, Field("scale_mode"), 0);
+    out.alpha_mode = ReadInt(element, Field("alpha_mode"), 0);
+    out.preproc = ReadInt(element, Field("preproc"), 0);
+    out.autooff = ReadInt(element, Field("autooff"), -1);
+    out.blend = ReadInt(element, Field("blend"), 0);
+    const char* res = element.Attribute(Field("res"));
     out.res = res ? res : "";
     // Uniform scaling shares the x factor as well.
     if (out.scale_mode != 0) out.scale_yf = out.scale_xf;
 }
 
 void qV_PartSysImpl_Xal::LoadXml(const tinyxml2::XMLElement& root) {
-    for (const tinyxml2::XMLElement* element = root.FirstChildElement("emit"); element;
-         element = element->NextSiblingElement("emit")) {
+    for (const tinyxml2::XMLElement* element = root.FirstChildElement(Field("emit")); element;
+         element = element->NextSiblingElement(Field("emit"))) {
         auto emitter = std::make_unique<SLegacyEmitter>();
         ReadEmitter(*element, *emitter);
         emitters_.push_back(std::move(emitter));

@@ -10,12 +10,20 @@
 #include "engine/fs/qV_PathRules.h"
 #include "engine/particles/qV_PartSysImpl_Rnd.h"
 #include "engine/particles/qV_PartSysImpl_Xal.h"
+#include "engine/particles/qV_ParticleFormat.h"
 #include "engine/scene/qV_LocationOffset.h"
 #include "engine/scene/qV_Registries.h"
 #include "engine/scene/qV_SceneCensus.h"
 #include "engine/serial/qV_ByteReader.h"
 
 #include <tinyxml2.h>
+
+namespace {
+// Every field is named through its table (see qV_FormatField.h).
+consteval const char* Field(std::string_view name) {
+    return qV_Field(kParticleFields, name);
+}
+} // namespace
 
 qV_ParticleSystem::qV_ParticleSystem() {
     OnMessage(&qV_Msg::Command_InitializeListener, nullptr);
@@ -88,14 +96,14 @@ bool qV_ParticleSystem::LoadFromBinary(const std::string& path) {
 // said in developer mode, with the line.
 void qV_ParticleSystem::CheckEmitterXml(const std::string& path, const tinyxml2::XMLElement& root) {
     if (!qV_DevChecksOn()) return;
-    if (!root.Attribute("ver")) {
+    if (!root.Attribute(Field("ver"))) {
         const qV_DevWhere where(path + ":" + std::to_string(root.GetLineNum()));
         qV_DevWarn("psver:" + path,
                    "<ps> has no ver attribute, so the old emitter format is assumed (one speed "
                    "curve, counts per lifetime); write ver=\"1.3\" for the current one.");
     }
-    for (const auto* e = root.FirstChildElement("emit"); e; e = e->NextSiblingElement("emit")) {
-        const tinyxml2::XMLElement* particles = e->FirstChildElement("particles");
+    for (const auto* e = root.FirstChildElement(Field("emit")); e; e = e->NextSiblingElement(Field("emit"))) {
+        const tinyxml2::XMLElement* particles = e->FirstChildElement(Field("particles"));
         for (const char* curve : {"scale_x", "scale_y"}) {
             if (particles && particles->FirstChildElement(curve)) continue;
             const qV_DevWhere where(path + ":" + std::to_string(e->GetLineNum()));
@@ -109,7 +117,7 @@ void qV_ParticleSystem::CheckEmitterXml(const std::string& path, const tinyxml2:
 
 void qV_ParticleSystem::LoadFromXml(const std::string& path) {
     qV_XmlLoad xml;
-    switch (xml.Read(path, "ps", "particle system " + path)) {
+    switch (xml.Read(path, Field("ps"), "particle system " + path)) {
     case qV_XmlLoad::Loaded:
         break;
     case qV_XmlLoad::Unreadable:
@@ -122,7 +130,7 @@ void qV_ParticleSystem::LoadFromXml(const std::string& path) {
         return;
     }
     const tinyxml2::XMLElement* root = xml.root;
-    const char* type = root->Attribute("type");
+    const char* type = root->Attribute(Field("type"));
     const std::string kind = type ? type : "";
     if (kind.empty()) {
         Log("Error: type 'complex' of particle system is deprecated - res = '%s'", res.c_str());

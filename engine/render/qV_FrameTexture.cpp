@@ -7,38 +7,47 @@
 #include "engine/fs/qV_PathRules.h"
 #include "engine/math/qV_DrawParams.h"
 #include "engine/math/qV_Whole.h"
+#include "engine/render/qV_AtlasFormat.h"
 #include "engine/render/qV_RenderFiles.h"
 #include "engine/render/qV_ResHub.h"
 
 #include <tinyxml2.h>
+
+namespace {
+// Every field is named through its table (see qV_FormatField.h).
+consteval const char* Field(std::string_view name) {
+    return qV_Field(kAtlasFields, name);
+}
+} // namespace
 
 bool ParseFrameTextureXml(const char* text, size_t size, std::vector<SFrameDesc>& frames,
                           const std::string& file) {
     frames.clear();
     // The caller holds the budget's share.
     qV_XmlLoad xml;
-    const qV_XmlLoad::Outcome outcome = xml.Parse(text, size, file, "frametexture", "");
+    const qV_XmlLoad::Outcome outcome = xml.Parse(text, size, file, Field("frametexture"), "");
     if (outcome == qV_XmlLoad::Unreadable && !file.empty())
         // Otherwise the sprite just stays empty and nothing says why.
         Log("Error: can't parse the atlas %s; its sprites show nothing until it is fixed", xml.error.c_str());
     if (outcome != qV_XmlLoad::Loaded) return false;
     const tinyxml2::XMLElement* root = xml.root;
-    for (const auto* e = root->FirstChildElement("frame"); e; e = e->NextSiblingElement("frame")) {
+    for (const auto* e = root->FirstChildElement(Field("frame")); e;
+         e = e->NextSiblingElement(Field("frame"))) {
         SFrameDesc d;
-        if (const char* tex = e->Attribute("texture")) {
+        if (const char* tex = e->Attribute(Field("texture"))) {
             d.hasTexture = true;
             d.texture = tex;
             // "widht" is how the atlas tools spell it.
-            d.height = e->IntAttribute("height");
-            d.width = e->IntAttribute("widht");
-            d.left = e->IntAttribute("left");
-            d.top = e->IntAttribute("top");
-            d.x = e->IntAttribute("x");
-            d.y = e->IntAttribute("y");
+            d.height = e->IntAttribute(Field("height"));
+            d.width = e->IntAttribute(Field("widht"));
+            d.left = e->IntAttribute(Field("left"));
+            d.top = e->IntAttribute(Field("top"));
+            d.x = e->IntAttribute(Field("x"));
+            d.y = e->IntAttribute(Field("y"));
         }
-        if (e->Attribute("alias")) {
+        if (e->Attribute(Field("alias"))) {
             d.hasAlias = true;
-            d.alias = e->IntAttribute("alias");
+            d.alias = e->IntAttribute(Field("alias"));
         }
         frames.push_back(std::move(d));
     }

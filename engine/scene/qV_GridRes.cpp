@@ -5,8 +5,16 @@
 #include "engine/core/qV_Engine.h"
 #include "engine/fs/qV_FileManager.h"
 #include "engine/fs/qV_PathRules.h"
+#include "engine/scene/qV_GridFormat.h"
 
 #include <tinyxml2.h>
+
+namespace {
+// Every field is named through its table (see qV_FormatField.h).
+consteval const char* Field(std::string_view name) {
+    return qV_Field(kGridFields, name);
+}
+} // namespace
 
 #include <algorithm>
 #include <limits>
@@ -19,14 +27,15 @@ float FloatAttr(const tinyxml2::XMLElement* e, const char* name) {
 
 qV_GridFrame ReadFrame(const tinyxml2::XMLElement* frameElement) {
     qV_GridFrame frame;
-    frame.interp = frameElement->IntAttribute("interp", 0);
-    for (const auto* v = frameElement->FirstChildElement("vertex"); v; v = v->NextSiblingElement("vertex")) {
+    frame.interp = frameElement->IntAttribute(Field("interp"), 0);
+    for (const auto* v = frameElement->FirstChildElement(Field("vertex")); v;
+         v = v->NextSiblingElement(Field("vertex"))) {
         qV_GridVertex vertex;
-        vertex.x = FloatAttr(v, "pos_x");
-        vertex.y = FloatAttr(v, "pos_y");
-        vertex.tu = FloatAttr(v, "tu");
-        vertex.tv = FloatAttr(v, "tv");
-        vertex.id = v->IntAttribute("id", 0);
+        vertex.x = FloatAttr(v, Field("pos_x"));
+        vertex.y = FloatAttr(v, Field("pos_y"));
+        vertex.tu = FloatAttr(v, Field("tu"));
+        vertex.tv = FloatAttr(v, Field("tv"));
+        vertex.id = v->IntAttribute(Field("id"), 0);
         frame.vertices.push_back(vertex);
     }
     return frame;
@@ -61,7 +70,7 @@ bool qV_GridRes::LoadFromText(const char* text, size_t size, const std::string& 
         return false;
     }
     qV_XmlLoad xml;
-    switch (xml.Parse(text, size, source, "grid", "grid " + source)) {
+    switch (xml.Parse(text, size, source, Field("grid"), "grid " + source)) {
     case qV_XmlLoad::Loaded:
         break;
     case qV_XmlLoad::Unreadable:
@@ -74,19 +83,21 @@ bool qV_GridRes::LoadFromText(const char* text, size_t size, const std::string& 
         return false;
     }
     const tinyxml2::XMLElement* root = xml.root;
-    if (const char* name = root->Attribute("texture")) texture = name;
-    startFrame = root->IntAttribute("frame", 0);
-    loop = root->IntAttribute("loop", 0) == 1;
-    fps = root->FloatAttribute("fps", 0.0f);
+    if (const char* name = root->Attribute(Field("texture"))) texture = name;
+    startFrame = root->IntAttribute(Field("frame"), 0);
+    loop = root->IntAttribute(Field("loop"), 0) == 1;
+    fps = root->FloatAttribute(Field("fps"), 0.0f);
 
-    if (const auto* list = root->FirstChildElement("frames"))
-        for (const auto* f = list->FirstChildElement("frame"); f; f = f->NextSiblingElement("frame"))
+    if (const auto* list = root->FirstChildElement(Field("frames")))
+        for (const auto* f = list->FirstChildElement(Field("frame")); f;
+             f = f->NextSiblingElement(Field("frame")))
             frames.push_back(ReadFrame(f));
-    if (const auto* list = root->FirstChildElement("triangles"))
-        for (const auto* t = list->FirstChildElement("triangle"); t; t = t->NextSiblingElement("triangle")) {
-            triangles.push_back(t->IntAttribute("vertex_0", 0));
-            triangles.push_back(t->IntAttribute("vertex_1", 0));
-            triangles.push_back(t->IntAttribute("vertex_2", 0));
+    if (const auto* list = root->FirstChildElement(Field("triangles")))
+        for (const auto* t = list->FirstChildElement(Field("triangle")); t;
+             t = t->NextSiblingElement(Field("triangle"))) {
+            triangles.push_back(t->IntAttribute(Field("vertex_0"), 0));
+            triangles.push_back(t->IntAttribute(Field("vertex_1"), 0));
+            triangles.push_back(t->IntAttribute(Field("vertex_2"), 0));
         }
 
     vertexLimit_ = frames.empty() ? 0 : size_t{std::numeric_limits<uint16_t>::max()} + 1;

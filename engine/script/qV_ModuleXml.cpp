@@ -2,12 +2,22 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/qV_DevChecks.h"
+#include "engine/core/qV_Engine.h"
+#include "engine/data/qV_StringTable.h"
 #include "engine/data/qV_XmlLoad.h"
 #include "engine/scene/qV_Object.h"
 #include "engine/scene/qV_PropertyCheck.h"
 #include "engine/scene/qV_Registries.h"
+#include "engine/script/qV_ModuleFormat.h"
 
 #include <tinyxml2.h>
+
+namespace {
+// Every field is named through its table (see qV_FormatField.h).
+consteval const char* Field(std::string_view name) {
+    return qV_Field(kModuleFields, name);
+}
+} // namespace
 
 #include <cstdio>
 
@@ -25,10 +35,10 @@ qV_Object* CreateObject(const tinyxml2::XMLElement* e, const std::string& prefix
             qV_Module::kMaxObjectDepth);
         return nullptr;
     }
-    const char* type = NonEmptyAttribute(e, "__type");
+    const char* type = NonEmptyAttribute(e, Field("__type"));
     if (!type) type = e->Name();
-    const char* name = NonEmptyAttribute(e, "_name");
-    if (!name) name = e->Attribute("name");
+    const char* name = NonEmptyAttribute(e, Field("_name"));
+    if (!name) name = e->Attribute(Field("name"));
     // Developer warnings about this element name its line.
     const qV_DevWhere where(qV_DevChecksOn() ? file + ":" + std::to_string(e->GetLineNum()) : std::string());
     qV_Object* object = CreateObjectOfType(type ? type : "");
@@ -46,6 +56,18 @@ qV_Object* CreateObject(const tinyxml2::XMLElement* e, const std::string& prefix
         params.SetString(a->Name(), a->Value());
     qV_CheckPropertyNames(*object, params);
     object->SetParams(params);
+    // A text's string id is checked here, where the element's line is
+    // known, rather than when it is first drawn.
+    if (qV_DevChecksOn() && qV_Engine().strings && std::string_view(type) == "text") {
+        qV_DataTable set;
+        object->GetParams(set, true);
+        const qV_Data* raw = set.Get("disprawtext");
+        const qV_Data* text = set.Get("text");
+        if (text && !(raw && raw->GetBool()))
+            qV_DevWarnUnknownStringId(*qV_Engine().strings, text->GetString(),
+                                      "text '" + object->GetName() + "' shows",
+                                      "; or set disprawtext=\"1\" to show the text as it is.");
+    }
     for (const tinyxml2::XMLElement* c = e->FirstChildElement(); c; c = c->NextSiblingElement())
         if (qV_Object* child = CreateObject(c, prefix, file, depth + 1)) object->AttachChild(child);
     return object;
@@ -59,7 +81,7 @@ qV_Module::~qV_Module() {
 
 bool ParseModuleXml(qV_Module& module, const char* data, size_t size) {
     qV_XmlLoad xml;
-    switch (xml.Parse(data, size, module.path + ".xml", "module", "module " + module.path + ".xml")) {
+    switch (xml.Parse(data, size, module.path + ".xml", Field("module"), "module " + module.path + ".xml")) {
     case qV_XmlLoad::Loaded:
         break;
     case qV_XmlLoad::Unreadable:
@@ -72,9 +94,9 @@ bool ParseModuleXml(qV_Module& module, const char* data, size_t size) {
         return false;
     }
     const tinyxml2::XMLElement* top = xml.root;
-    const char* name = NonEmptyAttribute(top, "name");
+    const char* name = NonEmptyAttribute(top, Field("name"));
     module.name = name ? name : module.path;
-    const tinyxml2::XMLElement* objs = top->FirstChildElement("objs");
+    const tinyxml2::XMLElement* objs = top->FirstChildElement(Field("objs"));
     const tinyxml2::XMLElement* first = objs ? objs->FirstChildElement() : nullptr;
     if (first) {
         qV_Object::Destroy(module.root);

@@ -1,7 +1,6 @@
 // Rebuilding a text's texture: the cache key, and the shrink, squeeze, cut
 // and ticker fits.
 #include "engine/core/qV_ContentBudget.h"
-#include "engine/core/qV_DevChecks.h"
 #include "engine/core/qV_Engine.h"
 #include "engine/data/qV_StringTable.h"
 #include "engine/render/qV_ResHub.h"
@@ -35,19 +34,8 @@ bool qV_Text::Japanese() const {
 std::string qV_Text::ShownText() const {
     const qV_StringTable* strings = qV_Engine().strings;
     if (disprawtext || !strings) return text;
-    if (qV_DevChecksOn() && !text.empty() && !strings->Has(text)) {
-        std::vector<std::string> ids;
-        for (const auto& entry : strings->Texts())
-            ids.push_back(entry.first);
-        qV_DevWarn(
-            "string:" + text,
-            strings->Size() == 0
-                ? "text '" + GetName() + "' shows the string id '" + text +
-                      "': no string files are loaded (list them under \"Quovix\": {\"strings\": [...]} in "
-                      "assets/config.json), or set disprawtext=\"1\" to show the text as it is."
-                : "text '" + GetName() + "' shows the string id '" + text + "', which no string file has" +
-                      qV_DidYouMean(text, ids) + "; or set disprawtext=\"1\" to show the text as it is.");
-    }
+    qV_DevWarnUnknownStringId(*strings, text, "text '" + GetName() + "' shows",
+                              "; or set disprawtext=\"1\" to show the text as it is.");
     return strings->Get(text, params[0], params[1], params[2], params[3], params[4], params[5], params[6],
                         params[7], params[8]);
 }

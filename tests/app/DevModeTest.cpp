@@ -106,6 +106,20 @@ std::vector<Mistake> Mistakes() {
          "qv.obj.Attach(\"scr_a\", \"scr_rot\")",
          {},
          "Warning: " + lua + "there is no parent object named 'scr_rot' (did you mean 'scr_root'?)."},
+        {"string id of a text",
+         "<text name=\"scr_t\" text=\"greetng\"/>",
+         "",
+         {},
+         "Warning: " + xml +
+             "text 'scr_t' shows the string id 'greetng', which no string file has (did you "
+             "mean 'greeting'?)"},
+        {"string id in a script",
+         "",
+         "qv.strings.Get(\"greting\")",
+         {},
+         "Warning: " + lua +
+             "qv.strings.Get gives the string id 'greting', which no string file has (did you "
+             "mean 'greeting'?)"},
         {"config without strings",
          "",
          "",
@@ -148,6 +162,12 @@ std::vector<Mistake> Mistakes() {
          {{"assets/gfx/bg.png",
            AsText(TestImages::Png(2, 2, 2 /* RGB */, 8, std::vector<uint8_t>(2 * 7, 200)))}},
          "File assets/gfx/bg.png is 8-bit RGB; save it as 8-bit RGBA PNG."},
+        {"16-bit picture",
+         "<spr name=\"scr_bg\" res=\"assets/gfx/bg\"/>",
+         "",
+         {{"assets/gfx/bg.png",
+           AsText(TestImages::Png(2, 2, 6 /* RGBA */, 16, std::vector<uint8_t>(2 * 17, 200)))}},
+         "File assets/gfx/bg.png is 16-bit RGBA; save it as 8-bit RGBA PNG."},
         {"resource named with its extension",
          "<spr name=\"scr_bg\" res=\"assets/gfx/bg.png\"/>",
          "",

@@ -130,6 +130,13 @@ std::vector<Mistake> Mistakes() {
          "qv.obj.Set(\"scr_sun\", {alpha = 0.5})",
          {},
          lua + "'scr_sun' (kind 'spr') has no property 'alpha'; did you mean 'alp'?"},
+        {"animated property",
+         "",
+         "qv.obj.Animate(\"scr_sun\", \"pos_yx\", 0, 0, \"\", {0, 0, 1, 1})",
+         {},
+         lua + "qv.obj.Animate on 'scr_sun': 'pos_yx' is neither an animation kind nor a property of kind "
+               "'spr', "
+               "so nothing moves; did you mean 'pos_x'?"},
         {"property of a text",
          "<text name=\"scr_t\" fontsise=\"30\"/>",
          "",
@@ -246,6 +253,86 @@ std::vector<Mistake> Mistakes() {
          "",
          {{"assets/fx/old.xml", "<ps type=\"rnd\"></ps>"}},
          "assets/fx/old.xml:1: <ps> has no ver attribute"},
+        {"frame animation's atlas",
+         "",
+         "",
+         {{"assets/anim/walk.xml", "<animation type=\"frame\"\n frame_texture=\"walker\">\n"
+                                   "<function name=\"go\" frametime=\"100\"><frame idx=\"0\"/></function>"
+                                   "</animation>"}},
+         "assets/anim/walk.xml:1: the animation names the atlas \"assets/anim/walker\", which is missing"},
+        {"flash animation's picture",
+         "",
+         "",
+         {{"assets/anim/wave.xml",
+           "<animation version=\"1\" fps=\"10\">\n<objects>\n"
+           "<object id=\"a\" type=\"frametexture\" res=\"frames\"/>\n"
+           "<object id=\"b\" type=\"texture\" res=\"hand\"/>\n</objects>\n</animation>"}},
+         "assets/anim/wave.xml:4: the animation's object names the picture \"assets/anim/hand\", which is "
+         "missing"},
+        {"complex animation's picture",
+         "",
+         "",
+         {{"assets/anim/tree.xml", "<animation type=\"complex\">\n<objs>\n<obj name=\"trunk\" "
+                                   "res=\"assets/gfx/sun\">\n<obj name=\"leaf\" res=\"leaf\"/>\n"
+                                   "<obj name=\"label\" res=\"assets/fonts/sans\"><text fsize=\"9\"/></obj>\n"
+                                   "</obj>\n</objs>\n</animation>"}},
+         "assets/anim/tree.xml:4: the object 'leaf' names the picture \"assets/anim/leaf\", which is "
+         "missing"},
+        {"grid's picture",
+         "",
+         "",
+         {{"assets/gfx/flag.xml", "<grid\n texture=\"cloth\" fps=\"4\"></grid>"}},
+         "assets/gfx/flag.xml:1: the grid names the picture \"assets/gfx/cloth\", which is missing"},
+        {"particle picture",
+         "",
+         "",
+         {{"assets/fx/dust.xml",
+           "<ps type=\"rnd\" ver=\"1.3\">\n<emit res=\"assets/gfx/sun\">\n"
+           "<mask res=\"assets/gfx/stencil\"/>\n<particles><scale_x/></particles>"
+           "</emit>\n<emit res=\"mote\"><particles><scale_x/></particles></emit></ps>"}},
+         "assets/fx/dust.xml:3: the emitter's mask names the picture \"assets/gfx/stencil\", which is "
+         "missing"},
+        {"second emitter's picture",
+         "",
+         "",
+         {{"assets/fx/dust.xml", "<ps type=\"rnd\" ver=\"1.3\">\n<emit res=\"assets/gfx/sun\">\n"
+                                 "<particles><scale_x/></particles></emit>\n"
+                                 "<emit res=\"mote\"><particles><scale_x/></particles></emit></ps>"}},
+         "assets/fx/dust.xml:4: the emitter names the picture \"assets/fx/mote\", which is missing"},
+        {"picture above the particle file's folder",
+         "",
+         "",
+         {{"assets/fx/dust.xml", "<ps type=\"rnd\" ver=\"1.3\">\n<emit res=\"../gfx/sun\">\n"
+                                 "<particles><scale_x/></particles></emit></ps>"}},
+         "assets/fx/dust.xml:2: the emitter names the picture \"assets/fx/../gfx/sun\", but the engine reads "
+         "no "
+         "path with \"..\" in it"},
+        {"legacy particle picture",
+         "",
+         "",
+         {{"assets/fx/old_sparks.xml", "<ps type=\"xal\">\n<emit res=\"assets/gfx/spark\" lifetime=\"9\"/>"
+                                       "</ps>"}},
+         "assets/fx/old_sparks.xml:2: the emitter names the picture \"assets/gfx/spark\", which is missing"},
+        {"string missing in a language",
+         "",
+         "",
+         {{"assets/strings/strings_fr.xml",
+           "<strings>\n<table>\n<row><id>window_title</id><text>t</text></row>\n"
+           "<row><id>setting_title</id><text>t</text></row>\n"
+           "<row><id>setting_message</id><text>t</text></row>\n"
+           "</table>\n</strings>"}},
+         "assets/strings/strings.xml:7: the string \"greeting\" has no row in assets/strings/strings_fr.xml"},
+        {"string only in one language",
+         "",
+         "",
+         {{"assets/strings/strings_de.xml",
+           "<strings>\n<table>\n<row><id>window_title</id><text>t</text></row>\n"
+           "<row><id>setting_title</id><text>t</text></row>\n"
+           "<row><id>setting_message</id><text>t</text></row>\n"
+           "<row><id>greeting</id><text>Hallo</text></row>\n"
+           "<row><id>greetng</id><text>Hallo</text></row>\n"
+           "</table>\n</strings>"}},
+         "assets/strings/strings_de.xml:7: the string \"greetng\" is not in assets/strings/strings.xml"},
         {"loose files the archive shadows",
          "",
          "",
@@ -278,6 +365,38 @@ TEST(QvtoolCheckTest, EveryMistakeIsNamedWithItsFileAndLine) {
         EXPECT_EQ(check.exitCode, 1) << check.output;
         EXPECT_NE(("\n" + check.output).find("\n" + mistake.expected), std::string::npos) << check.output;
     }
+}
+
+// References the engine resolves pass: relative to the file's folder, from
+// "assets/" where the format allows it, an atlas named with its ".xml", a
+// text's font (not a picture), and every language with the same ids.
+TEST(QvtoolCheckTest, ReferencesTheEngineFindsPass) {
+    const TempFolder temp;
+    const fs::path game = temp.Path() / "game";
+    std::string error;
+    ASSERT_TRUE(qvtool::NewGame(game.string(), qvtool::kDefaultNewFont, error)) << error;
+    temp.Write("game/assets/scr/mod_scr.xml", ModuleXml(""));
+    temp.Write("game/assets/scr/mod_scr.lua", ModuleLua(""));
+    const std::string atlas = "<frametexture><frame texture=\"sun\"/></frametexture>";
+    temp.Write("game/assets/gfx/frames.xml", atlas);
+    temp.Write("game/assets/gfx/walk.xml", "<animation type=\"frame\" frame_texture=\"frames\"></animation>");
+    temp.Write("game/assets/gfx/wave.xml",
+               "<animation version=\"1\" fps=\"10\"><objects><object type=\"frametexture\" res=\"frames\"/>"
+               "<object type=\"texture\" res=\"sun\"/><object type=\"shape\" res=\"none\"/></objects>"
+               "</animation>");
+    temp.Write("game/assets/gfx/tree.xml",
+               "<animation type=\"complex\"><objs><obj name=\"a\" res=\"sun\"><obj name=\"b\" "
+               "res=\"assets/gfx/frames.xml\"/><obj name=\"c\" res=\"assets/fonts/sans\"><text/></obj>"
+               "<obj name=\"d\"><ps><emit res=\"frames\"><particles><scale_x/><scale_y/></particles></emit>"
+               "</ps></obj></obj></objs></animation>");
+    temp.Write("game/assets/gfx/flag.xml", "<grid texture=\"sun\"></grid>");
+    temp.Write("game/assets/gfx/dust.xml",
+               "<ps type=\"rnd\" ver=\"1.3\"><emit res=\"sun\"><mask res=\"assets/gfx/frames\"/><particles>"
+               "<scale_x/><scale_y/></particles></emit></ps>");
+    temp.Write("game/assets/gfx/old.xml", "<ps type=\"xal\"><emit res=\"assets/gfx/sun\"/></ps>");
+    const SaverRun check = RunQvtool("check " + Quoted(game));
+    EXPECT_EQ(check.exitCode, 0) << check.output;
+    EXPECT_NE(check.output.find("no problems found"), std::string::npos) << check.output;
 }
 
 // Folders from anywhere: what is not a game, or hostile in size or shape,

@@ -1,4 +1,5 @@
 #include "tools/qvapidoc/qvapidoc_write.h"
+#include "tools/qvapidoc/qvapidoc_formats.h"
 
 #include "engine/boot/qV_EngineCore.h"
 #include "engine/bus/qV_MessageId.h"
@@ -243,7 +244,8 @@ std::string WriteReference(std::vector<std::string>& missing) {
            "changing "
            "a registration or its description run `cmake --build build --target api-doc`. -->\n\n"
            "Everything a game's scripts can call, every object kind with its properties, the callbacks, the "
-           "messages and the particle file's curves, as the engine registers them. How to use them, step by "
+           "messages, the particle file's curves and every resource file's fields, as the engine reads them. "
+           "How to use them, step by "
            "step: [authoring.md](authoring.md).\n\n";
     if (!services.Ok() || !qV_Engine().scriptHub) {
         missing.push_back("(the engine's services could not be created)");
@@ -255,6 +257,7 @@ std::string WriteReference(std::vector<std::string>& missing) {
     WriteCallbacks(out, callbacks);
     WriteMessages(out, missing);
     WriteParticleCurves(out, missing);
+    WriteResourceFormats(out, missing);
     return out.str();
 }
 

@@ -201,7 +201,10 @@ void GameCheck::CheckConfig() {
     }
     stringsLoaded_ = true;
     for (const qV_DataPtr& entry : list->elements)
-        if (entry) CheckStrings(entry->GetString());
+        if (entry) {
+            CheckStrings(entry->GetString());
+            CompareLanguages(entry->GetString());
+        }
 }
 
 void GameCheck::CheckStrings(const std::string& base) {
@@ -260,6 +263,7 @@ void GameCheck::CheckFormats() {
             if (root && std::strcmp(root->Name(), "ps") == 0 && root->Attribute("type", "rnd"))
                 Logged(name, [&] { qV_ParticleSystem::CheckEmitterXml(name, *root); });
             if (root && std::strcmp(root->Name(), "frametexture") == 0) CheckAtlasPages(name, root);
+            if (root) CheckXmlReferences(name, root);
         } else if (ext == ".png" || ext == ".jpg") {
             if (!Read(name, bytes, qV_ReadLimit::kMaxFileBytes)) continue;
             const bool png = StartsWith(bytes, "\x89PNG", 4), jpeg = StartsWith(bytes, "\xFF\xD8\xFF", 3);

@@ -3,6 +3,7 @@
 // written literally.
 
 #include "engine/core/qV_DevChecks.h"
+#include "engine/scene/qV_ObjAnimation.h"
 #include "engine/scene/qV_PropertyCheck.h"
 #include "engine/scene/qV_Registries.h"
 #include "engine/script/qV_Module.h"
@@ -98,6 +99,24 @@ void GameCheck::CheckProperty(const std::string& file, int line, const std::stri
     if (known.kind == "text") Resource(file, line, what, value, {".qvfnt"});
 }
 
+// A name that is neither an animation kind ("scale_xy") nor a property of
+// the object's kind quietly animates nothing.
+void GameCheck::CheckAnimatedProperty(const std::string& file, int line, const std::string* object,
+                                      const std::string* property) {
+    const auto found = object ? objects_.find(*object) : objects_.end();
+    if (found == objects_.end() || !property || AnimKindFromName(*property) != Anim_Param) return;
+    const std::string& kind = found->second.kind;
+    const std::vector<std::string>& properties = qV_KnownProperties(kind);
+    if (properties.empty() || std::binary_search(properties.begin(), properties.end(), *property)) return;
+    const std::string nearest = qV_NearestName(*property, properties);
+    // Complex animations animate their resource's tags too.
+    if (kind == "anim" && nearest.empty()) return;
+    Problem(file, line,
+            "qv.obj.Animate on '" + *object + "': '" + *property +
+                "' is neither an animation kind nor a property of kind '" + kind + "', so nothing moves" +
+                (nearest.empty() ? std::string(".") : "; did you mean '" + nearest + "'?"));
+}
+
 void GameCheck::CheckObjects(const std::string& file, const void* node, int depth) {
     const auto* e = static_cast<const tinyxml2::XMLElement*>(node);
     if (depth > qV_Module::kMaxObjectDepth) return;
@@ -182,6 +201,8 @@ void GameCheck::CheckScript(const std::string& name) {
                 if (key.name == "disprawtext") known.rawText = true;
             for (const LuaTableKey& key : call.arguments[1].keys)
                 CheckProperty(name, key.line, *object, known, key.name, key.value, key.literalValue);
+        } else if (call.function == "qv.obj.Animate") {
+            CheckAnimatedProperty(name, call.line, literal(0), literal(1));
         } else if (call.function == "qv.snd.Play") {
             if (const std::string* sound = literal(0))
                 Resource(name, call.line, "qv.snd.Play names the sound", *sound, {".ogg"});

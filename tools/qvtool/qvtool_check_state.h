@@ -59,7 +59,19 @@ class GameCheck {
     void CheckProperty(const std::string& file, int line, const std::string& object, const KnownObject& known,
                        const std::string& key, const std::string& value, bool literal);
     void CheckScript(const std::string& name);
+    void CheckAnimatedProperty(const std::string& file, int line, const std::string* object,
+                               const std::string* property);
     void CheckStringId(const std::string& file, int line, const std::string& id);
+    // Pictures and atlases that animation, grid and particle files name.
+    void CheckXmlReferences(const std::string& file, const void* root);
+    void CheckComplexObjects(const std::string& file, const void* objs, int depth);
+    void CheckEmitterPictures(const std::string& file, const void* ps, const std::string& folder);
+    // `fromAssets`: the file may also name it from the game's root ("assets/...").
+    void Picture(const std::string& file, int line, const std::string& what, const std::string& base,
+                 bool atlas, bool image, bool fromAssets = false);
+    // Each id of a string file against its languages ("BASE_xx.xml").
+    void CompareLanguages(const std::string& base);
+    bool ReadStringIds(const std::string& file, std::map<std::string, int>& ids);
 
     std::string root_;
     qV_FileManager manager_;

@@ -20,6 +20,9 @@ void StringGet(const qV_DataArray& args, void*, qV_DataArray& results) {
         results.PushString(id); // what a lookup of an unknown id gives
         return;
     }
+    // At the calling script's line, as the reference promises.
+    qV_DevWarnUnknownStringId(*strings, id, "qv.strings.Get gives",
+                              "; add it to the string files or fix the id.");
     results.PushString(strings->Get(id, StringArgument(args, 1), StringArgument(args, 2),
                                     StringArgument(args, 3), StringArgument(args, 4),
                                     StringArgument(args, 5)));

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "engine/data/qV_FormatField.h"
+
+#include <span>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace qvapidoc {
+
+// Every resource format the reference describes, each with the table its
+// reader names its fields through (the complex animation's is written from
+// its reader here until that reader has a table of its own).
+std::span<const qV_FormatDoc> ResourceFormats();
+
+// The complex animation file's fields, as its reader reads them.
+std::span<const qV_FormatField> ComplexAnimFields();
+
+// The "Resource formats" part of the reference; `missing` receives one line
+// for each field without a type or description.
+void WriteResourceFormats(std::ostringstream& out, std::vector<std::string>& missing);
+
+} // namespace qvapidoc
