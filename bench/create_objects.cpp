@@ -6,6 +6,7 @@
 
 #include "engine/boot/qV_EngineCore.h"
 #include "engine/core/qV_Engine.h"
+#include "engine/scene/qV_Object.h"
 #include "engine/scene/qV_Scene.h"
 #include "engine/script/qV_ScriptHub.h"
 
@@ -34,7 +35,7 @@ end
 )lua";
 
 void BM_CreateObjectsFromScript(benchmark::State& state) {
-    qV_EngineServicesScope services(Service_Messages | Service_Scene | Service_Scripts);
+    qV_EngineServicesScope services(Service_Messages | Service_Types | Service_Scene | Service_Scripts);
     qV_ScriptHub* hub = qV_Engine().scriptHub;
     if (!services.Ok() || !hub->RunString(kMakeScene)) {
         state.SkipWithError("no script host");
@@ -47,6 +48,12 @@ void BM_CreateObjectsFromScript(benchmark::State& state) {
             break;
         }
         state.PauseTiming();
+        // A scene that made nothing (an unknown kind, say) would time only
+        // the refusals.
+        if (qV_Object::LiveCount() < static_cast<size_t>(state.range(0))) {
+            state.SkipWithError("the objects were not made");
+            break;
+        }
         hub->RunString("qv.obj.Delete('bench_root')");
         qV_Engine().scene->GetStorage()->DeleteChildren();
         state.ResumeTiming();

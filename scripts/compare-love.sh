@@ -18,7 +18,8 @@ LÖVE, headless in the same way, then prints a table with Quovix/LÖVE ratios.
 Scenes: 10,000 animated 2-px sprites (Quovix: looping property animations;
 LÖVE: Lua moves them every frame, auto-batched draws), the same 10,000
 sprites standing still (LÖVE: once drawn sprite by sprite, once as a static
-SpriteBatch), and an empty scene. Quovix does not draw a frame that repeats the
+SpriteBatch), an empty scene, and the start-up alone (start to first frame,
+2-frame runs) of the animated scene with 100,000 sprites. Quovix does not draw a frame that repeats the
 presented one, so its static and empty rows measure that skipping (the
 table says so), not what drawing those scenes costs.
 
@@ -209,6 +210,14 @@ cases=(
     "quovix_empty quovix empty"
     "love_empty love empty"
 )
+# Start-up only (the 2-frame run): 100,000 animated sprites made by the
+# scene's script, against LÖVE making its 100,000 sprite tables. That script
+# call may take longer than the default 10 s script time limit on a busy
+# machine; the limit is not what is measured.
+start_cases=(
+    "quovix_animated100k quovix animated100k --script-time-limit 120"
+    "love_animated100k love animated --rows 1000"
+)
 
 echo "Quovix against LÖVE: $frames frames at most $fps per second, $size, median of $runs run(s)"
 echo "Machine: $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ *//'), $(nproc) processor(s)," \
@@ -219,9 +228,14 @@ for ((r = 1; r <= runs; r++)); do
     for c in "${cases[@]}"; do
         read -r key engine scene extra <<<"$c"
         for n in 2 "$frames"; do
-            # shellcheck disable=SC2086 # extra is zero or one word
+            # shellcheck disable=SC2086 # extra is zero or more words
             record "$key" "$n" -- "${engine}_run" "$scene" "$n" "$fps" $extra
         done
+    done
+    for c in "${start_cases[@]}"; do
+        read -r key engine scene extra <<<"$c"
+        # shellcheck disable=SC2086 # extra is zero or more words
+        record "$key" 2 -- "${engine}_run" "$scene" 2 "$fps" $extra
     done
     echo "  run $r of $runs done"
 done
@@ -252,6 +266,11 @@ scene_rows "10,000 animated sprites" quovix_animated love_animated
 scene_rows "10,000 static sprites (Quovix: repeated frames skipped)" quovix_static love_static
 scene_rows "10,000 static sprites, LÖVE SpriteBatch (Quovix: repeated frames skipped)" quovix_static love_static_batch
 scene_rows "empty scene (Quovix: repeated frames skipped)" quovix_empty love_empty
+row "100,000 animated sprites" "start to first frame (s)" "$(median quovix_animated100k 2 6)" \
+    "$(median love_animated100k 2 6)"
+row "100,000 animated sprites" "peak memory at the first frame (MB)" \
+    "$(awk -v k="$(median quovix_animated100k 2 5)" 'BEGIN { printf "%.0f", k / 1024 }')" \
+    "$(awk -v k="$(median love_animated100k 2 5)" 'BEGIN { printf "%.0f", k / 1024 }')"
 
 # The demo next to the program, at its own 60 frames per second.
 echo

@@ -98,4 +98,15 @@ for scene in "$root"/bench/scenes/*/; do
     write_png "$out/$name/assets/gfx/dot.png" 2 255 255 255 255
     count=$((count + 1))
 done
+# The animated scene with 100,000 sprites (1,000 rows of the grid), for
+# start-up: creating that many objects from a script.
+rm -rf "${out:?}/animated100k"
+cp -R "$out/animated" "$out/animated100k"
+sed -i 's/^public.COLUMNS, public.ROWS = 100, 100$/public.COLUMNS, public.ROWS = 100, 1000/' \
+    "$out/animated100k/assets/scr/mod_bench.lua"
+grep -q '^public.COLUMNS, public.ROWS = 100, 1000$' "$out/animated100k/assets/scr/mod_bench.lua" || {
+    echo "$0: the grid size line of mod_bench.lua changed; animated100k not staged" >&2
+    exit 1
+}
+count=$((count + 1))
 echo "staged $count scenes in $out"

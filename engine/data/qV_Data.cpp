@@ -4,7 +4,97 @@
 #include "engine/data/qV_NumberText.h"
 #include "engine/math/qV_Whole.h"
 
+#include <cstddef>
+#include <new>
 #include <string>
+
+namespace {
+
+// Blocks of two sizes kept for reuse by the thread that frees them: a
+// number or flag fits the small one, a string, array or table the large one.
+// A list holds at most kKeptBlocks; beyond that blocks go back to the heap,
+// and so does everything once the thread ends. Sanitizer builds use the heap
+// for every value, so that a value used after it was freed is still caught.
+constexpr std::size_t kSmallBlock = 32;
+constexpr std::size_t kLargeBlock = 64;
+constexpr std::size_t kKeptBlocks = 4096;
+
+struct FreeBlock {
+    FreeBlock* next;
+};
+
+struct BlockList {
+    FreeBlock* head;
+    std::size_t count;
+};
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kPoolValues = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kPoolValues = false;
+#else
+constexpr bool kPoolValues = true;
+#endif
+#else
+constexpr bool kPoolValues = true;
+#endif
+
+// Plain thread-locals stay usable after the thread's destructors have run
+// (values freed by static destructors at exit then go to the heap).
+thread_local BlockList t_lists[2];
+thread_local bool t_closed = false;
+
+struct ListsOwner {
+    ~ListsOwner() {
+        t_closed = true;
+        for (BlockList& list : t_lists) {
+            while (FreeBlock* block = list.head) {
+                list.head = block->next;
+                ::operator delete(block);
+            }
+            list.count = 0;
+        }
+    }
+};
+
+BlockList* ListFor(std::size_t size) {
+    if (!kPoolValues || t_closed || size > kLargeBlock) return nullptr;
+    // Registers the thread's cleanup the first time the thread pools a value.
+    thread_local ListsOwner owner;
+    (void)owner;
+    return &t_lists[size <= kSmallBlock ? 0 : 1];
+}
+
+} // namespace
+
+void* qV_Data::operator new(std::size_t size) {
+    // Whole blocks even when the value is not pooled here: another thread
+    // may keep it for a larger value of the same class.
+    const std::size_t blockSize = size <= kSmallBlock   ? kSmallBlock
+                                  : size <= kLargeBlock ? kLargeBlock
+                                                        : size;
+    if (BlockList* list = ListFor(size); list && list->head) {
+        FreeBlock* block = list->head;
+        list->head = block->next;
+        --list->count;
+        return block;
+    }
+    return ::operator new(blockSize);
+}
+
+void qV_Data::operator delete(void* block, std::size_t size) noexcept {
+    if (!block) return;
+    BlockList* list = ListFor(size);
+    if (!list || list->count >= kKeptBlocks) {
+        ::operator delete(block);
+        return;
+    }
+    auto* free = static_cast<FreeBlock*>(block);
+    free->next = list->head;
+    list->head = free;
+    ++list->count;
+}
 
 const char* KindName(int32_t kind) {
     switch (kind) {

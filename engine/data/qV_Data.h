@@ -2,6 +2,7 @@
 
 #include "engine/data/qV_ScriptInterface.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -37,6 +38,12 @@ class qV_Data {
     qV_Data& operator=(const qV_Data&) = delete;
 
     int32_t GetKind() const { return kind; }
+
+    // Values are made and dropped by the ten thousand when scripts hand
+    // tables to the engine: small ones come from a per-thread list of
+    // blocks instead of the general heap (see qV_Data.cpp).
+    static void* operator new(std::size_t size);
+    static void operator delete(void* block, std::size_t size) noexcept;
 
     virtual qV_DataArray* AsArray() { return nullptr; }
     virtual qV_DataTable* AsTable() { return nullptr; }

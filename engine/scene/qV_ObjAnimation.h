@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/core/qV_AlignedAlloc.h"
 #include "engine/data/qV_Data.h"
 #include "engine/data/qV_ScriptInterface.h"
 #include "engine/scene/qV_KeyTrack.h"
@@ -77,5 +78,5 @@ class qV_AnimationList {
     void clear() { items.clear(); }
 
   private:
-    std::vector<qV_ObjAnimation> items;
+    std::vector<qV_ObjAnimation, qV_AlignedAllocator<qV_ObjAnimation>> items;
 };

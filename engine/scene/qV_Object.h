@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/core/qV_AlignedAlloc.h"
 #include "engine/data/qV_Data.h"
 #include "engine/math/qV_DrawParams.h"
 #include "engine/render/qV_Texture.h"
@@ -73,6 +74,11 @@ class alignas(64) qV_Object {
     virtual ~qV_Object();
     qV_Object(const qV_Object&) = delete;
     qV_Object& operator=(const qV_Object&) = delete;
+    // Aligned blocks without glibc's memalign (see qV_AlignedAlloc.h).
+    static void* operator new(std::size_t size) { return qV_AlignedNew(size, alignof(qV_Object)); }
+    static void* operator new(std::size_t size, std::align_val_t) { return operator new(size); }
+    static void operator delete(void* block) noexcept { qV_AlignedDelete(block); }
+    static void operator delete(void* block, std::align_val_t) noexcept { qV_AlignedDelete(block); }
 
     // Objects alive now (destroyed ones count until they are freed). Content
     // creates objects by naming them; CreateObjectOfType refuses new ones

@@ -93,6 +93,9 @@ void qV_WarnUnknownObject(const std::string& name, const char* role) {
         if ((a > b ? a - b : b - a) <= 2) near.push_back(candidate);
         if (near.size() >= 5000) break;
     }
+    // The registry has no order; the suggestion among equally near names
+    // must not change from run to run.
+    std::sort(near.begin(), near.end());
     qV_DevWarn(std::string("object:") + role + ":" + name, std::string("there is no ") + role + " named '" +
                                                                name + "'" + qV_DidYouMean(name, near) + ".");
 }

@@ -3,15 +3,46 @@
 #include "engine/core/Log.h"
 #include "engine/scene/qV_Object.h"
 
-std::map<std::string, qV_Object*>& ObjectRegistry() {
-    static std::map<std::string, qV_Object*> registry;
+namespace {
+
+std::unordered_map<std::string, qV_Object*>& Registry() {
+    static std::unordered_map<std::string, qV_Object*> registry;
     return registry;
 }
 
+// The last two objects found: a script names the same object in a run of
+// calls (Set, Attach, Animate, ...), often beside one parent. Whoever may
+// change the registry goes through ObjectRegistry(), which forgets them, so
+// an entry never outlives its object or its name.
+struct FoundObject {
+    std::string name;
+    qV_Object* object = nullptr;
+};
+FoundObject g_found[2];
+
+void ForgetFoundObjects() {
+    g_found[0].object = nullptr;
+    g_found[1].object = nullptr;
+}
+
+} // namespace
+
+std::unordered_map<std::string, qV_Object*>& ObjectRegistry() {
+    ForgetFoundObjects();
+    return Registry();
+}
+
 qV_Object* FindObject(const std::string& name) {
-    auto& registry = ObjectRegistry();
+    for (const FoundObject& found : g_found)
+        if (found.object && found.name == name)
+            // Destroyed but not yet out of the registry: its handlers run first.
+            return found.object->IsDestroyed() ? nullptr : found.object;
+    auto& registry = Registry();
     auto it = registry.find(name);
     if (it == registry.end() || !it->second || it->second->IsDestroyed()) return nullptr;
+    g_found[1] = std::move(g_found[0]);
+    g_found[0].name = name;
+    g_found[0].object = it->second;
     return it->second;
 }
 

@@ -4,13 +4,17 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <unordered_map>
 
 class qV_Object;
 
 // Object name -> object. A missing or null entry means "no such object"; a
 // destroyed or renamed object removes its entry, so the map stays as large
-// as the scene.
-std::map<std::string, qV_Object*>& ObjectRegistry();
+// as the scene. Hashed: scenes of 100,000 objects named "prefix_N" are looked
+// up several times per object as they are made, and an ordered map compared
+// the shared prefix again at every level. Its order is no order: whoever
+// walks it and shows or acts on the result sorts what it found.
+std::unordered_map<std::string, qV_Object*>& ObjectRegistry();
 // The live object registered under name, or null.
 qV_Object* FindObject(const std::string& name);
 

@@ -7,6 +7,7 @@
 #include "engine/scene/qV_Registries.h"
 #include "engine/scene/qV_SceneCallbacks.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -28,6 +29,9 @@ qV_Scene::~qV_Scene() {
     for (const auto& [name, object] : ObjectRegistry())
         if (object && !object->IsDestroyed() && !object->GetParent() && object->madeByRegistry)
             loose.push_back(object);
+    // In name order, as every run frees them: the registry keeps none.
+    std::sort(loose.begin(), loose.end(),
+              [](const qV_Object* a, const qV_Object* b) { return a->GetName() < b->GetName(); });
     for (qV_Object* object : loose)
         qV_Object::Destroy(object);
     mouseUpWaiters.clear();

@@ -569,14 +569,19 @@ int qV_ScriptHub::RunNative(lua_State* L, qV_NativeScriptFunction fn, void* cont
     try {
         qV_DataArray args;
         args.elements.resize(static_cast<size_t>(count));
+        // Only a large copy may have taken long enough to look at the clock
+        // again: most calls copy a few values, and 100,000 of them in a row
+        // spent a noticeable share of their time reading the clock.
+        bool largeCopy = false;
         WithCopySession(kCallCopy, [&] {
             for (int i = count; i >= 1; --i) {
                 lua_settop(L, i);
                 args.elements[static_cast<size_t>(i - 1)] = PopValue(L);
             }
+            largeCopy = copy_ && (copy_->entries >= 1024 || copy_->stringBytes >= (size_t{1} << 20));
         });
         qV_DataArray results;
-        if (const char* reason = callDepth_ > 0 ? NativeStopReason() : nullptr) {
+        if (const char* reason = callDepth_ > 0 && largeCopy ? NativeStopReason() : nullptr) {
             MarkStopped(L, reason);
             nativeCaller_ = outerCaller;
             capActive_ = saved;

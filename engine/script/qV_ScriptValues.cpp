@@ -288,6 +288,9 @@ qV_DataPtr qV_ScriptHub::PopTable(lua_State* L, int depth) {
 }
 
 qV_DataPtr qV_ScriptHub::PopEntries(lua_State* L, int depth) {
+    // A sequence's length, to size an array at once (a hint only: a border
+    // of a table with holes may be far beyond its entries, hence the cap).
+    const size_t lengthHint = std::min<size_t>(lua_rawlen(L, -1), 4096);
     lua_pushnil(L);
     if (!lua_next(L, -2)) {
         lua_pop(L, 1);
@@ -312,6 +315,7 @@ qV_DataPtr qV_ScriptHub::PopEntries(lua_State* L, int depth) {
         result = std::move(table);
     } else {
         auto array = std::make_unique<qV_DataArray>();
+        array->elements.reserve(lengthHint);
         do {
             array->Push(PopAt(L, depth + 1));
             cut = CopyOver();

@@ -77,6 +77,29 @@ TEST_F(ObjectTree, NameCollisionsFindTheObjectNamedLast) {
     EXPECT_EQ(FindObject("tree_dup"), second);
 }
 
+// Lookups remember the last objects found: each change of names right after
+// a lookup of the same names is seen by the next lookup.
+TEST_F(ObjectTree, LookupsRightAfterEveryChangeOfNames) {
+    qV_Object* a = Make("reg_a");
+    qV_Object* b = Make("reg_b");
+    ASSERT_EQ(FindObject("reg_a"), a);
+    ASSERT_EQ(FindObject("reg_b"), b);
+    a->SetName("reg_c"); // renamed
+    EXPECT_EQ(FindObject("reg_a"), nullptr);
+    EXPECT_EQ(FindObject("reg_c"), a);
+    ASSERT_EQ(FindObject("reg_b"), b);
+    qV_Object* later = Make("reg_b"); // a later object takes the name
+    EXPECT_EQ(FindObject("reg_b"), later);
+    qV_Object::Destroy(later); // its holder goes, and the name with it
+    EXPECT_EQ(FindObject("reg_b"), nullptr);
+    scene->GetRoot()->AttachChild(b); // attaching claims it again
+    EXPECT_EQ(FindObject("reg_b"), b);
+    ASSERT_EQ(FindObject("reg_c"), a);
+    qV_Object::Destroy(a);
+    EXPECT_EQ(FindObject("reg_c"), nullptr);
+    EXPECT_EQ(FindObject("reg_b"), b);
+}
+
 TEST_F(ObjectTree, StorageUnloadsSubtreesExceptBelowKeptNodes) {
     qV_Object* a = Make("tree_g1");
     qV_Object* b = Make("tree_g2", "obj", a);

@@ -3,6 +3,13 @@
 
 local grid = { COLUMNS = 100, ROWS = 100 }
 
+-- Game argument --rows N: a taller grid (1,000 rows for the 100,000-sprite
+-- start-up row of scripts/compare-love.sh).
+local gameArgs = love.arg.parseGameArguments(arg)
+for i = 1, #gameArgs - 1 do
+    if gameArgs[i] == "--rows" then grid.ROWS = tonumber(gameArgs[i + 1]) or grid.ROWS end
+end
+
 -- The 2 x 2 opaque white picture every sprite shows, made here.
 function grid.Dot()
     local pixels = love.image.newImageData(2, 2)

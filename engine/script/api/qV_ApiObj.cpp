@@ -168,7 +168,13 @@ void ObjAnimate(const qV_DataArray& args, void*, qV_DataArray&) {
         Log("Error: qv.obj.Animate: argument 6 must be an array of numbers");
         return;
     }
-    const qV_ScriptHandle callback = CallbackArg(args, 4);
+    // No callback (nil or "", the usual case) is no handle: compiling an
+    // empty text only made an invalid one, a Lua registry round trip for
+    // every one of 100,000 animated objects.
+    const qV_Data& callbackArg = Arg(args, 4);
+    const bool noCallback = callbackArg.GetKind() == Data_Null ||
+                            (callbackArg.GetKind() == Data_String && callbackArg.GetString().empty());
+    const qV_ScriptHandle callback = noCallback ? nullptr : CallbackArg(args, 4);
     if (kind == Anim_Param) {
         if (paramName.empty()) {
             Log("Error: qv.obj.Animate: kind %d needs a property name", kind);
