@@ -112,7 +112,10 @@ float qV_StoreChannelValue(int32_t channel, float played) {
 }
 
 void qV_ComplexAnimRes::UpdateIndex() const {
-    if (index_.base != objects.data() || index_.count > objects.size()) index_ = Index{objects.data()};
+    if (index_.base != objects.data() || index_.count > objects.size()) {
+        index_ = Index{};
+        index_.base = objects.data();
+    }
     for (; index_.count < objects.size(); ++index_.count) {
         const SAnimObject& object = objects[index_.count];
         index_.topByName.emplace(object.name, &object);

@@ -43,8 +43,8 @@ TEST(InstallTest, SaverHostsFindTheProgramAndItsDescription) {
         SCOPED_TRACE(saver.hack);
         EXPECT_TRUE(fs::is_regular_file(prefix + "/libexec/quovix/" + saver.content))
             << "the scene beside the program";
-        for (const std::string link : {std::string("/libexec/xscreensaver/") + saver.hack,
-                                       std::string("/libexec/xsecurelock/") + saver.lockSaver}) {
+        for (const std::string& link : {std::string("/libexec/xscreensaver/") + saver.hack,
+                                        std::string("/libexec/xsecurelock/") + saver.lockSaver}) {
             const fs::path path = prefix + link;
             ASSERT_TRUE(fs::is_symlink(path)) << link;
             EXPECT_TRUE(fs::equivalent(path, program)) << link;
@@ -105,7 +105,7 @@ TEST(InstallTest, DebianPackageInstallsTheSaverForBothDaemons) {
     EXPECT_NE(contents.output.find("./usr/libexec/quovix/quovix-saver"), std::string::npos)
         << contents.output;
     for (const SceneSaver& saver : kSavers)
-        for (const std::string path :
+        for (const std::string& path :
              {"./usr/libexec/quovix/" + std::string(saver.content),
               "./usr/libexec/xscreensaver/" + std::string(saver.hack) + " -> ../quovix/quovix-saver",
               "./usr/libexec/xsecurelock/" + std::string(saver.lockSaver) + " -> ../quovix/quovix-saver",

@@ -50,11 +50,12 @@ template <class Kind> void EachKeyReachesItsOwnField(std::span<const qV_Property
         qV_DataTable after;
         object.GetParams(after, false);
         for (const auto& [name, data] : after) {
-            if (name == key)
+            if (name == key) {
                 EXPECT_EQ(data->GetString(), expected) << key << " does not read back";
-            else if (before.Get(name)->GetKind() != Data_ScriptFunction)
+            } else if (before.Get(name)->GetKind() != Data_ScriptFunction) {
                 EXPECT_EQ(data->GetString(), before.Get(name)->GetString())
                     << "setting " << key << " changed " << name;
+            }
         }
         ++checked;
     }
