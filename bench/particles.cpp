@@ -47,9 +47,9 @@ void BM_ParticleSimulation(benchmark::State& state) {
     const double particles = system.GetParticleCount();
     state.counters["particles"] = particles;
     // Time per 10,000 live particles, whatever the count settles at.
-    state.counters["per_10k"] = benchmark::Counter(
-        static_cast<double>(state.iterations()) * particles / 10000,
-        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["per_10k"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * particles / 10000,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_ParticleSimulation)->Unit(benchmark::kMillisecond);
 
