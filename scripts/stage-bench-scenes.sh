@@ -121,5 +121,11 @@ sed -i 's|<p t="0" v="0.5" mf_v="0.8333333"/><p t="1" v="1.5" mb_v="1.1666667"/>
     echo "$0: the scale lines of fountains.xml changed; particles_half not staged" >&2
     exit 1
 }
+sed -i 's/"\[bench\] particles: four fountains"/"[bench] particles_half: four fountains, half-size particles"/' \
+    "$out/particles_half/assets/scr/mod_scr.lua"
+grep -q 'particles_half: four fountains' "$out/particles_half/assets/scr/mod_scr.lua" || {
+    echo "$0: the start line of the particle scene changed; particles_half not staged" >&2
+    exit 1
+}
 count=$((count + 1))
 echo "staged $count scenes in $out"
