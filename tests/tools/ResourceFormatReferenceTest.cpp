@@ -85,14 +85,15 @@ TEST(ResourceFormatReferenceTest, ReadersNameEveryFieldThroughTheirTable) {
     }
 }
 
-// The complex animation's reader reads its names by hand: each must be a
+// The complex animation's reader reads the names outside its object and
+// text tables by hand (elements, functions, tracks, keys): each must be a
 // row of the table the reference shows.
 TEST(ResourceFormatReferenceTest, EveryFieldTheComplexAnimationReaderReadsIsDocumented) {
     std::set<std::string> documented;
     for (const qV_FormatField& field : qvapidoc::ComplexAnimFields())
         documented.insert(field.name);
     const auto names = NamesReadByHand(ReadSource("engine/anim/qV_ComplexAnimXml.cpp"));
-    EXPECT_GT(names.size(), 60u) << "the scan no longer sees the reader's accessors";
+    EXPECT_GT(names.size(), 50u) << "the scan no longer sees the reader's accessors";
     for (const auto& [line, name] : names)
         EXPECT_TRUE(documented.count(name)) << "qV_ComplexAnimXml.cpp:" << line << " reads \"" << name
                                             << "\", which the reference does not list";
