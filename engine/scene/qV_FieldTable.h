@@ -120,8 +120,8 @@ template <class T> struct qV_Field {
     // Runs at the entry's turn of every setting walk, whether the table
     // held the key or not (null: nothing).
     void (*settle)(T&) = nullptr;
-    // Reported only in a full listing (qv.obj.Get), not in the table an
-    // animation or a copy takes.
+    // Reported only in a full listing (qv.obj.Get), not in the table a
+    // copy (qv.obj.Clone) is set from.
     bool fullOnly = false;
 
     constexpr qV_Field When(bool (*condition)(const T&)) const {
