@@ -1,14 +1,17 @@
 #pragma once
 
-// The platform half of the facade: the window, the main loop with its frame
-// pacing and frame-rate measurement, focus and activation. SDL stays in the
-// .cpp files; nothing here names an SDL type.
+// The platform half of the facade: it owns the window (qV_SdlWindow), the
+// frame clock (qV_FrameClock) and the host-window adapter
+// (qV_HostWindowAdapter) and wires them into the main loop, with focus and
+// activation. SDL stays in the .cpp files; nothing here names an SDL type.
 
 #include "engine/facade/Quovix.h"
+#include "platform/sdl/qV_FrameClock.h"
+#include "platform/sdl/qV_HostWindowAdapter.h"
+#include "platform/sdl/qV_SdlWindow.h"
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <memory>
 
 // What one pass of the main loop did.
@@ -23,22 +26,20 @@ enum class qV_LoopStep {
 // What taking one window event gave.
 enum class qV_PumpResult { None, Handled, Quit };
 
-// What the graphics device can do this frame.
-enum class qV_DeviceState { Ready, Lost, NeedsReset };
-
 class qV_Cursor;
+class qV_SdlEventTranslator;
 
 class Quovix_Impl : public Quovix {
   public:
-    // Milliseconds of a monotonic clock.
-    using Clock = std::function<double()>;
+    // Milliseconds of a monotonic clock (null: the steady clock).
+    using Clock = qV_FrameClock::Source;
 
     Quovix_Impl();
     explicit Quovix_Impl(Clock clock);
     ~Quovix_Impl() override;
 
     void Init(qV_Application* app) override;
-    float GetFPS() const override { return measuredFPS; }
+    float GetFPS() const override { return frameClock_.MeasuredFPS(); }
     std::string GetInterfaceOrientation() const override;
     std::string GetInterfaceParadigm() const override { return "large"; }
     void Quit() override;
@@ -74,8 +75,9 @@ class Quovix_Impl : public Quovix {
     void SetNoThumbnailCapture(bool value) { noThumbnailCapture = value; }
     bool IsActive() const { return active; }
     bool HasFocus() const { return hasFocus; }
-    double GetRunningTime() const { return runningTime; }
-    bool HasWindow() const;
+    double GetRunningTime() const { return frameClock_.RunningTime(); }
+    const qV_FrameClock& GetFrameClock() const { return frameClock_; }
+    bool HasWindow() const { return window_.Exists(); }
 
     // The engine-wide run flags: false until the first frame completed, and
     // whether the window is the active one as far as window messages tell.
@@ -86,8 +88,8 @@ class Quovix_Impl : public Quovix {
     // Saver hosts: draw into another program's X11 window (set before Init)
     // instead of a window of our own. That window never has the focus, so
     // focus polling leaves the engine active.
-    void SetForeignWindow(unsigned long windowId) { foreignWindowId_ = windowId; }
-    bool DrawsIntoForeignWindow() const { return foreignWindowId_ != 0; }
+    void SetForeignWindow(unsigned long windowId) { host_.SetHost(windowId); }
+    bool DrawsIntoForeignWindow() const { return host_.Active(); }
     // Shows the window and brings it to the front (a second start asked).
     void RaiseWindow();
     // Keeps the drawing the size of the host's window; quits when the host
@@ -119,15 +121,6 @@ class Quovix_Impl : public Quovix {
 
   protected:
     // Loop fields.
-    double lastFrameTime = 0.0;
-    // When the next frame is due (ms): kept on a fixed cadence, so a frame
-    // that starts late does not push every later frame back.
-    double frameDue = 0.0;
-    float frameElapsed = 0.0f;
-    int32_t fpsFrameCount = 0;
-    float measuredFPS = 0.0f;
-    double lastFpsTime = 0.0;
-    double runningTime = 0.0;
     bool hasFocus = true;
     bool active = false;
     bool noThumbnailCapture = false;
@@ -136,29 +129,18 @@ class Quovix_Impl : public Quovix {
     inline static bool windowActive = true;
 
   private:
-    struct Window; // SDL state, defined in Quovix_Impl_Window.h
-
     void PollFocus();
-    void MeasureFrameRate(double now);
     void FinishFirstFrame();
     void WaitForNextFrame();
-    void ScheduleNextFrame(double now);
-    double NextFrameDue() const;
     static bool TakeQuitSignal() noexcept;
     static void LeaveOnTerminationSignal();
 
-    // Saver hosts (Quovix_Impl_Host.cpp): window flags for a child of the
-    // host's window (hidden until adopted, no frame, never full screen), and
-    // the adoption itself, which shows the window.
-    static uint32_t HostChildWindowFlags(uint32_t flags);
-    bool AdoptHostWindow();
-
-    // Window side (Quovix_Impl_Window.cpp).
-    bool CreateSdlWindow(const qV_DisplaySettings& settings);
-    void DestroySdlWindow();
+    // The host adapter when drawing into a host's window, else null.
+    const qV_HostWindowAdapter* Host() const { return host_.Active() ? &host_ : nullptr; }
+    // Drops everything holding GL names, then the window and its context.
+    void CloseWindow();
     bool WaitForWindowEvent(int milliseconds);
     void StartAudio();
-    std::string VideoDriverName() const;
 
     // Platform and service hooks of the loop; virtual so tests can replace
     // the window and watch the services.
@@ -173,11 +155,12 @@ class Quovix_Impl : public Quovix {
     virtual void CaptureAppPicture(bool invalidate);
     virtual void DeleteLogFile();
 
-    Clock clock_;
-    std::unique_ptr<Window> window_;
+    qV_FrameClock frameClock_;
+    qV_HostWindowAdapter host_;
+    qV_SdlWindow window_;
+    std::unique_ptr<qV_SdlEventTranslator> events_;
     bool quitRequested_ = false;
     uint64_t presentedFrames_ = 0;
     bool unpaced_ = false;
-    unsigned long foreignWindowId_ = 0;
     std::unique_ptr<qV_Cursor> cursor_;
 };

@@ -1,10 +1,16 @@
 #include "engine/core/Log.h"
 #include "engine/render/qV_Render.h"
 #include "platform/sdl/Quovix_Impl.h"
+#include "platform/sdl/qV_SdlEvents.h"
 
-#include <algorithm>
+#include <SDL.h>
+
 #include <chrono>
+#include <cstring>
 #include <thread>
+
+// The main loop: events, the frame clock's pacing, focus and activation,
+// and the device branches of a frame.
 
 namespace {
 
@@ -12,18 +18,11 @@ namespace {
 // activation messages report it.
 constexpr double kFocusPollStartMs = 250.0;
 constexpr double kFocusPollEndMs = 2000.0;
-// Frame-rate measurement window.
-constexpr double kFpsWindowMs = 250.0;
-// A frame never advances by more than this many frame intervals.
-constexpr float kMaxStepIntervals = 3.0f;
-// The longest single sleep, so a quit request is seen promptly even at low
-// frame rates.
-constexpr double kMaxSleepMs = 20.0;
 
 } // namespace
 
 void Quovix_Impl::RunEventLoop() {
-    Log("RunEventLoop video driver = %s, %g frames per second", VideoDriverName().c_str(),
+    Log("RunEventLoop video driver = %s, %g frames per second", qV_SdlVideoDriverName(),
         static_cast<double>(1.0f / frameInterval));
     for (;;) {
         const qV_LoopStep step = RunLoopPass();
@@ -54,19 +53,11 @@ qV_LoopStep Quovix_Impl::RunLoopPass() {
         break;
     }
 
-    const double now = clock_();
-    frameElapsed = static_cast<float>(now - lastFrameTime) / 1000.0f;
-    if (!unpaced_ && now < NextFrameDue()) return qV_LoopStep::Waiting;
-    ScheduleNextFrame(now);
-
+    const double now = frameClock_.Now();
+    if (!frameClock_.TakeDueFrame(now, frameInterval, unpaced_)) return qV_LoopStep::Waiting;
+    // Focus is polled on the running time before this frame's measurement.
     PollFocus();
-    MeasureFrameRate(now);
-
-    qV_FrameTime frameTime;
-    frameTime.dt = std::min(frameElapsed, kMaxStepIntervals * frameInterval);
-    frameTime.rawDt = frameElapsed;
-    frameTime.time = static_cast<float>(now) / 1000.0f;
-    lastFrameTime = now;
+    qV_FrameTime frameTime = frameClock_.BeginFrame(now, frameInterval);
 
     Process(frameTime);
     {
@@ -109,22 +100,8 @@ qV_LoopStep Quovix_Impl::RunLoopPass() {
     return qV_LoopStep::Frame;
 }
 
-double Quovix_Impl::NextFrameDue() const {
-    // Never later than an interval after the last frame, also right after the
-    // frame rate was raised.
-    return std::min(frameDue, lastFrameTime + static_cast<double>(frameInterval) * 1000.0);
-}
-
-void Quovix_Impl::ScheduleNextFrame(double now) {
-    const double intervalMs = static_cast<double>(frameInterval) * 1000.0;
-    // A frame a little late keeps the cadence (the next wait is shorter); a
-    // frame more than an interval late starts a new cadence instead of
-    // running a burst of frames to catch up.
-    const double due = NextFrameDue();
-    frameDue = now - due < intervalMs ? due + intervalMs : now + intervalMs;
-}
-
 void Quovix_Impl::PollFocus() {
+    const double runningTime = frameClock_.RunningTime();
     if (runningTime >= kFocusPollStartMs && runningTime <= kFocusPollEndMs && hasFocus) {
         if (!IsEngineWindowForeground()) {
             hasFocus = false;
@@ -135,18 +112,6 @@ void Quovix_Impl::PollFocus() {
             hasFocus = true;
             if (engineRunning && !active) RunActivation();
         }
-    }
-}
-
-void Quovix_Impl::MeasureFrameRate(double now) {
-    ++fpsFrameCount;
-    const double diff = now - lastFpsTime;
-    if (diff > kFpsWindowMs) {
-        measuredFPS = static_cast<float>(fpsFrameCount) * 1000.0f / static_cast<float>(diff);
-        fpsFrameCount = 0;
-        // The first window has no real start: count it as one window.
-        runningTime += lastFpsTime == 0.0 ? kFpsWindowMs : static_cast<float>(diff);
-        lastFpsTime = now;
     }
 }
 
@@ -166,10 +131,76 @@ void Quovix_Impl::FinishFirstFrame() {
 void Quovix_Impl::WaitForNextFrame() {
     // Sleeping to the due time itself wakes a fraction of a millisecond late;
     // the cadence takes that back from the next wait, so nothing polls.
-    const double sleepMs = std::min(NextFrameDue() - clock_(), kMaxSleepMs);
+    const double sleepMs = frameClock_.SleepBeforeNextFrame(frameInterval);
     if (sleepMs <= 0.0) return;
     // Whole milliseconds wait on the window so input wakes the loop early;
     // the rest, or everything when there is no window, is a plain sleep.
     if (sleepMs >= 1.0 && WaitForWindowEvent(static_cast<int>(sleepMs))) return;
     std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(sleepMs));
+}
+
+// Events.
+
+void Quovix_Impl::Quit() {
+    // Closing goes through the event queue like a close from the window
+    // manager; without a window there is no queue, so the loop checks a flag.
+    if (SDL_WasInit(SDL_INIT_EVENTS)) {
+        SDL_Event event;
+        SDL_zero(event);
+        event.type = SDL_QUIT;
+        if (SDL_PushEvent(&event) == 1) return;
+    }
+    quitRequested_ = true;
+}
+
+bool Quovix_Impl::HasPendingQuit() {
+    if (!SDL_WasInit(SDL_INIT_EVENTS)) return quitRequested_;
+    SDL_PumpEvents();
+    return quitRequested_ || SDL_HasEvent(SDL_QUIT);
+}
+
+bool Quovix_Impl::HasPendingUserInput() {
+    if (!SDL_WasInit(SDL_INIT_EVENTS)) return false;
+    SDL_PumpEvents();
+    return SDL_HasEvent(SDL_KEYDOWN) || SDL_HasEvent(SDL_MOUSEBUTTONDOWN) || SDL_HasEvent(SDL_MOUSEWHEEL);
+}
+
+qV_PumpResult Quovix_Impl::PumpOneEvent() {
+    if (!SDL_WasInit(SDL_INIT_EVENTS)) return qV_PumpResult::None;
+    SDL_Event event;
+    if (SDL_PollEvent(&event) == 0) return qV_PumpResult::None;
+    if (event.type == SDL_QUIT) return qV_PumpResult::Quit;
+    if (event.type == SDL_WINDOWEVENT) {
+        // The window system may have lost what the window showed; a frame
+        // that repeats the last one must still be drawn and presented.
+        if (render && qV_WindowEventNeedsRedraw(event.window.event)) render->ForceRedraw();
+        window_.NoteWindowEvent(event.window.event, event.window.data1, event.window.data2, width, height);
+    }
+    int32_t clientWidth = 0, clientHeight = 0;
+    window_.ClientSize(clientWidth, clientHeight);
+    events_->Handle(*this, event, clientWidth);
+    return qV_PumpResult::Handled;
+}
+
+bool Quovix_Impl::IsEngineWindowForeground() const {
+    if (!HasWindow()) return false;
+    // A saver host keeps the focus on its own window; the saver stays active.
+    if (DrawsIntoForeignWindow()) return true;
+    // The offscreen driver has no window system to hand the focus to anyone:
+    // its window counts as the foreground one.
+    if (std::strcmp(qV_SdlVideoDriverName(), "offscreen") == 0) return true;
+    return window_.HasInputFocus();
+}
+
+bool Quovix_Impl::WaitForWindowEvent(int milliseconds) {
+    if (!SDL_WasInit(SDL_INIT_EVENTS)) return false;
+    // Only window systems with an event connection can wake a wait; for the
+    // others (offscreen, dummy) SDL polls every millisecond, which wakes the
+    // process a dozen times a frame and overshoots while the driver's threads
+    // are busy. The caller's plain sleep is exact there.
+    const char* driver = qV_SdlVideoDriverName();
+    if (std::strcmp(driver, "x11") != 0 && std::strcmp(driver, "wayland") != 0) return false;
+    // Leaves the event in the queue for the next pass.
+    SDL_WaitEventTimeout(nullptr, milliseconds);
+    return true;
 }

@@ -36,9 +36,6 @@ class LoopFacade : public Quovix_Impl {
 
     using Quovix_Impl::fullscreen;
     using Quovix_Impl::height;
-    using Quovix_Impl::lastFpsTime;
-    using Quovix_Impl::lastFrameTime;
-    using Quovix_Impl::runningTime;
     using Quovix_Impl::width;
 
   private:
@@ -111,7 +108,7 @@ TEST_F(LoopTest, FrameWaitsForTheIntervalThenAdvancesByTheElapsedTime) {
     EXPECT_FLOAT_EQ(frameTime.dt, 0.02f);
     EXPECT_FLOAT_EQ(frameTime.rawDt, 0.02f);
     EXPECT_FLOAT_EQ(frameTime.time, static_cast<float>(clockMs) / 1000.0f);
-    EXPECT_EQ(loop.lastFrameTime, clockMs);
+    EXPECT_EQ(loop.GetFrameClock().LastFrameTime(), clockMs);
 }
 
 // The set-up frame came long after the start, so frames are due every
@@ -262,7 +259,7 @@ TEST(LoopMeasureTest, FrameRateIsMeasuredOverWindowsOfMoreThanAQuarterSecond) {
     // The first frame closes the first window at once and counts it as 250 ms.
     ASSERT_EQ(loop.RunLoopPass(), qV_LoopStep::Frame);
     EXPECT_EQ(loop.GetRunningTime(), 250.0);
-    EXPECT_EQ(loop.lastFpsTime, 5000.0);
+    EXPECT_EQ(loop.GetFrameClock().LastFpsTime(), 5000.0);
     // 20 ms frames: the window closes on the 13th (260 ms > 250).
     for (int i = 1; i <= 13; ++i) {
         clockMs += 20.0;

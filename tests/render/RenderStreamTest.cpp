@@ -5,7 +5,7 @@
 #include "engine/render/gl/qV_DeviceTexture.h"
 #include "engine/render/gl/qV_Render_Impl.h"
 #include "engine/render/gl/qV_TextureKinds.h"
-#include "tests/support/GlTestContext.h"
+#include "tests/support/GlScreen.h"
 
 #include <gtest/gtest.h>
 
@@ -39,7 +39,8 @@ uint8_t Channel(float v) {
 
 class RenderStreamTest : public testing::TestWithParam<Mode> {
   protected:
-    void SetUp() override { ASSERT_TRUE(gl.Ok()); }
+    void SetUp() override { ASSERT_TRUE(screen.Ok()); }
+    // The stream's options take effect at the renderer's next Init.
     void Start(size_t streamBytes) {
         render.SetStreamOptions(GetParam(), streamBytes);
         render.Init(kSize, kSize);
@@ -58,8 +59,8 @@ class RenderStreamTest : public testing::TestWithParam<Mode> {
         return {p[0], p[1], p[2], p[3]};
     }
 
-    GlTestContext gl{kSize, kSize};
-    qV_Render_Impl render;
+    GlScreen screen{kSize, kSize};
+    qV_Render_Impl& render = screen.render;
 };
 
 std::string ModeName(const testing::TestParamInfo<Mode>& info) {

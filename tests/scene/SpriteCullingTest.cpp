@@ -5,12 +5,11 @@
 
 #include "scene/SceneScriptSupport.h"
 
-#include "tests/support/GlTestContext.h"
+#include "tests/support/GlScreen.h"
 #include "tests/support/TestImages.h"
 
 #include "engine/fs/qV_FileManager.h"
 #include "engine/render/gl/qV_GlBackend.h"
-#include "engine/render/gl/qV_Render_Impl.h"
 #include "engine/render/qV_ResHub.h"
 
 #include <vector>
@@ -67,13 +66,12 @@ class SpriteCulling : public SceneScriptTest {
   protected:
     void SetUp() override {
         SceneScriptTest::SetUp();
-        ASSERT_TRUE(gl.Ok());
+        ASSERT_TRUE(screen.Ok());
         dir.Write("game/assets/gfx/white.png", TestImages::PngFromBgra(16, 16, SolidImage(16, 16, kWhite)));
         files.Mount(dir.Path("game"));
         qV_Engine().fileManager = &files;
         qV_RegisterGlTextureKinds(hub_);
         qV_Engine().resHub = &hub_;
-        render.Init(kSize, kSize);
         Run(R"lua(
             function O(name, props, parent, kind)
                 qv.obj.Create(name, kind or "obj"); qv.obj.Set(name, props); qv.obj.Attach(name, parent or "qv_origin")
@@ -107,11 +105,11 @@ class SpriteCulling : public SceneScriptTest {
             FindObject(c.name)->visible = name == nullptr || std::string(c.name) == name;
     }
 
-    GlTestContext gl{kSize, kSize};
+    GlScreenOf<CountingGlRender> screen{kSize, kSize};
+    CountingGlRender& render = screen.render;
     TestImages::TempDir dir;
     qV_FileManager files;
     qV_ResHub hub_;
-    CountingGlRender render;
 };
 
 TEST_F(SpriteCulling, OnlySpritesThatCanShowReachTheRenderer) {

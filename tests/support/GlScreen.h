@@ -6,10 +6,13 @@
 
 // The graphics tests' screen: an offscreen GL context of w x h pixels with
 // the engine's renderer set up for it. The renderer is made only when the
-// context was; a test asserts Ok() first.
-class GlScreen {
+// context was; a test asserts Ok() first. A test that watches what reaches
+// the renderer names its subclass of qV_Render_Impl as Renderer. Options
+// that take effect at Init (stream, partial redraw) are set on `render`,
+// followed by render.Init again.
+template <class Renderer = qV_Render_Impl> class GlScreenOf {
   public:
-    GlScreen(int w, int h) : gl(w, h) {
+    GlScreenOf(int w, int h) : gl(w, h) {
         if (gl.Ok()) render.Init(static_cast<float>(w), static_cast<float>(h));
     }
 
@@ -18,5 +21,7 @@ class GlScreen {
     Bgra Pixel(int x, int y) const { return ReadBackBufferPixel(x, y, gl.Height()); }
 
     GlTestContext gl; // made first, gone last: the renderer needs it
-    qV_Render_Impl render;
+    Renderer render;
 };
+
+using GlScreen = GlScreenOf<>;

@@ -1,11 +1,10 @@
 #include "engine/boot/qV_EngineCore.h"
 #include "engine/core/qV_Engine.h"
 #include "engine/facade/Quovix.h"
-#include "engine/render/gl/qV_Render_Impl.h"
 #include "engine/render/gl/qV_TextureKinds.h"
 #include "engine/render/qV_ResHub.h"
 #include "engine/text/qV_Text.h"
-#include "support/GlTestContext.h"
+#include "support/GlScreen.h"
 #include "text/TextTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -15,7 +14,7 @@ namespace {
 class TextObjectTest : public testing::Test {
   protected:
     void SetUp() override {
-        ASSERT_TRUE(gl.Ok());
+        ASSERT_TRUE(screen.Ok());
         ASSERT_TRUE(services.Ok());
         font = MakeDejaVuFont();
         ASSERT_TRUE(font);
@@ -41,7 +40,7 @@ class TextObjectTest : public testing::Test {
         t.Process(ft);
     }
 
-    GlTestContext gl{128, 64};
+    GlScreen screen{128, 64};
     qV_EngineServicesScope services{Service_Resources};
     std::shared_ptr<qV_Font> font;
 };
@@ -186,8 +185,9 @@ TEST_F(TextObjectTest, NoFringeAroundFilteredEdges) {
         float colour;
         bool darkerIsFringe;
     } cases[] = {{1.0f, true}, {0.0f, false}};
+    qV_Render_Impl& render = screen.render;
     for (const Case& c : cases) {
-        qV_Render_Impl render;
+        // Each colour from a fresh start of the renderer.
         render.Init(128, 64);
         ASSERT_TRUE(render.IsInitialised());
         auto t = MakeText("Wave");
@@ -210,14 +210,13 @@ TEST_F(TextObjectTest, NoFringeAroundFilteredEdges) {
         int fringe = 0, text = 0;
         for (int y = 0; y < 64; ++y)
             for (int x = 0; x < 128; ++x) {
-                const Bgra px = ReadBackBufferPixel(x, y, 64);
+                const Bgra px = screen.Pixel(x, y);
                 const int v = px.g;
                 if (c.darkerIsFringe ? v < 127 : v > 129) ++fringe;
                 if (c.darkerIsFringe ? v > 250 : v < 5) ++text;
             }
         EXPECT_EQ(fringe, 0) << "text colour " << c.colour;
         EXPECT_GT(text, 30) << "the text is there";
-        render.Shutdown();
     }
 }
 
