@@ -33,6 +33,26 @@ void BM_ParticleFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_ParticleFrame)->Unit(benchmark::kMillisecond);
 
+// The simulation alone (emission, ageing, every particle curve), per frame
+// of about 10,000 live particles: no quads, no renderer.
+void BM_ParticleSimulation(benchmark::State& state) {
+    tinyxml2::XMLDocument document;
+    document.Parse(BenchFountainXml().c_str());
+    qV_PartSysImpl_Rnd system;
+    system.LoadXml(*document.RootElement());
+    for (int i = 0; i < 150; ++i)
+        system.Update(1.0f / 60);
+    for (auto _ : state)
+        system.Update(1.0f / 60);
+    const double particles = system.GetParticleCount();
+    state.counters["particles"] = particles;
+    // Time per 10,000 live particles, whatever the count settles at.
+    state.counters["per_10k"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * particles / 10000,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_ParticleSimulation)->Unit(benchmark::kMillisecond);
+
 // One curve evaluation over a number of keys: by search (what particles
 // use) and by the scan it replaced. The hostile case is many keys at one
 // time, which the scan walked for every particle and curve.

@@ -7,7 +7,7 @@ export LC_ALL=C
 usage() {
     cat <<'EOF'
 usage: scripts/compare-love.sh [--quick] [--frames N] [--runs N] [--fps F] [--size WxH]
-                               [--build-dir DIR] [--no-build] [--xvfb]
+                               [--build-dir DIR] [--no-build] [--xvfb] [--only SCENE]
 
 Builds Quovix in Release (its own folder, default build-release: only the
 program and the demo), installs LÖVE ("love") and GNU time with apt-get when
@@ -18,7 +18,10 @@ LÖVE, headless in the same way, then prints a table with Quovix/LÖVE ratios.
 Scenes: 10,000 animated 2-px sprites (Quovix: looping property animations;
 LÖVE: Lua moves them every frame, auto-batched draws), the same 10,000
 sprites standing still (LÖVE: once drawn sprite by sprite, once as a static
-SpriteBatch), an empty scene, and the start-up alone (start to first frame,
+SpriteBatch), an empty scene, about 10,000 live 8-px particles drawn with
+added light in four fountains (Quovix: one particle system of four
+emitters; LÖVE: four love.graphics particle systems), the same with
+half-size particles, and the start-up alone (start to first frame,
 2-frame runs) of the animated scene with 100,000 sprites. Quovix does not draw a frame that repeats the
 presented one, so its static and empty rows measure that skipping (the
 table says so), not what drawing those scenes costs.
@@ -53,6 +56,8 @@ Options:
   --build-dir DIR  Release build folder (default build-release)
   --no-build       use the program already built in the build folder
   --xvfb           run both on a private Xvfb instead of the offscreen driver
+  --only SCENE     only the scenes whose name starts with SCENE (e.g. particles),
+                   without the demo and idle lines
 Environment: JOBS (build jobs, default 2).
 EOF
 }
@@ -66,6 +71,7 @@ size=1280x720
 build="build-release"
 do_build=1
 use_xvfb=0
+only=""
 demo_frames=300
 idle_frames=600
 
@@ -79,6 +85,7 @@ while [ $# -gt 0 ]; do
     --build-dir) build="${2:?}"; shift ;;
     --no-build) do_build=0 ;;
     --xvfb) use_xvfb=1 ;;
+    --only) only="${2:?}"; shift ;;
     -h | --help) usage; exit 0 ;;
     *) echo "compare-love: unknown option $1" >&2; usage >&2; exit 2 ;;
     esac
@@ -209,6 +216,10 @@ cases=(
     "love_static_batch love static --spritebatch"
     "quovix_empty quovix empty"
     "love_empty love empty"
+    "quovix_particles quovix particles"
+    "love_particles love particles"
+    "quovix_particles_half quovix particles_half"
+    "love_particles_half love particles --half"
 )
 # Start-up only (the 2-frame run): 100,000 animated sprites made by the
 # scene's script, against LÖVE making its 100,000 sprite tables. That script
@@ -227,6 +238,7 @@ echo "Renderer: $(grep -m1 '\[bench\] renderer' "$work/probe.log" | sed 's/.*ren
 for ((r = 1; r <= runs; r++)); do
     for c in "${cases[@]}"; do
         read -r key engine scene extra <<<"$c"
+        [[ $scene == "$only"* ]] || continue
         for n in 2 "$frames"; do
             # shellcheck disable=SC2086 # extra is zero or more words
             record "$key" "$n" -- "${engine}_run" "$scene" "$n" "$fps" $extra
@@ -234,6 +246,7 @@ for ((r = 1; r <= runs; r++)); do
     done
     for c in "${start_cases[@]}"; do
         read -r key engine scene extra <<<"$c"
+        [[ $scene == "$only"* ]] || continue
         # shellcheck disable=SC2086 # extra is zero or more words
         record "$key" 2 -- "${engine}_run" "$scene" 2 "$fps" $extra
     done
@@ -251,6 +264,7 @@ row() { # label measure quovix_value love_value
         printf "| %s | %s | %s | %s | %s |\n", l, m, q, v, ratio }'
 }
 scene_rows() { # label quovix_key love_key
+    grep -q "^$2 " "$work/results" || return 0 # not measured (--only)
     row "$1" "CPU per frame (ms)" "$(per_frame "$2" 4)" "$(per_frame "$3" 4)"
     row "$1" "wall time per frame (ms)" "$(per_frame "$2" 3)" "$(per_frame "$3" 3)"
     row "$1" "start to first frame (s)" "$(median "$2" 2 6)" "$(median "$3" 2 6)"
@@ -266,6 +280,10 @@ scene_rows "10,000 animated sprites" quovix_animated love_animated
 scene_rows "10,000 static sprites (Quovix: repeated frames skipped)" quovix_static love_static
 scene_rows "10,000 static sprites, LÖVE SpriteBatch (Quovix: repeated frames skipped)" quovix_static love_static_batch
 scene_rows "empty scene (Quovix: repeated frames skipped)" quovix_empty love_empty
+scene_rows "particles: 4 emitters, ~10k live, 8-px additive, moving, turning, scaling, fading" \
+    quovix_particles love_particles
+scene_rows "the same with half-size particles" quovix_particles_half love_particles_half
+[ -z "$only" ] || { echo "Load average at the end: $(cut -d' ' -f1-3 /proc/loadavg)"; exit 0; }
 row "100,000 animated sprites" "start to first frame (s)" "$(median quovix_animated100k 2 6)" \
     "$(median love_animated100k 2 6)"
 row "100,000 animated sprites" "peak memory at the first frame (MB)" \

@@ -2,7 +2,8 @@
 # Stages the benchmark scenes of bench/scenes/ as runnable game folders:
 # copies each scene to OUT_DIR/<scene>, adds the files all scenes share
 # (bench/scenes/common) and draws the sprite picture, a 2 x 2
-# opaque white PNG, into OUT_DIR/<scene>/assets/gfx/dot.png. The picture is
+# opaque white PNG, into OUT_DIR/<scene>/assets/gfx/dot.png (and the
+# particle picture, the same 8 x 8, into dot8.png). The picture is
 # written here, byte by byte (stored deflate block, CRC-32 and Adler-32
 # computed in the shell), so staging needs nothing but bash.
 #   scripts/stage-bench-scenes.sh OUT_DIR
@@ -96,6 +97,7 @@ for scene in "$root"/bench/scenes/*/; do
     cp -R "$root/bench/scenes/common/." "$out/$name"
     mkdir -p "$out/$name/assets/gfx"
     write_png "$out/$name/assets/gfx/dot.png" 2 255 255 255 255
+    [ "$name" != particles ] || write_png "$out/$name/assets/gfx/dot8.png" 8 255 255 255 255
     count=$((count + 1))
 done
 # The animated scene with 100,000 sprites (1,000 rows of the grid), for
@@ -106,6 +108,23 @@ sed -i 's/^public.COLUMNS, public.ROWS = 100, 100$/public.COLUMNS, public.ROWS =
     "$out/animated100k/assets/scr/mod_bench.lua"
 grep -q '^public.COLUMNS, public.ROWS = 100, 1000$' "$out/animated100k/assets/scr/mod_bench.lua" || {
     echo "$0: the grid size line of mod_bench.lua changed; animated100k not staged" >&2
+    exit 1
+}
+count=$((count + 1))
+# The particle scene with particles of half the size.
+rm -rf "${out:?}/particles_half"
+cp -R "$out/particles" "$out/particles_half"
+fountains="$out/particles_half/assets/gfx/fountains.xml"
+sed -i 's|<p t="0" v="0.5" mf_v="0.8333333"/><p t="1" v="1.5" mb_v="1.1666667"/>|<p t="0" v="0.25" mf_v="0.4166667"/><p t="1" v="0.75" mb_v="0.5833333"/>|' \
+    "$fountains"
+[ "$(grep -c 'v="0.25" mf_v="0.4166667"' "$fountains")" = 8 ] || {
+    echo "$0: the scale lines of fountains.xml changed; particles_half not staged" >&2
+    exit 1
+}
+sed -i 's/"\[bench\] particles: four fountains"/"[bench] particles_half: four fountains, half-size particles"/' \
+    "$out/particles_half/assets/scr/mod_scr.lua"
+grep -q 'particles_half: four fountains' "$out/particles_half/assets/scr/mod_scr.lua" || {
+    echo "$0: the start line of the particle scene changed; particles_half not staged" >&2
     exit 1
 }
 count=$((count + 1))

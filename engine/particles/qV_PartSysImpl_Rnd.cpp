@@ -1,9 +1,10 @@
 #include "engine/particles/qV_PartSysImpl_Rnd.h"
 
+#include "engine/core/qV_Engine.h"
+#include "engine/fs/qV_PathRules.h"
 #include "engine/particles/qV_ParticleSystem.h"
+#include "engine/render/qV_ResHub.h"
 #include "engine/serial/qV_ByteReader.h"
-
-#include <cctype>
 
 void qV_PartSysImpl_Rnd::DeclareFields(qV_FieldDeclarer<qV_PartSysImpl_Rnd>& fields) {
     fields.Scalar(1, &qV_PartSysImpl_Rnd::name);
@@ -22,8 +23,13 @@ std::unique_ptr<qV_PartSysImpl_Rnd> qV_PartSysImpl_Rnd::MakeRecord() {
     return record;
 }
 
-void qV_PartSysImpl_Rnd::LoadRecord(const qV_PartSysImpl_Rnd& record) {
+void qV_PartSysImpl_Rnd::Forget() {
     Stop(true);
+    sim_.Forget();
+}
+
+void qV_PartSysImpl_Rnd::LoadRecord(const qV_PartSysImpl_Rnd& record) {
+    Forget();
     name = record.name;
     versionText = record.versionText;
     versionMajor = record.versionMajor;
@@ -47,6 +53,7 @@ bool qV_PartSysImpl_Rnd::LoadBinary(qV_ByteReader& reader) {
     qV_ContentShare reading;
     if (!outerGroup_ && !reading.Grow(reader.Remaining() * kBinaryExpansion, "particle system " + Describe()))
         return true;
+    Forget();
     const bool ok = reader.ReadObject(this);
     outerGroup_ = nullptr;
     for (auto& emitter : emitters) {
@@ -56,6 +63,12 @@ bool qV_PartSysImpl_Rnd::LoadBinary(qV_ByteReader& reader) {
     if (!ok) return false;
     FinishLoad();
     return true;
+}
+
+void qV_PartSysImpl_Rnd::LoadXml(const tinyxml2::XMLElement& root) {
+    Forget();
+    qV_PartSysRndLoader::ReadXml(root, *this);
+    FinishLoad();
 }
 
 std::string qV_PartSysImpl_Rnd::Describe() const {
@@ -69,48 +82,7 @@ void qV_PartSysImpl_Rnd::OnElementBegin(uint8_t fieldId, qV_SerializableObject* 
 }
 
 void qV_PartSysImpl_Rnd::OnLoadEnd() {
-    ParseVersion();
-}
-
-void qV_PartSysImpl_Rnd::ParseVersion() {
-    // "major.minor", one digit each.
-    auto digit = [this](size_t index) {
-        const unsigned char c = index < versionText.size() ? versionText[index] : 0;
-        return std::isdigit(c) ? c - '0' : 0;
-    };
-    versionMajor = digit(0);
-    versionMinor = digit(2);
-}
-
-SEmitter* qV_PartSysImpl_Rnd::FindTarget(const SEmitterLink& link) const {
-    for (const auto& emitter : emitters) {
-        if (link.HasTargetId() ? emitter->hasId && emitter->id == link.targetId
-                               : !link.targetName.empty() && emitter->name == link.targetName)
-            return emitter.get();
-    }
-    return nullptr;
-}
-
-namespace {
-// Whether target is emitter or one of its parents: making it emitter's parent
-// would close a loop that the search for an instance's top template never
-// leaves.
-bool IsAncestorOrSelf(const SEmitterData* target, const SEmitterData* emitter, size_t limit) {
-    for (size_t steps = 0; emitter && steps <= limit; ++steps, emitter = emitter->parent)
-        if (emitter == target) return true;
-    return false;
-}
-} // namespace
-
-void qV_PartSysImpl_Rnd::LinkEmitters() {
-    for (const auto& emitter : emitters) {
-        if (emitter->level != 0) continue;
-        for (const auto& link : emitter->links) {
-            SEmitter* target = FindTarget(*link);
-            if (target && !IsAncestorOrSelf(target, emitter.get(), emitters.size()))
-                target->parent = emitter.get();
-        }
-    }
+    qV_PartSysRndLoader::ParseVersion(*this);
 }
 
 void qV_PartSysImpl_Rnd::FinishLoad() {
@@ -122,7 +94,87 @@ void qV_PartSysImpl_Rnd::FinishLoad() {
         return;
     }
     if (recordOnly_) return;
-    LinkEmitters();
-    WarmUp();
+    qV_PartSysRndLoader::LinkEmitters(*this);
+    sim_.WarmUp();
     if (startOnLoad_) Start();
+}
+
+// --- playing -------------------------------------------------------------------
+
+void qV_PartSysImpl_Rnd::Start() {
+    if (playing) return;
+    playing = true;
+    originInitialised_ = false;
+    sim_.Start();
+}
+
+void qV_PartSysImpl_Rnd::Stop(bool clear) {
+    playing = false;
+    originInitialised_ = false;
+    sim_.Stop(clear);
+}
+
+void qV_PartSysImpl_Rnd::Update(float dt) {
+    if (paused || !playing || dt == 0) return;
+    sim_.Update(dt);
+}
+
+int qV_PartSysImpl_Rnd::GetParticleCount() const {
+    return sim_.ParticleCount();
+}
+
+// --- pictures and drawing ------------------------------------------------------
+
+void qV_PartSysImpl_Rnd::Activate() {
+    qV_ResHub* hub = qV_Engine().resHub;
+    if (!hub) return;
+    const std::string folder = owner ? qV_PathRules::FolderOf(owner->GetResName()) : textureFolder;
+    draw_.Activate(*hub, emitters, sim_.Instances(), folder);
+}
+
+void qV_PartSysImpl_Rnd::Deactivate() {
+    sim_.ForgetMasks();
+    draw_.Deactivate(emitters, sim_.Instances());
+}
+
+void qV_PartSysImpl_Rnd::OnLocationOffset(float dx, float dy) {
+    if (!free) return;
+    pendingOffsetX_ += dx;
+    pendingOffsetY_ += dy;
+    pendingOffset_ = true;
+}
+
+void qV_PartSysImpl_Rnd::FollowOrigin(float x, float y) {
+    if (sim_.TotalTime() <= 0) sim_.ShiftParticles(x - sim_.OriginX(), y - sim_.OriginY());
+    sim_.SetOrigin(x, y);
+}
+
+void qV_PartSysImpl_Rnd::Render(qV_Render& render, const qV_DrawParams& params, const qV_DrawParams& outer) {
+    // Both blocks folded into one, in the order the object tree composes
+    // them: the system's world transform is its own block's followed by the
+    // outer one's, which is also where a free system stands.
+    qV_DrawParams both = params;
+    qV_ComposeInherited(both, outer);
+    both.matrix = params.matrix * outer.matrix;
+    Render(render, both);
+}
+
+void qV_PartSysImpl_Rnd::Render(qV_Render& render, const qV_DrawParams& params) {
+    if (!playing && !paused) return;
+    if (free) {
+        // Particles stay where they were born while new ones follow the
+        // object: the origin is the object's world position.
+        const float wx = params.matrix.m[3][0], wy = params.matrix.m[3][1];
+        if (!originInitialised_) {
+            originInitialised_ = true;
+            sim_.ShiftParticles(wx - sim_.OriginX(), wy - sim_.OriginY());
+        }
+        sim_.SetOrigin(wx, wy);
+        if (pendingOffset_) {
+            sim_.ShiftParticles(pendingOffsetX_, pendingOffsetY_);
+            pendingOffsetX_ = pendingOffsetY_ = 0;
+            pendingOffset_ = false;
+        }
+    }
+    draw_.Draw(render, params, sim_.Active(), free);
 }

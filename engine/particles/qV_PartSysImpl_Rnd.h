@@ -1,8 +1,10 @@
 #pragma once
 
-#include "engine/particles/qV_MaskSampler.h"
 #include "engine/particles/qV_PartSysImpl.h"
 #include "engine/particles/qV_PartSysRecords.h"
+#include "engine/particles/qV_PartSysRndDraw.h"
+#include "engine/particles/qV_PartSysRndLoader.h"
+#include "engine/particles/qV_PartSysRndSim.h"
 #include "engine/render/qV_Render.h"
 
 #include <memory>
@@ -12,11 +14,15 @@
 // The emitter particle engine (kind "rnd"): a list of emitters that move
 // along animated curves and spawn particles whose properties follow curves
 // over their life. Emitters may start other emitters on their particles.
-class qV_PartSysImpl_Rnd : public qV_PartSysImpl, public qV_SerializableObjectImpl<qV_PartSysImpl_Rnd> {
+// It holds the file's records and wires the three parts that work on them:
+// the loader (qV_PartSysRndLoader), the simulation (qV_PartSysRndSim) and
+// the drawing (qV_PartSysRndDraw).
+class qV_PartSysImpl_Rnd : public qV_PartSysImpl,
+                           public qV_PartSysRndRecords,
+                           public qV_SerializableObjectImpl<qV_PartSysImpl_Rnd> {
   public:
     static constexpr const char* kTypeName = "qV_PartSysImpl_Rnd";
-    // What the binary form's 8-bit count can hold; XML files are cut there.
-    static constexpr size_t kMaxEmitters = 255;
+    static constexpr size_t kMaxEmitters = qV_PartSysRndLoader::kMaxEmitters;
     // Live particles one system may have, whatever its curves ask for.
     static constexpr size_t kMaxParticles = 20000;
     // Longest warm-up at load, whatever preprocess time a file asks for.
@@ -26,8 +32,6 @@ class qV_PartSysImpl_Rnd : public qV_PartSysImpl, public qV_SerializableObjectIm
     // Records a byte of the binary form can make at most, charged while
     // the form is read (a point of a few bytes becomes its own allocation).
     static constexpr size_t kBinaryExpansion = 96;
-    // Curve-key visits one update may make; emitters beyond wait a frame.
-    static constexpr size_t kMaxFrameCurveSteps = 4'000'000;
     static void DeclareFields(qV_FieldDeclarer<qV_PartSysImpl_Rnd>& fields);
 
     // startOnLoad false: a loaded system waits for Start (complex animations
@@ -73,7 +77,7 @@ class qV_PartSysImpl_Rnd : public qV_PartSysImpl, public qV_SerializableObjectIm
     void Update(float seconds) override;
     // Live particles of the active emitters.
     int GetParticleCount() const override;
-    const std::vector<SEmitter*>& ActiveEmitters() const { return active_; }
+    const std::vector<SEmitter*>& ActiveEmitters() const { return sim_.Active(); }
 
     void OnElementBegin(uint8_t fieldId, qV_SerializableObject* element) override;
     void OnLoadEnd() override;
@@ -83,20 +87,9 @@ class qV_PartSysImpl_Rnd : public qV_PartSysImpl, public qV_SerializableObjectIm
     // LoadBinary runs) unless it carries a table of its own.
     void UseResourceGroup(const qV_SerializableResObjectGroup* group) { outerGroup_ = group; }
 
-    // The emitter a link starts: by id, or by name when the link has none.
-    SEmitter* FindTarget(const SEmitterLink& link) const;
-    // Whether the version is above major.minor (files without one are 0.0).
-    bool VersionAbove(int major, int minor) const {
-        return versionMajor > major || (versionMajor == major && versionMinor > minor);
-    }
+    // The resource name for log lines (the file's own name when embedded).
+    std::string Describe() const;
 
-    std::string name;
-    std::string versionText;
-    int versionMajor = 0;
-    int versionMinor = 0;
-    bool free = false; // particles live in world space
-    std::unique_ptr<qV_SerializableResObjectGroup> resources;
-    std::vector<std::unique_ptr<SEmitter>> emitters;
     // Given to particles at birth; a complex animation changes them around
     // the update of a system it embeds.
     float particleScaleX = 1, particleScaleY = 1;
@@ -106,65 +99,18 @@ class qV_PartSysImpl_Rnd : public qV_PartSysImpl, public qV_SerializableObjectIm
     std::string textureFolder;
 
   private:
-    void ParseVersion();
-    // The resource name for log lines (the file's own name when embedded).
-    std::string Describe() const;
-    // Key visits one particle's update makes at most.
-    static size_t ParticleSearchSteps(const SEmitter& emitter);
-    // After loading: every emitter targeted by a link of a level-0 emitter
-    // records that emitter as its parent; the load-time group pointers go.
-    void LinkEmitters();
+    // Charges the records, links the emitters, warms up and starts.
     void FinishLoad();
-    // Zeroes an emitter's run state and deletes its particles; whether it
-    // is active stays.
-    void ResetEmitter(SEmitter& emitter);
-    // Resets every active and pending emitter and empties both lists.
-    void Clear();
-    void Emit(SEmitter& emitter, float dt);
-    void UpdateParticles(SEmitter& emitter, float dt);
-    void ShiftParticles(float dx, float dy);
-    // Emit links of one particle (dying: links that start on its death).
-    void LinkStep(SEmitter& emitter, qV_Particle& particle, bool dying);
-    void StartInstance(SEmitter& model, SEmitter& source, const qV_Particle& particle);
-    // The position an emitter rides on (0, 0 without an anchor).
-    void AnchorPosition(SEmitterAnchor& anchor, float& x, float& y) const;
-    bool InSnapshot(const SEmitter* emitter) const;
-    void DestroyInstances(const std::vector<SEmitter*>& doomed);
-    // Births left in this step: the particle limit less the live ones.
-    void RefreshBudget();
-    // Simulates the emitters with a preprocess time ahead in steps of 1/24 s
-    // and records what they hold then.
-    void WarmUp();
-    void RecordSnapshot(SEmitter& emitter, bool active);
-    // Puts every snapshot's particles and counters back into its emitter.
-    void RestoreSnapshots();
+    // Before the emitters are replaced: nothing of the old ones stays.
+    void Forget();
 
-    struct Snapshot {
-        SEmitter* emitter = nullptr;
-        bool active = true; // else pending
-        std::vector<qV_Particle> particles;
-        float emissionAcc = 0, age = 0, delayAcc = 0;
-    };
-    std::vector<Snapshot> snapshots_;
-
+    qV_PartSysRndSim sim_{*this};
+    qV_PartSysRndDraw draw_;
     bool startOnLoad_;
     bool recordOnly_ = false;
     const qV_SerializableResObjectGroup* outerGroup_ = nullptr;
-    // Emitters being simulated, and those started during this update.
-    std::vector<SEmitter*> active_, pending_;
-    float originX_ = 0, originY_ = 0; // world position of a free system
-    bool originInitialised_ = false;
-    float totalTime_ = 0;
+    bool originInitialised_ = false; // a free system's first draw since a start or stop
     float pendingOffsetX_ = 0, pendingOffsetY_ = 0;
     bool pendingOffset_ = false;
-    std::vector<qV_Vertex> corners_; // four per drawn particle, reused from frame to frame
-    qV_MaskSampler masks_;
-    std::vector<std::unique_ptr<SEmitter>> instances_;
-    std::vector<size_t> linkChoices_; // reused by every link step
-    std::vector<SEmitter*> doomed_;   // reused by every update
-    uint32_t nextSerial_ = 0;
-    size_t budget_ = 0;
-    qV_ContentShare recordShare_;      // the loaded emitters' records
-    bool copyRefusalReported_ = false; // copies the budget refused: logged once
-    bool frameCapReported_ = false;    // the per-frame cap reached: logged once
+    qV_ContentShare recordShare_; // the loaded emitters' records
 };

@@ -104,8 +104,9 @@ size_t SParam::SearchSteps() const {
 namespace {
 
 // The keys before and after the first key whose time is after t: reached is
-// its index (the key count when there is none).
-float ValueAt(const SParam& curve, size_t reached, float t) {
+// its index (the key count when there is none). Inlined into the loop of
+// EvaluateEach, where the particle update spends its time.
+[[gnu::always_inline]] inline float ValueAt(const SParam& curve, size_t reached, float t) {
     const auto& points = curve.points;
     if (reached == 0) return 0;
     const SPoint& a = *points[reached - 1];
@@ -118,7 +119,7 @@ float ValueAt(const SParam& curve, size_t reached, float t) {
 }
 
 // Looping curves repeat their span up to the last key.
-float CurveTime(const SParam& curve, float t) {
+[[gnu::always_inline]] inline float CurveTime(const SParam& curve, float t) {
     if (!curve.loop) return t;
     // A loop of no length has nothing to repeat.
     const float period = curve.points.back()->t;
@@ -147,6 +148,35 @@ float EvaluateByScan(const SParam& curve, float t) {
     while (reached < points.size() && !(points[reached]->t > t))
         ++reached;
     return ValueAt(curve, reached, t);
+}
+
+void EvaluateEach(const SParam& curve, const float* t, float* out, size_t n) {
+    const auto& points = curve.points;
+    if (points.empty() || curve.constant) {
+        std::fill(out, out + n, points.empty() ? 0.0f : points.front()->v);
+        return;
+    }
+    if (curve.reach.size() != points.size()) {
+        for (size_t i = 0; i < n; ++i)
+            out[i] = EvaluateByScan(curve, t[i]);
+        return;
+    }
+    for (size_t i = 0; i < n; ++i) {
+        const float u = CurveTime(curve, t[i]);
+        const auto after = std::upper_bound(curve.reach.begin(), curve.reach.end(), u);
+        out[i] = ValueAt(curve, static_cast<size_t>(after - curve.reach.begin()), u);
+    }
+}
+
+// --- systems -------------------------------------------------------------------
+
+SEmitter* qV_PartSysRndRecords::FindTarget(const SEmitterLink& link) const {
+    for (const auto& emitter : emitters) {
+        if (link.HasTargetId() ? emitter->hasId && emitter->id == link.targetId
+                               : !link.targetName.empty() && emitter->name == link.targetName)
+            return emitter.get();
+    }
+    return nullptr;
 }
 
 // --- links and masks -----------------------------------------------------------

@@ -4,6 +4,7 @@
 
 #include "engine/core/qV_ContentBudget.h"
 #include "engine/math/qV_Random.h"
+#include "engine/particles/qV_ParticleArrays.h"
 #include "engine/render/qV_Texture.h"
 #include "engine/serial/qV_FieldDeclarer.h"
 #include "engine/serial/qV_SerializableResObject.h"
@@ -87,6 +88,9 @@ float Evaluate(const SParam& curve, float t);
 // The same by a scan of every key, as the curve was evaluated before the
 // search; kept to check the search against.
 float EvaluateByScan(const SParam& curve, float t);
+// Evaluate at each of n times, out[i] for t[i]: the same values, with the
+// curve's kind decided once for all of them.
+void EvaluateEach(const SParam& curve, const float* t, float* out, size_t n);
 
 // Starts another emitter on some of an emitter's particles.
 class SEmitterLink : public qV_SerializableObjectImpl<SEmitterLink> {
@@ -207,36 +211,6 @@ struct SEmitterData {
     const qV_SerializableResObjectGroup* group = nullptr;
 };
 
-class SEmitter;
-
-// One live particle of the emitter simulation.
-struct qV_Particle {
-    float age = 0, life = 0;
-    float direction = 0; // angle of its velocity
-    float gravitySpeed = 0;
-    float x = 0, y = 0;
-    float scaleX = 1, scaleY = 1;
-    float angle = 0, rotation = 0;
-    float speedAccX = 0, speedAccY = 0; // integrated acceleration
-    float alpha = 1, red = 1, green = 1, blue = 1;
-    // Random offsets fixed at birth.
-    struct {
-        float speedX = 0, speedY = 0, accX = 0, accY = 0, gravity = 0, torsion = 0;
-        float scaleX = 0, scaleY = 0, angle = 0, rotateSpeed = 0;
-        float alpha = 0, red = 0, green = 0, blue = 0;
-    } offset;
-    // The system's particle scale factors at birth.
-    float factorX = 1, factorY = 1;
-    // Emit links: a linked particle has started an emitter (and may restart
-    // it every period).
-    bool linked = false;
-    float nextLinkTime = 0, linkPeriod = 0;
-    SEmitter* linkTarget = nullptr;
-    // Unique within the system, rising in birth order: emitters riding on a
-    // particle find it again by this number.
-    uint32_t serial = 0;
-};
-
 // Where an emitter started on a particle sits: nowhere, on the particle as it
 // moves, or where the particle was when it started the emitter.
 struct SEmitterAnchor {
@@ -255,7 +229,7 @@ struct SEmitterRun {
     float dirAngle = 0;
     bool active = false;
     // In birth order; deaths keep the order of the others.
-    std::vector<qV_Particle> particles;
+    qV_ParticleArrays particles;
     // Per emit link: particles owed to the link so far.
     struct LinkCount {
         float accumulated = 0;
@@ -306,6 +280,25 @@ class SEmitter : public SEmitterData, public qV_SerializableObjectImpl<SEmitter>
     std::shared_ptr<qV_Texture> texture, maskTexture;
     // A copy started by an emit link (owned by the system, not the file).
     bool isInstance = false;
+};
+
+// What a particle system file holds: its settings and its emitters, in
+// file order.
+struct qV_PartSysRndRecords {
+    // The emitter a link starts: by id, or by name when the link has none.
+    SEmitter* FindTarget(const SEmitterLink& link) const;
+    // Whether the version is above major.minor (files without one are 0.0).
+    bool VersionAbove(int major, int minor) const {
+        return versionMajor > major || (versionMajor == major && versionMinor > minor);
+    }
+
+    std::string name;
+    std::string versionText;
+    int versionMajor = 0;
+    int versionMinor = 0;
+    bool free = false; // particles live in world space
+    std::unique_ptr<qV_SerializableResObjectGroup> resources;
+    std::vector<std::unique_ptr<SEmitter>> emitters;
 };
 
 // A bool stored as an unsigned byte (kind 1); any non-zero byte is true.

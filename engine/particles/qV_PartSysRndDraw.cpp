@@ -1,12 +1,8 @@
 // The emitter engine's textures and drawing: one batch of quads per emitter.
-#include "engine/particles/qV_PartSysImpl_Rnd.h"
+#include "engine/particles/qV_PartSysRndDraw.h"
 
-#include "engine/core/qV_Engine.h"
-#include "engine/fs/qV_PathRules.h"
 #include "engine/particles/qV_ParticleQuad.h"
-#include "engine/particles/qV_ParticleSystem.h"
 #include "engine/render/qV_FrameTexture.h"
-#include "engine/render/qV_Render.h"
 #include "engine/render/qV_ResHub.h"
 
 #include <algorithm>
@@ -33,87 +29,40 @@ bool HasFrame(const qV_Texture& texture, int frame) {
 
 } // namespace
 
-void qV_PartSysImpl_Rnd::Activate() {
-    qV_ResHub* hub = qV_Engine().resHub;
-    if (!hub) return;
-    const std::string folder = owner ? qV_PathRules::FolderOf(owner->GetResName()) : textureFolder;
+void qV_PartSysRndDraw::Activate(qV_ResHub& hub, const std::vector<std::unique_ptr<SEmitter>>& emitters,
+                                 const std::vector<std::unique_ptr<SEmitter>>& instances,
+                                 const std::string& folder) {
     for (const auto& emitter : emitters) {
-        emitter->texture = FetchTexture(*hub, emitter->textureName, folder);
+        emitter->texture = FetchTexture(hub, emitter->textureName, folder);
         emitter->maskTexture =
-            emitter->mask.enabled ? FetchTexture(*hub, emitter->mask.textureName, folder) : nullptr;
+            emitter->mask.enabled ? FetchTexture(hub, emitter->mask.textureName, folder) : nullptr;
     }
-    for (const auto& instance : instances_) {
+    for (const auto& instance : instances) {
         const auto* model = static_cast<const SEmitter*>(instance->parent);
         instance->texture = model ? model->texture : nullptr;
         instance->maskTexture = model ? model->maskTexture : nullptr;
     }
 }
 
-void qV_PartSysImpl_Rnd::Deactivate() {
-    masks_.Clear();
+void qV_PartSysRndDraw::Deactivate(const std::vector<std::unique_ptr<SEmitter>>& emitters,
+                                   const std::vector<std::unique_ptr<SEmitter>>& instances) {
     for (const auto& emitter : emitters) {
         emitter->texture.reset();
         emitter->maskTexture.reset();
     }
-    for (const auto& instance : instances_) {
+    for (const auto& instance : instances) {
         instance->texture.reset();
         instance->maskTexture.reset();
     }
 }
 
-void qV_PartSysImpl_Rnd::ShiftParticles(float dx, float dy) {
-    for (SEmitter* emitter : active_)
-        for (qV_Particle& p : emitter->run.particles) {
-            p.x += dx;
-            p.y += dy;
-        }
-}
-
-void qV_PartSysImpl_Rnd::OnLocationOffset(float dx, float dy) {
-    if (!free) return;
-    pendingOffsetX_ += dx;
-    pendingOffsetY_ += dy;
-    pendingOffset_ = true;
-}
-
-void qV_PartSysImpl_Rnd::FollowOrigin(float x, float y) {
-    if (totalTime_ <= 0) ShiftParticles(x - originX_, y - originY_);
-    originX_ = x;
-    originY_ = y;
-}
-
-void qV_PartSysImpl_Rnd::Render(qV_Render& render, const qV_DrawParams& params, const qV_DrawParams& outer) {
-    // Both blocks folded into one, in the order the object tree composes
-    // them: the system's world transform is its own block's followed by the
-    // outer one's, which is also where a free system stands.
-    qV_DrawParams both = params;
-    qV_ComposeInherited(both, outer);
-    both.matrix = params.matrix * outer.matrix;
-    Render(render, both);
-}
-
-void qV_PartSysImpl_Rnd::Render(qV_Render& render, const qV_DrawParams& params) {
-    if (!playing && !paused) return;
-    if (free) {
-        // Particles stay where they were born while new ones follow the
-        // object: the origin is the object's world position.
-        const float wx = params.matrix.m[3][0], wy = params.matrix.m[3][1];
-        if (!originInitialised_) {
-            originInitialised_ = true;
-            ShiftParticles(wx - originX_, wy - originY_);
-        }
-        originX_ = wx;
-        originY_ = wy;
-        if (pendingOffset_) {
-            ShiftParticles(pendingOffsetX_, pendingOffsetY_);
-            pendingOffsetX_ = pendingOffsetY_ = 0;
-            pendingOffset_ = false;
-        }
-    }
-    for (SEmitter* emitter : active_) {
+void qV_PartSysRndDraw::Draw(qV_Render& render, const qV_DrawParams& params,
+                             const std::vector<SEmitter*>& emitters, bool free) {
+    for (SEmitter* emitter : emitters) {
         const std::shared_ptr<qV_Texture>& texture = emitter->texture;
         const int frame = emitter->frameIndex;
-        if (!texture || emitter->run.particles.empty() || !HasFrame(*texture, frame)) continue;
+        const qV_ParticleArrays& P = emitter->run.particles;
+        if (!texture || P.empty() || !HasFrame(*texture, frame)) continue;
         const qV_ParticleQuadShape shape(texture->GetFrameRect(frame), texture->GetUVRect(frame));
         // Particles wholly outside the clip (the screen, a render target or
         // a crop rectangle) are left out, as sprites are; a pixel of margin
@@ -122,23 +71,24 @@ void qV_PartSysImpl_Rnd::Render(qV_Render& render, const qV_DrawParams& params) 
         constexpr float kMargin = 1.0f;
         const float left = clip.x - kMargin, right = clip.x + clip.w + kMargin;
         const float top = clip.y - kMargin, bottom = clip.y + clip.h + kMargin;
-        corners_.resize(emitter->run.particles.size() * 4);
+        corners_.resize(P.size() * 4);
         qV_Vertex* out = corners_.data();
-        for (const qV_Particle& p : emitter->run.particles) {
-            const float a = p.alpha * params.alpha;
+        for (size_t i = 0; i < P.size(); ++i) {
+            const float a = P.alpha[i] * params.alpha;
             if (a < 0.0001f) continue;
-            qV_ParticleCornerPositions(p, shape, params, free, out);
+            qV_ParticleCornerPositions(P.x[i], P.y[i], P.scaleX[i], P.scaleY[i], P.angle[i], shape, params,
+                                       free, out);
             // Corners that are not numbers take no part in the bounds: a
             // particle with none left draws nothing and is left out.
             float minX = INFINITY, maxX = -INFINITY, minY = INFINITY, maxY = -INFINITY;
-            for (int i = 0; i < 4; ++i) {
-                minX = std::min(minX, out[i].x);
-                maxX = std::max(maxX, out[i].x);
-                minY = std::min(minY, out[i].y);
-                maxY = std::max(maxY, out[i].y);
+            for (int k = 0; k < 4; ++k) {
+                minX = std::min(minX, out[k].x);
+                maxX = std::max(maxX, out[k].x);
+                minY = std::min(minY, out[k].y);
+                maxY = std::max(maxY, out[k].y);
             }
             if (maxX < left || minX > right || maxY < top || minY > bottom) continue;
-            qV_ParticleCornerColours(p, shape, params, a, out);
+            qV_ParticleCornerColours(P.red[i], P.green[i], P.blue[i], shape, params, a, out);
             out += 4;
         }
         const size_t quads = static_cast<size_t>(out - corners_.data()) / 4;

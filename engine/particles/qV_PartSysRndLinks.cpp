@@ -2,25 +2,29 @@
 // which ride on the particle or start where it was.
 #include "engine/math/qV_Random.h"
 #include "engine/particles/qV_PartSysImpl_Rnd.h"
+#include "engine/particles/qV_PartSysRndSim.h"
 
 #include <algorithm>
 
-void qV_PartSysImpl_Rnd::LinkStep(SEmitter& e, qV_Particle& p, bool dying) {
-    if (p.linked) {
+void qV_PartSysRndSim::LinkStep(SEmitter& e, size_t i, bool dying) {
+    qV_ParticleArrays& P = e.run.particles;
+    qV_ParticleLink& state = P.link[i];
+    const float age = P.age[i], life = P.life[i];
+    if (state.linked) {
         // A linked particle only restarts its emitter every period.
-        if (!dying && p.age < p.life && p.linkPeriod != 0 && p.linkTarget &&
-            p.nextLinkTime + p.linkPeriod <= p.age) {
-            p.nextLinkTime += p.linkPeriod;
-            StartInstance(*p.linkTarget, e, p);
+        if (!dying && age < life && state.linkPeriod != 0 && state.target &&
+            state.nextLinkTime + state.linkPeriod <= age) {
+            state.nextLinkTime += state.linkPeriod;
+            StartInstance(*state.target, e, P.serial[i], P.x[i], P.y[i]);
         }
         return;
     }
     linkChoices_.clear();
-    for (size_t i = 0; i < e.links.size() && i < e.run.linkCounts.size(); ++i) {
-        const SEmitterLink& link = *e.links[i];
-        if (link.startupMode != (dying ? 1 : 0) || e.run.linkCounts[i].pending <= 0) continue;
-        if (!dying && !(link.startTime * p.life <= p.age)) continue;
-        linkChoices_.push_back(i);
+    for (size_t k = 0; k < e.links.size() && k < e.run.linkCounts.size(); ++k) {
+        const SEmitterLink& link = *e.links[k];
+        if (link.startupMode != (dying ? 1 : 0) || e.run.linkCounts[k].pending <= 0) continue;
+        if (!dying && !(link.startTime * life <= age)) continue;
+        linkChoices_.push_back(k);
     }
     if (linkChoices_.empty()) return;
     size_t choice = 0;
@@ -30,21 +34,21 @@ void qV_PartSysImpl_Rnd::LinkStep(SEmitter& e, qV_Particle& p, bool dying) {
                                      0.5f);
     const size_t index = linkChoices_[std::min(choice, linkChoices_.size() - 1)];
     const SEmitterLink& link = *e.links[index];
-    SEmitter* target = FindTarget(link);
+    SEmitter* target = system_.FindTarget(link);
     if (!target || !target->playing) return;
-    p.linked = true;
+    state.linked = true;
     if (link.startupMode == 0) {
-        p.nextLinkTime = link.startTime * p.life;
-        p.linkPeriod = link.periodTime * p.life;
-        p.linkTarget = target;
+        state.nextLinkTime = link.startTime * life;
+        state.linkPeriod = link.periodTime * life;
+        state.target = target;
     }
-    StartInstance(*target, e, p);
+    StartInstance(*target, e, P.serial[i], P.x[i], P.y[i]);
     e.run.linkCounts[index].pending -= 1;
     e.run.linkCounts[index].started += 1;
 }
 
-void qV_PartSysImpl_Rnd::StartInstance(SEmitter& model, SEmitter& source, const qV_Particle& p) {
-    if (instances_.size() >= kMaxInstances) return;
+void qV_PartSysRndSim::StartInstance(SEmitter& model, SEmitter& source, uint32_t serial, float x, float y) {
+    if (instances_.size() >= qV_PartSysImpl_Rnd::kMaxInstances) return;
     // Every copy carries its model's curves: large curves copied a thousand
     // times would take gigabytes, so copies are charged like the records.
     const size_t bytes = model.RecordBytes();
@@ -52,7 +56,7 @@ void qV_PartSysImpl_Rnd::StartInstance(SEmitter& model, SEmitter& source, const 
     if (copyRefusalReported_) {
         if (!qV_ContentBudget::HasRoom(bytes)) return;
         share = qV_ContentShare(bytes);
-    } else if (!share.Grow(bytes, "emitter copies of particle system " + Describe())) {
+    } else if (!share.Grow(bytes, "emitter copies of particle system " + system_.Describe())) {
         copyRefusalReported_ = true;
         return;
     }
@@ -65,23 +69,23 @@ void qV_PartSysImpl_Rnd::StartInstance(SEmitter& model, SEmitter& source, const 
     SEmitterRun& run = instance->run;
     run.linkCounts.assign(instance->links.size(), SEmitterRun::LinkCount{});
     if (model.posMode == 1)
-        run.anchor = {SEmitterAnchor::Live, &source, p.serial, p.x, p.y};
+        run.anchor = {SEmitterAnchor::Live, &source, serial, x, y};
     else if (model.posMode == 0)
-        run.anchor = {SEmitterAnchor::Fixed, nullptr, 0, p.x, p.y};
+        run.anchor = {SEmitterAnchor::Fixed, nullptr, 0, x, y};
     run.active = model.playing;
     pending_.push_back(instance.get());
     instances_.push_back(std::move(instance));
 }
 
-void qV_PartSysImpl_Rnd::AnchorPosition(SEmitterAnchor& anchor, float& x, float& y) const {
+void qV_PartSysRndSim::AnchorPosition(SEmitterAnchor& anchor, float& x, float& y) const {
     if (anchor.kind == SEmitterAnchor::Live && anchor.source) {
         // Particles keep their birth order, so serials rise along the list.
-        const auto& particles = anchor.source->run.particles;
-        auto it = std::lower_bound(particles.begin(), particles.end(), anchor.serial,
-                                   [](const qV_Particle& q, uint32_t serial) { return q.serial < serial; });
-        if (it != particles.end() && it->serial == anchor.serial) {
-            anchor.x = it->x;
-            anchor.y = it->y;
+        const qV_ParticleArrays& particles = anchor.source->run.particles;
+        const auto it = std::lower_bound(particles.serial.begin(), particles.serial.end(), anchor.serial);
+        if (it != particles.serial.end() && *it == anchor.serial) {
+            const auto i = static_cast<size_t>(it - particles.serial.begin());
+            anchor.x = particles.x[i];
+            anchor.y = particles.y[i];
         }
     }
     // A particle that died leaves its emitter where it was last seen.
@@ -89,12 +93,12 @@ void qV_PartSysImpl_Rnd::AnchorPosition(SEmitterAnchor& anchor, float& x, float&
     y = anchor.kind == SEmitterAnchor::None ? 0 : anchor.y;
 }
 
-bool qV_PartSysImpl_Rnd::InSnapshot(const SEmitter* emitter) const {
+bool qV_PartSysRndSim::InSnapshot(const SEmitter* emitter) const {
     return std::any_of(snapshots_.begin(), snapshots_.end(),
                        [&](const Snapshot& s) { return s.emitter == emitter; });
 }
 
-void qV_PartSysImpl_Rnd::DestroyInstances(const std::vector<SEmitter*>& doomed) {
+void qV_PartSysRndSim::DestroyInstances(const std::vector<SEmitter*>& doomed) {
     if (doomed.empty()) return;
     auto isDoomed = [&](const SEmitter* e) {
         return std::find(doomed.begin(), doomed.end(), e) != doomed.end();

@@ -1,15 +1,19 @@
 // The emitter simulation: starting and stopping, emission and particle
 // motion of the emitters started with the system.
-#include "engine/particles/qV_PartSysImpl_Rnd.h"
+#include "engine/particles/qV_PartSysRndSim.h"
 
 #include "engine/core/Log.h"
 #include "engine/math/qV_Clamp.h"
+#include "engine/particles/qV_PartSysImpl_Rnd.h"
 #include "engine/scene/qV_Object.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace {
+
+// Curve-key visits one update may make; emitters beyond wait a frame.
+constexpr size_t kMaxFrameCurveSteps = 4'000'000;
 
 // Rounded (adding 0.5 and truncating) into the range counts can hold: a
 // file's absurd fraction must not overflow the conversion.
@@ -31,6 +35,21 @@ bool OpaquePoint(qV_MaskSampler& sampler, const std::shared_ptr<qV_Texture>& tex
     return sampler.Draw(texture, rect.w, rect.h, frame, kTries, x, y);
 }
 
+// Calls use(i, value) with the curve's value at t[i] for each of n
+// particles: a constant curve's value is read once, any other is evaluated
+// for all of them into scratch first. The values are Evaluate's.
+template <class F> void ForEachValue(const SParam& curve, const float* t, float* scratch, size_t n, F&& use) {
+    if (curve.points.empty() || curve.constant) {
+        const float value = curve.points.empty() ? 0.0f : curve.points.front()->v;
+        for (size_t i = 0; i < n; ++i)
+            use(i, value);
+        return;
+    }
+    EvaluateEach(curve, t, scratch, n);
+    for (size_t i = 0; i < n; ++i)
+        use(i, scratch[i]);
+}
+
 // The emitter's age reduced into one cycle.
 float CycleAge(float age, float lifetime) {
     if (age > 2 * lifetime) return age - std::floor(age / lifetime) * lifetime;
@@ -40,11 +59,11 @@ float CycleAge(float age, float lifetime) {
 
 } // namespace
 
-void qV_PartSysImpl_Rnd::ResetEmitter(SEmitter& emitter) {
+void qV_PartSysRndSim::ResetEmitter(SEmitter& emitter) {
     SEmitterRun& run = emitter.run;
     const bool active = run.active;
     const SEmitterAnchor anchor = run.anchor;
-    std::vector<qV_Particle> particles = std::move(run.particles);
+    qV_ParticleArrays particles = std::move(run.particles);
     particles.clear();
     run = SEmitterRun{};
     run.active = active;
@@ -53,7 +72,7 @@ void qV_PartSysImpl_Rnd::ResetEmitter(SEmitter& emitter) {
     run.linkCounts.assign(emitter.links.size(), SEmitterRun::LinkCount{});
 }
 
-void qV_PartSysImpl_Rnd::Clear() {
+void qV_PartSysRndSim::Clear() {
     for (SEmitter* emitter : active_)
         ResetEmitter(*emitter);
     for (SEmitter* emitter : pending_)
@@ -67,13 +86,16 @@ void qV_PartSysImpl_Rnd::Clear() {
     originX_ = originY_ = 0;
 }
 
-void qV_PartSysImpl_Rnd::Start() {
-    if (playing) return;
-    playing = true;
-    totalTime_ = 0;
-    originInitialised_ = false;
+void qV_PartSysRndSim::Forget() {
     Clear();
-    for (const auto& emitter : emitters) {
+    snapshots_.clear();
+    instances_.clear();
+}
+
+void qV_PartSysRndSim::Start() {
+    totalTime_ = 0;
+    Clear();
+    for (const auto& emitter : system_.emitters) {
         ResetEmitter(*emitter);
         if (emitter->level != 0) continue;
         emitter->run.active = emitter->playing;
@@ -83,21 +105,19 @@ void qV_PartSysImpl_Rnd::Start() {
     RestoreSnapshots();
 }
 
-void qV_PartSysImpl_Rnd::Stop(bool clear) {
-    playing = false;
+void qV_PartSysRndSim::Stop(bool clear) {
     totalTime_ = 0;
-    originInitialised_ = false;
-    for (SEmitter* emitter : active_)
-        for (qV_Particle& p : emitter->run.particles) {
-            p.x -= originX_;
-            p.y -= originY_;
-        }
+    ShiftParticles(-originX_, -originY_);
     originX_ = originY_ = 0;
     if (clear) Clear();
 }
 
-void qV_PartSysImpl_Rnd::Update(float dt) {
-    if (paused || !playing || dt == 0) return;
+void qV_PartSysRndSim::ShiftParticles(float dx, float dy) {
+    for (SEmitter* emitter : active_)
+        emitter->run.particles.Shift(dx, dy);
+}
+
+void qV_PartSysRndSim::Update(float dt) {
     active_.insert(active_.end(), pending_.begin(), pending_.end());
     pending_.clear();
     // Emitters whose last cycle is over and whose particles are gone leave.
@@ -122,7 +142,7 @@ void qV_PartSysImpl_Rnd::Update(float dt) {
             if (!frameCapReported_)
                 Log("Warning: particle system %s needs more than %zu curve-key visits in one frame; some "
                     "emitters wait for the next frame",
-                    Describe().c_str(), kMaxFrameCurveSteps);
+                    system_.Describe().c_str(), kMaxFrameCurveSteps);
             frameCapReported_ = true;
             break;
         }
@@ -130,28 +150,30 @@ void qV_PartSysImpl_Rnd::Update(float dt) {
         UpdateParticles(*emitter, dt);
         // Newer files keep a looping warmed-up emitter's snapshot current, so
         // a restart shows the state of its latest cycle.
-        if (VersionAbove(1, 2) && emitter->loop && emitter->preprocessTime > 0 &&
+        if (system_.VersionAbove(1, 2) && emitter->loop && emitter->preprocessTime > 0 &&
             run.age >= emitter->lifetime && dt > run.loopTimer)
             RecordSnapshot(*emitter, true);
     }
     totalTime_ += dt;
 }
 
-void qV_PartSysImpl_Rnd::RefreshBudget() {
-    const size_t live = static_cast<size_t>(GetParticleCount());
-    budget_ = kMaxParticles - std::min(live, kMaxParticles);
+void qV_PartSysRndSim::RefreshBudget() {
+    const size_t live = static_cast<size_t>(ParticleCount());
+    budget_ = qV_PartSysImpl_Rnd::kMaxParticles - std::min(live, qV_PartSysImpl_Rnd::kMaxParticles);
 }
 
-int qV_PartSysImpl_Rnd::GetParticleCount() const {
+int qV_PartSysRndSim::ParticleCount() const {
     size_t count = 0;
     for (const SEmitter* emitter : active_)
         count += emitter->run.particles.size();
     return static_cast<int>(count);
 }
 
-void qV_PartSysImpl_Rnd::Emit(SEmitter& e, float dt) {
+// Only ever called while the system plays (the warm-up plays it for the
+// while), so the design's "nothing unless playing" needs no test here.
+void qV_PartSysRndSim::Emit(SEmitter& e, float dt) {
     SEmitterRun& r = e.run;
-    if (!playing || !r.active) return;
+    if (!r.active) return;
     // A cycle of no length (or none at all) has no time to emit in: the
     // count per cycle would divide by it.
     if (!(e.lifetime > 0) || !std::isfinite(e.lifetime)) {
@@ -227,115 +249,179 @@ void qV_PartSysImpl_Rnd::Emit(SEmitter& e, float dt) {
     const size_t births = wanted < static_cast<float>(budget_) ? static_cast<size_t>(wanted) : budget_;
     budget_ -= births;
     r.emissionAcc -= wanted;
-    qV_Object* maskObject = births > 0 ? MaskObject() : nullptr;
+    qV_Object* maskObject = births > 0 ? system_.MaskObject() : nullptr;
     const qV_Matrix maskWorld = maskObject ? maskObject->GetWorldMatrix() : qV_Matrix{};
-    for (size_t i = 0; i < births; ++i) {
-        qV_Particle p;
-        p.life = life0 + qV_Spread(e.part_lifetime.delta);
-        p.direction = dir0 + qV_Spread(e.direction.delta) + qV_Spread(half);
-        const float gs = qV_Spread(e.deltaSpeed);
-        p.offset.speedX = qV_Spread(e.speed_x.delta) + gs;
-        p.offset.speedY = qV_Spread(e.speed_y.delta) + gs;
-        const float ga = qV_Spread(e.deltaAcceleration);
-        p.offset.accX = qV_Spread(e.acceleration_x.delta) + ga;
-        p.offset.accY = qV_Spread(e.acceleration_y.delta) + ga;
-        p.offset.gravity = qV_Spread(e.gravity.delta);
-        p.offset.torsion = qV_Spread(e.torsion.delta);
-        const float gc = qV_Spread(e.deltaScale);
-        p.offset.scaleX = qV_Spread(e.scale_x.delta) + gc;
-        p.offset.scaleY = qV_Spread(e.scale_y.delta) + gc;
-        p.offset.angle = qV_Spread(e.angle.delta);
-        p.offset.rotateSpeed = qV_Spread(e.rotate_speed.delta);
-        p.offset.alpha = qV_Spread(e.alpha.delta);
-        p.offset.red = qV_Spread(e.color_r.delta);
-        p.offset.green = qV_Spread(e.color_g.delta);
-        p.offset.blue = qV_Spread(e.color_b.delta);
-        const float j = qV_Spread(e.deltaPos);
-        // The mask object: a point on its opaque pixels, in the world.
-        float mx = 0, my = 0, kx = 0, ky = 0;
-        bool masked = false;
-        if (maskObject && (e.level == 0 || MaskMode() != 0)) {
-            const std::shared_ptr<qV_Texture> texture = maskObject->GetTexture();
-            float px = 0, py = 0;
-            if (texture && OpaquePoint(masks_, texture, maskObject->localParams.frame, px, py)) {
-                maskWorld.TransformPoint(px, py, mx, my);
-                masked = true;
-            }
-        }
-        // The emitter's own mask: a point on its opaque pixels, scaled and
-        // turned as the mask says.
-        float px = 0, py = 0;
-        if (e.mask.enabled && e.maskTexture &&
-            OpaquePoint(masks_, e.maskTexture, e.mask.frameIndex, px, py)) {
-            const float c = std::cos(e.mask.angle), s = std::sin(e.mask.angle);
-            const float x = px * e.mask.scaleX, y = py * e.mask.scaleY;
-            kx = x * c + y * s;
-            ky = -x * s + y * c;
-            p.x = qV_Spread(e.pos_x.delta) + ex + j + kx + mx;
-            p.y = qV_Spread(e.pos_y.delta) + ey + j + ky + my;
-        } else if (masked) {
-            p.x = qV_Spread(e.pos_x.delta) + ex + j + mx;
-            p.y = qV_Spread(e.pos_y.delta) + ey + j + my;
-        } else {
-            const float gx = qV_Spread(e.deltaScope);
-            p.x = qV_Spread(e.pos_x.delta) + ex + j + (qV_Spread(sx) + qV_Spread(e.scope_x.delta) + gx);
-            p.y = qV_Spread(e.pos_y.delta) + ey + j + (qV_Spread(sy) + qV_Spread(e.scope_y.delta) + gx);
-        }
-        p.serial = ++nextSerial_;
-        p.factorX = particleScaleX;
-        p.factorY = particleScaleY;
-        r.particles.push_back(p);
-    }
+    for (size_t i = 0; i < births; ++i)
+        r.particles.push_back(Birth(e, life0, dir0, half, ex, ey, sx, sy, maskObject, maskWorld));
 }
 
-size_t qV_PartSysImpl_Rnd::ParticleSearchSteps(const SEmitter& emitter) {
+qV_Particle qV_PartSysRndSim::Birth(const SEmitter& e, float life0, float dir0, float half, float ex,
+                                    float ey, float sx, float sy, qV_Object* maskObject,
+                                    const qV_Matrix& maskWorld) {
+    qV_Particle p;
+    p.life = life0 + qV_Spread(e.part_lifetime.delta);
+    p.direction = dir0 + qV_Spread(e.direction.delta) + qV_Spread(half);
+    const float gs = qV_Spread(e.deltaSpeed);
+    p.offset.speedX = qV_Spread(e.speed_x.delta) + gs;
+    p.offset.speedY = qV_Spread(e.speed_y.delta) + gs;
+    const float ga = qV_Spread(e.deltaAcceleration);
+    p.offset.accX = qV_Spread(e.acceleration_x.delta) + ga;
+    p.offset.accY = qV_Spread(e.acceleration_y.delta) + ga;
+    p.offset.gravity = qV_Spread(e.gravity.delta);
+    p.offset.torsion = qV_Spread(e.torsion.delta);
+    const float gc = qV_Spread(e.deltaScale);
+    p.offset.scaleX = qV_Spread(e.scale_x.delta) + gc;
+    p.offset.scaleY = qV_Spread(e.scale_y.delta) + gc;
+    p.offset.angle = qV_Spread(e.angle.delta);
+    p.offset.rotateSpeed = qV_Spread(e.rotate_speed.delta);
+    p.offset.alpha = qV_Spread(e.alpha.delta);
+    p.offset.red = qV_Spread(e.color_r.delta);
+    p.offset.green = qV_Spread(e.color_g.delta);
+    p.offset.blue = qV_Spread(e.color_b.delta);
+    const float j = qV_Spread(e.deltaPos);
+    // The mask object: a point on its opaque pixels, in the world.
+    float mx = 0, my = 0, kx = 0, ky = 0;
+    bool masked = false;
+    if (maskObject && (e.level == 0 || system_.MaskMode() != 0)) {
+        const std::shared_ptr<qV_Texture> texture = maskObject->GetTexture();
+        float px = 0, py = 0;
+        if (texture && OpaquePoint(masks_, texture, maskObject->localParams.frame, px, py)) {
+            maskWorld.TransformPoint(px, py, mx, my);
+            masked = true;
+        }
+    }
+    // The emitter's own mask: a point on its opaque pixels, scaled and
+    // turned as the mask says.
+    float px = 0, py = 0;
+    if (e.mask.enabled && e.maskTexture && OpaquePoint(masks_, e.maskTexture, e.mask.frameIndex, px, py)) {
+        const float c = std::cos(e.mask.angle), s = std::sin(e.mask.angle);
+        const float x = px * e.mask.scaleX, y = py * e.mask.scaleY;
+        kx = x * c + y * s;
+        ky = -x * s + y * c;
+        p.x = qV_Spread(e.pos_x.delta) + ex + j + kx + mx;
+        p.y = qV_Spread(e.pos_y.delta) + ey + j + ky + my;
+    } else if (masked) {
+        p.x = qV_Spread(e.pos_x.delta) + ex + j + mx;
+        p.y = qV_Spread(e.pos_y.delta) + ey + j + my;
+    } else {
+        const float gx = qV_Spread(e.deltaScope);
+        p.x = qV_Spread(e.pos_x.delta) + ex + j + (qV_Spread(sx) + qV_Spread(e.scope_x.delta) + gx);
+        p.y = qV_Spread(e.pos_y.delta) + ey + j + (qV_Spread(sy) + qV_Spread(e.scope_y.delta) + gx);
+    }
+    p.serial = ++nextSerial_;
+    p.factorX = system_.particleScaleX;
+    p.factorY = system_.particleScaleY;
+    return p;
+}
+
+size_t qV_PartSysRndSim::ParticleSearchSteps(const SEmitter& emitter) {
     size_t steps = 0;
     for (const SEmitter::CurveEntry& curve : SEmitter::Curves())
         steps += (emitter.*curve.member).SearchSteps();
     return steps;
 }
 
-void qV_PartSysImpl_Rnd::UpdateParticles(SEmitter& e, float dt) {
+void qV_PartSysRndSim::UpdateParticles(SEmitter& e, float dt) {
+    // Links of a particle see it before it moves, as when each particle was
+    // aged, linked and moved in turn: the passes change nothing of another
+    // particle's state, and the random draws of the links keep their order.
+    AgeParticles(e, dt);
+    MoveParticles(e, dt);
+}
+
+void qV_PartSysRndSim::AgeParticles(SEmitter& e, float dt) {
     SEmitterRun& r = e.run;
+    qV_ParticleArrays& P = r.particles;
+    const size_t n = P.size();
     const float c = CycleAge(r.age, e.lifetime);
-    size_t kept = 0;
-    for (size_t i = 0; i < r.particles.size(); ++i) {
-        qV_Particle& p = r.particles[i];
-        // A particle born in this step starts at the point of the cycle it
-        // was meant for.
-        if (p.age == 0 && r.active && (dt > c || (r.prevAge == 0 && dt != c)))
-            p.age = c;
+    // A particle born in this step starts at the point of the cycle it was
+    // meant for.
+    const bool startsInCycle = r.active && (dt > c || (r.prevAge == 0 && dt != c));
+    keep_.assign(n, 1);
+    bool deaths = false;
+    const bool links = !e.links.empty();
+    for (size_t i = 0; i < n; ++i) {
+        float& age = P.age[i];
+        if (age == 0 && startsInCycle)
+            age = c;
         else
-            p.age += dt;
-        if (!(p.age < p.life)) {
-            LinkStep(e, p, true);
-            continue;
+            age += dt;
+        const bool dying = !(age < P.life[i]);
+        // Only an emitter with links has particles that link.
+        if (links) LinkStep(e, i, dying);
+        if (dying) {
+            keep_[i] = 0;
+            deaths = true;
         }
-        LinkStep(e, p, false);
-        const float q = p.age / p.life;
-        float vx = Evaluate(e.speed_x, q) + p.offset.speedX + p.speedAccX;
-        p.speedAccX += (Evaluate(e.acceleration_x, q) + p.offset.accX) * dt;
-        float vy = Evaluate(e.speed_y, q) + p.offset.speedY + p.speedAccY;
-        p.speedAccY += (Evaluate(e.acceleration_y, q) + p.offset.accY) * dt;
-        if (!e.direction.lock) {
-            vx = vx * std::cos(p.direction);
-            vy = -vy * std::sin(p.direction);
-            p.direction += (Evaluate(e.torsion, q) + p.offset.torsion) * dt;
-        }
-        p.x += vx * dt;
-        p.gravitySpeed += (Evaluate(e.gravity, q) + p.offset.gravity) * dt;
-        p.y += (p.gravitySpeed + vy) * dt;
-        p.scaleX = (Evaluate(e.scale_x, q) + p.offset.scaleX) * p.factorX;
-        p.scaleY = (Evaluate(e.scale_y, q) + p.offset.scaleY) * p.factorY;
-        p.rotation += (Evaluate(e.rotate_speed, q) + p.offset.rotateSpeed) * dt;
-        p.angle = p.rotation + Evaluate(e.angle, q) + p.offset.angle;
-        // The alpha offset fades out over the life.
-        p.alpha = qV_Clamp01(Evaluate(e.alpha, q) + p.offset.alpha * (1 - q));
-        p.red = qV_Clamp01(Evaluate(e.color_r, q) + p.offset.red);
-        p.green = qV_Clamp01(Evaluate(e.color_g, q) + p.offset.green);
-        p.blue = qV_Clamp01(Evaluate(e.color_b, q) + p.offset.blue);
-        if (kept != i) r.particles[kept] = p;
-        ++kept;
     }
-    r.particles.resize(kept);
+    if (deaths) P.KeepFlagged(keep_);
+}
+
+void qV_PartSysRndSim::MoveParticles(SEmitter& e, float dt) {
+    qV_ParticleArrays& P = e.run.particles;
+    const size_t n = P.size();
+    if (n == 0) return;
+    q_.resize(n);
+    curve_.resize(n);
+    vx_.resize(n);
+    vy_.resize(n);
+    const float* q = q_.data();
+    float* c = curve_.data();
+    float* vx = vx_.data();
+    float* vy = vy_.data();
+    const qV_ParticleBirth* b = P.birth.data();
+    for (size_t i = 0; i < n; ++i)
+        q_[i] = P.age[i] / P.life[i];
+
+    // Each curve is evaluated for every particle at once, then used.
+    float* vel = P.speedAccX.data();
+    ForEachValue(e.speed_x, q, c, n, [&](size_t i, float v) { vx[i] = v + b[i].offset.speedX + vel[i]; });
+    ForEachValue(e.acceleration_x, q, c, n,
+                 [&](size_t i, float v) { vel[i] += (v + b[i].offset.accX) * dt; });
+    vel = P.speedAccY.data();
+    ForEachValue(e.speed_y, q, c, n, [&](size_t i, float v) { vy[i] = v + b[i].offset.speedY + vel[i]; });
+    ForEachValue(e.acceleration_y, q, c, n,
+                 [&](size_t i, float v) { vel[i] += (v + b[i].offset.accY) * dt; });
+    float* direction = P.direction.data();
+    if (!e.direction.lock) {
+        for (size_t i = 0; i < n; ++i) {
+            vx[i] = vx[i] * std::cos(direction[i]);
+            vy[i] = -vy[i] * std::sin(direction[i]);
+        }
+        ForEachValue(e.torsion, q, c, n,
+                     [&](size_t i, float v) { direction[i] += (v + b[i].offset.torsion) * dt; });
+    }
+    float* x = P.x.data();
+    for (size_t i = 0; i < n; ++i)
+        x[i] += vx[i] * dt;
+    float* y = P.y.data();
+    float* gravitySpeed = P.gravitySpeed.data();
+    ForEachValue(e.gravity, q, c, n, [&](size_t i, float v) {
+        gravitySpeed[i] += (v + b[i].offset.gravity) * dt;
+        y[i] += (gravitySpeed[i] + vy[i]) * dt;
+    });
+    float* scale = P.scaleX.data();
+    ForEachValue(e.scale_x, q, c, n,
+                 [&](size_t i, float v) { scale[i] = (v + b[i].offset.scaleX) * b[i].factorX; });
+    scale = P.scaleY.data();
+    ForEachValue(e.scale_y, q, c, n,
+                 [&](size_t i, float v) { scale[i] = (v + b[i].offset.scaleY) * b[i].factorY; });
+    float* rotation = P.rotation.data();
+    float* angle = P.angle.data();
+    ForEachValue(e.rotate_speed, q, c, n,
+                 [&](size_t i, float v) { rotation[i] += (v + b[i].offset.rotateSpeed) * dt; });
+    ForEachValue(e.angle, q, c, n,
+                 [&](size_t i, float v) { angle[i] = rotation[i] + v + b[i].offset.angle; });
+    // The alpha offset fades out over the life.
+    float* colour = P.alpha.data();
+    ForEachValue(e.alpha, q, c, n,
+                 [&](size_t i, float v) { colour[i] = qV_Clamp01(v + b[i].offset.alpha * (1 - q[i])); });
+    colour = P.red.data();
+    ForEachValue(e.color_r, q, c, n, [&](size_t i, float v) { colour[i] = qV_Clamp01(v + b[i].offset.red); });
+    colour = P.green.data();
+    ForEachValue(e.color_g, q, c, n,
+                 [&](size_t i, float v) { colour[i] = qV_Clamp01(v + b[i].offset.green); });
+    colour = P.blue.data();
+    ForEachValue(e.color_b, q, c, n,
+                 [&](size_t i, float v) { colour[i] = qV_Clamp01(v + b[i].offset.blue); });
 }

@@ -1,6 +1,7 @@
 // The warm-up at load: emitters with a preprocess time are simulated ahead
 // in fixed steps, and what they hold then is what every start shows.
 #include "engine/particles/qV_PartSysImpl_Rnd.h"
+#include "engine/particles/qV_PartSysRndSim.h"
 
 #include <algorithm>
 
@@ -25,11 +26,10 @@ bool Contains(const std::vector<SEmitter*>& list, const SEmitter* emitter) {
 }
 } // namespace
 
-void qV_PartSysImpl_Rnd::WarmUp() {
+void qV_PartSysRndSim::WarmUp() {
+    const auto& emitters = system_.emitters;
     snapshots_.clear();
     Clear();
-    const bool wasPlaying = playing;
-    playing = true;
     for (const auto& emitter : emitters) {
         if (emitter->level != 0) continue;
         SEmitterRun& run = emitter->run;
@@ -50,7 +50,7 @@ void qV_PartSysImpl_Rnd::WarmUp() {
                          [&](const SEmitter* e) { return e->preprocessTime > time; }))
             break;
         time = static_cast<float>(step) / 24;
-        if (time > kMaxWarmUpSeconds) break;
+        if (time > qV_PartSysImpl_Rnd::kMaxWarmUpSeconds) break;
         active_.insert(active_.end(), pending_.begin(), pending_.end());
         pending_.clear();
         RefreshBudget();
@@ -84,10 +84,9 @@ void qV_PartSysImpl_Rnd::WarmUp() {
         RecordSnapshot(*emitter, true);
     for (SEmitter* emitter : pending_)
         RecordSnapshot(*emitter, false);
-    playing = wasPlaying;
 }
 
-void qV_PartSysImpl_Rnd::RecordSnapshot(SEmitter& emitter, bool active) {
+void qV_PartSysRndSim::RecordSnapshot(SEmitter& emitter, bool active) {
     auto it = std::find_if(snapshots_.begin(), snapshots_.end(),
                            [&](const Snapshot& s) { return s.emitter == &emitter; });
     if (it == snapshots_.end()) it = snapshots_.insert(snapshots_.end(), Snapshot{});
@@ -95,16 +94,13 @@ void qV_PartSysImpl_Rnd::RecordSnapshot(SEmitter& emitter, bool active) {
     s.emitter = &emitter;
     s.active = active;
     s.particles = emitter.run.particles;
-    for (qV_Particle& p : s.particles) {
-        p.x -= originX_;
-        p.y -= originY_;
-    }
+    s.particles.Shift(-originX_, -originY_);
     s.emissionAcc = emitter.run.emissionAcc;
     s.age = emitter.run.age;
     s.delayAcc = emitter.run.delayAcc;
 }
 
-void qV_PartSysImpl_Rnd::RestoreSnapshots() {
+void qV_PartSysRndSim::RestoreSnapshots() {
     for (const Snapshot& s : snapshots_) {
         SEmitterRun& run = s.emitter->run;
         run.particles = s.particles;

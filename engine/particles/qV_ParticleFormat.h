@@ -3,7 +3,7 @@
 #include "engine/data/qV_FormatField.h"
 
 // The particle file (root "ps"): the fields its readers
-// (qV_ParticleSystem.cpp, qV_PartSysRndXml.cpp, qV_PartSysXalXml.cpp) name
+// (qV_ParticleSystem.cpp, qV_PartSysRndLoader.cpp, qV_PartSysXalXml.cpp) name
 // besides the curves (SEmitter::Curves) and the legacy emitter's numbers
 // (SLegacyEmitter::FloatAttributes), which have tables of their own.
 inline constexpr qV_FormatField kParticleFields[] = {

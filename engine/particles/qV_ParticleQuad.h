@@ -22,15 +22,16 @@ struct qV_ParticleQuadShape {
           us{uv.x, uv.x + uv.w, uv.x, uv.x + uv.w}, vs{uv.y, uv.y, uv.y + uv.h, uv.y + uv.h} {}
 };
 
-// Writes the positions of particle p's four corners: scale, then rotation
+// Writes the positions of a particle's four corners: scale, then rotation
 // (the engine's sense), then the particle's position; then the object's
 // transform unless the particles live in the world (free).
-inline void qV_ParticleCornerPositions(const qV_Particle& p, const qV_ParticleQuadShape& shape,
-                                       const qV_DrawParams& params, bool free, qV_Vertex* out) {
-    const float c = std::cos(p.angle), s = std::sin(p.angle);
+inline void qV_ParticleCornerPositions(float px, float py, float scaleX, float scaleY, float angle,
+                                       const qV_ParticleQuadShape& shape, const qV_DrawParams& params,
+                                       bool free, qV_Vertex* out) {
+    const float c = std::cos(angle), s = std::sin(angle);
     for (int i = 0; i < 4; ++i) {
-        const float x = shape.xs[i] * p.scaleX, y = shape.ys[i] * p.scaleY;
-        const float lx = x * c + y * s + p.x, ly = -x * s + y * c + p.y;
+        const float x = shape.xs[i] * scaleX, y = shape.ys[i] * scaleY;
+        const float lx = x * c + y * s + px, ly = -x * s + y * c + py;
         if (free) {
             out[i].x = lx;
             out[i].y = ly;
@@ -40,12 +41,17 @@ inline void qV_ParticleCornerPositions(const qV_Particle& p, const qV_ParticleQu
     }
 }
 
+inline void qV_ParticleCornerPositions(const qV_Particle& p, const qV_ParticleQuadShape& shape,
+                                       const qV_DrawParams& params, bool free, qV_Vertex* out) {
+    qV_ParticleCornerPositions(p.x, p.y, p.scaleX, p.scaleY, p.angle, shape, params, free, out);
+}
+
 // The rest of the corners: texture coordinates, the particle's colour
 // under the object's, and `alpha` (the particle's under the object's)
 // clamped to at most 1.
-inline void qV_ParticleCornerColours(const qV_Particle& p, const qV_ParticleQuadShape& shape,
+inline void qV_ParticleCornerColours(float red, float green, float blue, const qV_ParticleQuadShape& shape,
                                      const qV_DrawParams& params, float alpha, qV_Vertex* out) {
-    const float r = p.red * params.color_r, g = p.green * params.color_g, b = p.blue * params.color_b;
+    const float r = red * params.color_r, g = green * params.color_g, b = blue * params.color_b;
     const float a = std::min(alpha, 1.0f);
     for (int i = 0; i < 4; ++i) {
         out[i].u = shape.us[i];
@@ -55,4 +61,9 @@ inline void qV_ParticleCornerColours(const qV_Particle& p, const qV_ParticleQuad
         out[i].b = b;
         out[i].a = a;
     }
+}
+
+inline void qV_ParticleCornerColours(const qV_Particle& p, const qV_ParticleQuadShape& shape,
+                                     const qV_DrawParams& params, float alpha, qV_Vertex* out) {
+    qV_ParticleCornerColours(p.red, p.green, p.blue, shape, params, alpha, out);
 }

@@ -17,7 +17,8 @@ namespace {
 
 struct SceneCase {
     const char* scene;
-    bool drawsSprites;
+    // Share of the picture lit after three frames, at least and at most.
+    double minLit, maxLit;
     bool moves;
 };
 
@@ -82,14 +83,12 @@ TEST_P(BenchScenesTest, RunsDrawsAndMovesAsItShould) {
     ASSERT_EQ(early.height, 768);
 
     // 10,000 sprites of 2 x 2 pixels light about 5% of the picture; the
-    // empty scene lights nothing.
+    // empty scene lights nothing; the fountains have shot their first
+    // particles (0.3 s of 5,000 a second), the half-size ones lighting
+    // less than half as much.
     const double share = LitShare(early);
-    if (c.drawsSprites) {
-        EXPECT_GT(share, 0.03);
-        EXPECT_LT(share, 0.08);
-    } else {
-        EXPECT_EQ(share, 0.0);
-    }
+    EXPECT_GE(share, c.minLit);
+    EXPECT_LE(share, c.maxLit);
 
     // Three frames later the animated scene has moved on; the others look
     // exactly the same.
@@ -99,9 +98,11 @@ TEST_P(BenchScenesTest, RunsDrawsAndMovesAsItShould) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenes, BenchScenesTest,
-                         ::testing::Values(SceneCase{"animated", true, true},
-                                           SceneCase{"static", true, false},
-                                           SceneCase{"empty", false, false}),
+                         ::testing::Values(SceneCase{"animated", 0.03, 0.08, true},
+                                           SceneCase{"static", 0.03, 0.08, false},
+                                           SceneCase{"empty", 0.0, 0.0, false},
+                                           SceneCase{"particles", 0.002, 0.006, true},
+                                           SceneCase{"particles_half", 0.0008, 0.0025, true}),
                          [](const ::testing::TestParamInfo<SceneCase>& info) { return info.param.scene; });
 
 } // namespace

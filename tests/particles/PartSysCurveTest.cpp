@@ -106,6 +106,42 @@ TEST(PartSysCurve, SearchAgreesWithTheScan) {
         }
 }
 
+// The particle update evaluates one curve for all particles at once: every
+// value must be the one a single evaluation gives, bit for bit (particle
+// positions, and so pictures, depend on it).
+TEST(PartSysCurve, EvaluateEachGivesEvaluatesValues) {
+    const float nan = std::nanf("");
+    SParam unindexed = Curve({{0, 0, 0, 0}, {1, 10, 10, 10}});
+    unindexed.points[1]->t = 2; // changed behind the index's back: scanned
+    const SParam curves[] = {
+        Curve({}),
+        Curve({{0.9f, 7, 0, 0}}),
+        Curve({{0, 0, 8, 0}, {1, 10, 0, 2}}),
+        Curve({{0.5f, 3, 3, 3}, {1, 4, 4, 4}}),
+        Curve({{0, 0, 0, 0}, {0.5f, 10, 10, 10}}, true),
+        Curve({{0.5f, 1, 1, 1}, {0.1f, 2, 2, 2}, {nan, 3, 3, 3}, {0.7f, 5, 5, 5}}),
+        Curve({{0, 1, 1, 1}, {0, 2, 2, 2}}, true),
+    };
+    std::vector<float> times;
+    for (int i = -10; i <= 130; ++i)
+        times.push_back(static_cast<float>(i) / 97);
+    times.push_back(nan);
+    std::vector<float> values(times.size(), -99);
+    auto check = [&](const SParam& curve, const char* what) {
+        EvaluateEach(curve, times.data(), values.data(), times.size());
+        for (size_t i = 0; i < times.size(); ++i) {
+            const float one = Evaluate(curve, times[i]);
+            if (std::isnan(one))
+                EXPECT_TRUE(std::isnan(values[i])) << what << " t " << times[i];
+            else
+                EXPECT_EQ(values[i], one) << what << " t " << times[i];
+        }
+    };
+    for (size_t c = 0; c < std::size(curves); ++c)
+        check(curves[c], ("curve " + std::to_string(c)).c_str());
+    check(unindexed, "points changed without UpdateConstant");
+}
+
 TEST(PartSysCurve, PointsChangedWithoutUpdateAreScanned) {
     SParam curve = Curve({{0, 0, 0, 0}, {1, 10, 10, 10}});
     curve.points[1]->t = 2; // changed behind the index's back

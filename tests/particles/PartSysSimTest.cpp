@@ -103,12 +103,12 @@ TEST(PartSysSim, TheAlphaOffsetFadesOutOverTheLife) {
     ASSERT_TRUE(system);
     system->Update(0.1f);
     ASSERT_EQ(system->GetParticleCount(), 1);
-    qV_Particle& p = system->ActiveEmitters()[0]->run.particles[0];
-    p.offset.alpha = 0.2f;
-    p.age = 0.4f;
+    qV_ParticleArrays& particles = system->ActiveEmitters()[0]->run.particles;
+    particles.birth[0].offset.alpha = 0.2f;
+    particles.age[0] = 0.4f;
     system->Update(0.1f);
     EXPECT_NEAR(system->ActiveEmitters()[0]->run.particles[0].alpha, 0.6f, 1e-5f) << "half life";
-    system->ActiveEmitters()[0]->run.particles[0].age = 0.8f;
+    system->ActiveEmitters()[0]->run.particles.age[0] = 0.8f;
     system->Update(0.1f);
     EXPECT_NEAR(system->ActiveEmitters()[0]->run.particles[0].alpha, 0.52f, 1e-5f);
 }

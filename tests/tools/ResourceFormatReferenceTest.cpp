@@ -58,7 +58,7 @@ const Reader kTableReaders[] = {
     {"engine/anim/qV_AnimImpl_Frame.cpp", "Frame animation"},
     {"engine/anim/qV_AnimImpl_Flash.cpp", "Flash animation"},
     {"engine/particles/qV_ParticleSystem.cpp", "Particle system"},
-    {"engine/particles/qV_PartSysRndXml.cpp", "Particle system"},
+    {"engine/particles/qV_PartSysRndLoader.cpp", "Particle system"},
     {"engine/particles/qV_PartSysXalXml.cpp", "Particle system"},
     {"engine/data/qV_Config.cpp", "Configuration"},
     {"engine/boot/qV_SafetyLimits.cpp", "Configuration"},

@@ -1,11 +1,13 @@
-// The XML form of emitter particle systems: root "ps" with "emit" elements.
-#include "engine/particles/qV_PartSysImpl_Rnd.h"
+// The XML form of emitter particle systems: root "ps" with "emit" elements;
+// versions and links at the end of a load.
+#include "engine/particles/qV_PartSysRndLoader.h"
 
 #include "engine/core/Log.h"
 #include "engine/particles/qV_ParticleFormat.h"
 
 #include <tinyxml2.h>
 
+#include <cctype>
 #include <climits>
 #include <cstdlib>
 
@@ -161,24 +163,54 @@ std::unique_ptr<SEmitter> ReadEmitter(const XMLElement& element, bool oldFormat)
 
 } // namespace
 
-void qV_PartSysImpl_Rnd::LoadXml(const XMLElement& root) {
-    name = AttrText(root, Field("name"));
+void qV_PartSysRndLoader::ReadXml(const XMLElement& root, qV_PartSysRndRecords& records) {
+    records.name = AttrText(root, Field("name"));
     const bool oldFormat = root.Attribute(Field("ver")) == nullptr;
-    versionText = AttrText(root, Field("ver"));
-    ParseVersion();
-    if (AttrPresent(root, Field("free"))) free = AttrFlag(root, Field("free"));
-    Stop(true);
-    emitters.clear();
+    records.versionText = AttrText(root, Field("ver"));
+    ParseVersion(records);
+    if (AttrPresent(root, Field("free"))) records.free = AttrFlag(root, Field("free"));
+    records.emitters.clear();
     for (const XMLElement* e = root.FirstChildElement(Field("emit")); e;
          e = e->NextSiblingElement(Field("emit"))) {
         // An emitter record is large next to its shortest XML; the binary
         // form's 8-bit count is the bound for both.
-        if (emitters.size() == kMaxEmitters) {
-            Log("Warning: particle system '%s': only the first %zu emitters are read", name.c_str(),
+        if (records.emitters.size() == kMaxEmitters) {
+            Log("Warning: particle system '%s': only the first %zu emitters are read", records.name.c_str(),
                 kMaxEmitters);
             break;
         }
-        emitters.push_back(ReadEmitter(*e, oldFormat));
+        records.emitters.push_back(ReadEmitter(*e, oldFormat));
     }
-    FinishLoad();
+}
+
+void qV_PartSysRndLoader::ParseVersion(qV_PartSysRndRecords& records) {
+    const std::string& text = records.versionText;
+    auto digit = [&text](size_t index) {
+        const unsigned char c = index < text.size() ? text[index] : 0;
+        return std::isdigit(c) ? c - '0' : 0;
+    };
+    records.versionMajor = digit(0);
+    records.versionMinor = digit(2);
+}
+
+namespace {
+// Whether target is emitter or one of its parents: making it emitter's parent
+// would close a loop that the search for an instance's top template never
+// leaves.
+bool IsAncestorOrSelf(const SEmitterData* target, const SEmitterData* emitter, size_t limit) {
+    for (size_t steps = 0; emitter && steps <= limit; ++steps, emitter = emitter->parent)
+        if (emitter == target) return true;
+    return false;
+}
+} // namespace
+
+void qV_PartSysRndLoader::LinkEmitters(qV_PartSysRndRecords& records) {
+    for (const auto& emitter : records.emitters) {
+        if (emitter->level != 0) continue;
+        for (const auto& link : emitter->links) {
+            SEmitter* target = records.FindTarget(*link);
+            if (target && !IsAncestorOrSelf(target, emitter.get(), records.emitters.size()))
+                target->parent = emitter.get();
+        }
+    }
 }
