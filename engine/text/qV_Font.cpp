@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 constexpr const char* kStyleSuffix[qV_Font::kStyles] = {"", "_b", "_i", "_bi"};
@@ -193,16 +194,23 @@ std::shared_ptr<qV_Texture> qV_Font::RenderText(const std::string& text, int max
     // Drawn premultiplied: filtering between a glyph's edge and the empty
     // pixels around it then blends towards transparent, not towards black.
     std::vector<uint8_t>& px = image.pixels;
-    for (size_t i = 0; i + 3 < px.size(); i += 4) {
-        const unsigned a = px[i + 3];
-        if (a == 255) continue; // (v * 255 + 127) / 255 is v
-        if (a == 0) {           // and 0 for any v
-            px[i] = px[i + 1] = px[i + 2] = 0;
-            continue;
-        }
+    const auto premultiply = [](uint8_t* p) {
+        const unsigned a = p[3];
+        if (a == 255) return; // (v * 255 + 127) / 255 is v
         for (int k = 0; k < 3; ++k)
-            px[i + k] = static_cast<uint8_t>((px[i + k] * a + 127) / 255);
+            p[k] = static_cast<uint8_t>((p[k] * a + 127) / 255);
+    };
+    // Most of a text's pixels are untouched zeros: skipped two at a time.
+    size_t i = 0;
+    for (; i + 8 <= px.size(); i += 8) {
+        uint64_t two = 0;
+        std::memcpy(&two, &px[i], sizeof two);
+        if (two == 0) continue;
+        premultiply(&px[i]);
+        premultiply(&px[i + 4]);
     }
+    for (; i + 3 < px.size(); i += 4)
+        premultiply(&px[i]);
     qV_ResHub* hub = qV_Engine().resHub;
     std::shared_ptr<qV_GeneratedTexture> texture = hub ? hub->CreateGeneratedTexture() : nullptr;
     if (!texture || !texture->CreateFromPixels(px.data(), image.width, image.height)) return nullptr;

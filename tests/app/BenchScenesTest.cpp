@@ -17,7 +17,8 @@ namespace {
 
 struct SceneCase {
     const char* scene;
-    bool drawsSprites;
+    // Share of the picture's pixels that are clearly lit, within these.
+    double minLit, maxLit;
     bool moves;
 };
 
@@ -29,8 +30,10 @@ class BenchScenesTest : public ::testing::TestWithParam<SceneCase> {
   protected:
     static void SetUpTestSuite() {
         staged_ = std::make_unique<TempFolder>();
-        stageRun_ = RunCommand(
-            "'" QV_SOURCE_DIR "/scripts/stage-bench-scenes.sh' '" + staged_->Path().string() + "'", 60000);
+        // The text scene's font is enciphered by the built qvtool.
+        stageRun_ = RunCommand("'" QV_SOURCE_DIR "/scripts/stage-bench-scenes.sh' '" +
+                                   staged_->Path().string() + "' '" QV_BINARY_DIR "/tools/qvtool/qvtool'",
+                               60000);
     }
     static void TearDownTestSuite() { staged_.reset(); }
 
@@ -81,12 +84,12 @@ TEST_P(BenchScenesTest, RunsDrawsAndMovesAsItShould) {
     ASSERT_EQ(early.width, 1024) << run.output;
     ASSERT_EQ(early.height, 768);
 
-    // 10,000 sprites of 2 x 2 pixels light about 5% of the picture; the
-    // empty scene lights nothing.
+    // 10,000 sprites of 2 x 2 pixels light about 5% of the picture, 100
+    // short numbers about 3%; the empty scene lights nothing.
     const double share = LitShare(early);
-    if (c.drawsSprites) {
-        EXPECT_GT(share, 0.03);
-        EXPECT_LT(share, 0.08);
+    if (c.maxLit > 0) {
+        EXPECT_GT(share, c.minLit);
+        EXPECT_LT(share, c.maxLit);
     } else {
         EXPECT_EQ(share, 0.0);
     }
@@ -99,9 +102,10 @@ TEST_P(BenchScenesTest, RunsDrawsAndMovesAsItShould) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenes, BenchScenesTest,
-                         ::testing::Values(SceneCase{"animated", true, true},
-                                           SceneCase{"static", true, false},
-                                           SceneCase{"empty", false, false}),
+                         ::testing::Values(SceneCase{"animated", 0.03, 0.08, true},
+                                           SceneCase{"static", 0.03, 0.08, false},
+                                           SceneCase{"empty", 0, 0, false},
+                                           SceneCase{"text", 0.01, 0.06, true}),
                          [](const ::testing::TestParamInfo<SceneCase>& info) { return info.param.scene; });
 
 } // namespace
