@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <string>
 #include <tuple>
@@ -89,7 +90,17 @@ class Canvas {
                 uint8_t* p = &image_.pixels[(rowStart + static_cast<size_t>(left + col)) * 4];
                 const Colour at{c.r, c.g, c.b, c.a * (v / 255.0f)};
                 if (p[3] != 0) {
-                    BlendPixel(p, at);
+                    uint32_t below = 0;
+                    std::memcpy(&below, p, 4);
+                    const uint64_t key = ((static_cast<uint64_t>(below) << 8) | v) + 1;
+                    auto& slot = ramp.over[((key * 0x9E3779B97F4A7C15ull) >> 32) % qV_GlyphCache::kOverSlots];
+                    if (slot.key != key) {
+                        BlendPixel(p, at); // may leave it as it was: then out is the pixel below
+                        slot.key = key;
+                        std::memcpy(&slot.out, p, 4);
+                    } else {
+                        std::memcpy(p, &slot.out, 4);
+                    }
                     continue;
                 }
                 if (!ramp.known[v]) {

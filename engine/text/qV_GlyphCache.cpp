@@ -73,6 +73,7 @@ qV_GlyphCache::Ramp& qV_GlyphCache::RampFor(const qV_TextColour& colour) {
     }
     std::copy(bits, bits + 4, slot->bits);
     std::fill(std::begin(slot->ramp.known), std::end(slot->ramp.known), false);
+    std::fill(std::begin(slot->ramp.over), std::end(slot->ramp.over), Ramp::Over{0, 0});
     return slot->ramp;
 }
 

@@ -50,12 +50,20 @@ class qV_GlyphCache {
     void KeepAdvance(uint64_t key, long advance, bool loaded);
 
     // The pixel (blue, green, red, alpha) that blending `colour` at each
-    // coverage onto an empty pixel gives, filled by `blend` as coverages
-    // are first met; `skip` marks coverages that leave the pixel as it is.
+    // coverage onto an empty pixel gives, filled by the raster as
+    // coverages are first met; `skip` marks coverages that leave the pixel
+    // as it is. `over` remembers recent blends onto other pixels (a fill
+    // over its outline meets the same outline pixel again and again):
+    // key = (pixel << 8 | coverage) + 1, 0 for an empty slot.
+    static constexpr size_t kOverSlots = 512;
     struct Ramp {
         uint8_t bgra[256][4];
         bool known[256];
         bool skip[256];
+        struct Over {
+            uint64_t key;
+            uint32_t out;
+        } over[kOverSlots];
     };
     Ramp& RampFor(const qV_TextColour& colour);
 
