@@ -1,6 +1,7 @@
 // Texts per frame: 100 different texts laid out and rasterised (the CPU work
-// of a rebuild; the device upload is left out), and 1,000 texts whose
-// textures are already made drawn through the batching renderer.
+// of a rebuild; the device upload is left out), composed from the font's
+// glyph cache (argument 1) or glyph by glyph with FreeType (0), and 1,000
+// texts whose textures are already made drawn through the batching renderer.
 #include "engine/render/qV_Render.h"
 #include "engine/text/qV_Font.h"
 #include "engine/text/qV_Text.h"
@@ -26,6 +27,7 @@ void TextsRebuiltPerFrame(benchmark::State& state) {
         state.SkipWithError("DejaVu Sans is missing");
         return;
     }
+    font->SetGlyphCache(state.range(0) != 0);
     std::vector<std::string> texts;
     for (int i = 0; i < 100; ++i)
         texts.push_back("Score " + std::to_string(i * 7919) + ": the quick brown fox, round " +
@@ -41,7 +43,7 @@ void TextsRebuiltPerFrame(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * 100);
 }
-BENCHMARK(TextsRebuiltPerFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(TextsRebuiltPerFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // A texture that is never uploaded: the renderer only compares identities.
 class TextureStandIn : public qV_Texture {

@@ -18,10 +18,11 @@ LÖVE, headless in the same way, then prints a table with Quovix/LÖVE ratios.
 Scenes: 10,000 animated 2-px sprites (Quovix: looping property animations;
 LÖVE: Lua moves them every frame, auto-batched draws), the same 10,000
 sprites standing still (LÖVE: once drawn sprite by sprite, once as a static
-SpriteBatch), an empty scene, about 10,000 live 8-px particles drawn with
-added light in four fountains (Quovix: one particle system of four
-emitters; LÖVE: four love.graphics particle systems), the same with
-half-size particles, and the start-up alone (start to first frame,
+SpriteBatch), 100 counters in DejaVu Sans at 20 px showing new numbers
+every frame (LÖVE: love.graphics.print), an empty scene, about 10,000 live
+8-px particles drawn with added light in four fountains (Quovix: one
+particle system of four emitters; LÖVE: four love.graphics particle
+systems), the same with half-size particles, and the start-up alone (start to first frame,
 2-frame runs) of the animated scene with 100,000 sprites. Quovix does not draw a frame that repeats the
 presented one, so its static and empty rows measure that skipping (the
 table says so), not what drawing those scenes costs.
@@ -118,7 +119,7 @@ if [ "$do_build" = 1 ]; then
     echo "Building Release in $build (the program and the demo only) ..."
     mkdir -p "$build"
     if ! { cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" &&
-        cmake --build "$build" -j "${JOBS:-2}" --target quovix-saver quovix_demo; } >"$build/compare-love-build.log" 2>&1; then
+        cmake --build "$build" -j "${JOBS:-2}" --target quovix-saver quovix_demo qvtool; } >"$build/compare-love-build.log" 2>&1; then
         tail -30 "$build/compare-love-build.log" >&2
         echo "compare-love: the build failed (whole output: $build/compare-love-build.log)" >&2
         exit 1
@@ -145,7 +146,9 @@ trap cleanup EXIT
 # The scenes are staged with the run's other files, outside the build
 # folder, and go with them.
 scenes="$work/scenes"
-scripts/stage-bench-scenes.sh "$scenes" >/dev/null
+qvtool="$build_path/tools/qvtool/qvtool"
+[ -x "$qvtool" ] || { echo "compare-love: no qvtool at $qvtool (it enciphers the text scene's font)" >&2; exit 1; }
+scripts/stage-bench-scenes.sh "$scenes" "$qvtool" >/dev/null
 # Private lock, runtime and save folders: a saver the user runs does not
 # stop the measurement, and neither program writes into the user's home.
 mkdir -p "$work/runtime" "$work/data" "$work/config"
@@ -214,6 +217,8 @@ cases=(
     "quovix_static quovix static"
     "love_static love static"
     "love_static_batch love static --spritebatch"
+    "quovix_text quovix text"
+    "love_text love text"
     "quovix_empty quovix empty"
     "love_empty love empty"
     "quovix_particles quovix particles"
@@ -279,6 +284,7 @@ scene_rows "10,000 animated sprites" quovix_animated love_animated
 # and empty rows measure that skipping, not the cost of drawing the scene.
 scene_rows "10,000 static sprites (Quovix: repeated frames skipped)" quovix_static love_static
 scene_rows "10,000 static sprites, LÖVE SpriteBatch (Quovix: repeated frames skipped)" quovix_static love_static_batch
+scene_rows "100 counters changing every frame (LÖVE: love.graphics.print)" quovix_text love_text
 scene_rows "empty scene (Quovix: repeated frames skipped)" quovix_empty love_empty
 scene_rows "particles: 4 emitters, ~10k live, 8-px additive, moving, turning, scaling, fading" \
     quovix_particles love_particles

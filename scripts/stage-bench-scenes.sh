@@ -5,18 +5,22 @@
 # opaque white PNG, into OUT_DIR/<scene>/assets/gfx/dot.png (and the
 # particle picture, the same 8 x 8, into dot8.png). The picture is
 # written here, byte by byte (stored deflate block, CRC-32 and Adler-32
-# computed in the shell), so staging needs nothing but bash.
-#   scripts/stage-bench-scenes.sh OUT_DIR
+# computed in the shell), so staging needs nothing but bash. The text scene
+# also needs DejaVu Sans as assets/fonts/sans.qvfnt, which QVTOOL (the
+# built tools/qvtool/qvtool) enciphers; without QVTOOL it is not staged.
+#   scripts/stage-bench-scenes.sh OUT_DIR [QVTOOL]
 # Run a staged scene with:
 #   quovix-saver --headless --game-dir OUT_DIR/animated --size 1280x720 --frames 600
 set -euo pipefail
 
-if [ $# -ne 1 ] || [ "$1" = "--help" ] || [ "$1" = "-h" ]; then
-    echo "usage: $0 OUT_DIR" >&2
+if [ $# -lt 1 ] || [ $# -gt 2 ] || [ "$1" = "--help" ] || [ "$1" = "-h" ]; then
+    echo "usage: $0 OUT_DIR [QVTOOL]" >&2
     exit 2
 fi
 root="$(cd "$(dirname "$0")/.." && pwd)"
 out="$1"
+qvtool="${2:-}"
+font=/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf
 
 crc_table=()
 for ((n = 0; n < 256; n++)); do
@@ -93,7 +97,16 @@ for scene in "$root"/bench/scenes/*/; do
     name="$(basename "$scene")"
     [ "$name" != common ] || continue # shared by all, copied into each
     rm -rf "${out:?}/$name"
+    if [ "$name" = text ] && [ -z "$qvtool" ]; then
+        echo "text scene not staged: no QVTOOL to encipher its font" >&2
+        continue
+    fi
     cp -R "$scene" "$out/$name"
+    if [ "$name" = text ]; then
+        [ -f "$font" ] || { echo "$0: $font is missing: install fonts-dejavu-core" >&2; exit 1; }
+        mkdir -p "$out/$name/assets/fonts"
+        "$qvtool" font "$font" "$out/$name/assets/fonts/sans.qvfnt" >/dev/null
+    fi
     cp -R "$root/bench/scenes/common/." "$out/$name"
     mkdir -p "$out/$name/assets/gfx"
     write_png "$out/$name/assets/gfx/dot.png" 2 255 255 255 255

@@ -153,9 +153,14 @@ size_t qV_ResHub::TrimUnusedMade() {
     };
     std::vector<Candidate> unused;
     size_t unusedBytes = 0;
+    // Both maps are in name order: one walk along both finds each made
+    // entry's resource without a lookup per entry.
+    auto resource = resources_.begin();
     for (auto it = made_.begin(); it != made_.end(); ++it) {
-        auto resource = resources_.find(it->first);
-        if (resource != resources_.end() && resource->second.use_count() > 1) {
+        while (resource != resources_.end() && resource->first < it->first)
+            ++resource;
+        if (resource != resources_.end() && resource->first == it->first &&
+            resource->second.use_count() > 1) {
             it->second.lastUse = now; // in use: as recent as can be
         } else {
             unused.push_back({it->second.lastUse, it});

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 constexpr const char* kStyleSuffix[qV_Font::kStyles] = {"", "_b", "_i", "_bi"};
@@ -49,7 +50,21 @@ bool qV_Font::AddFace(int style, std::vector<uint8_t> bytes) {
     slot.face = face;
     slot.bytes = std::move(bytes); // the vector's buffer moves with it, so the face keeps its data
     faces_->sizedTo = -1;
+    faces_->glyphs.Clear(); // what the old face rendered
     return true;
+}
+
+void qV_Font::SetGlyphCache(bool on) {
+    faces_->cacheGlyphs = on;
+    faces_->glyphs.Clear();
+}
+
+size_t qV_Font::GlyphCacheBytes() const {
+    return faces_->glyphs.Bytes();
+}
+
+size_t qV_Font::GlyphCacheCount() const {
+    return faces_->glyphs.Count();
 }
 
 bool qV_Font::Load(const std::string& resourceName) {
@@ -111,6 +126,9 @@ bool qV_Font::LayoutChars(const std::string& text, int maxwidth, const qV_TextSt
     // Advances in 26.6 with the kerning to the next character of the same
     // face, rounded once so glyphs sit on whole pixels.
     FT_Face face = base;
+    int faceStyle = style.fonttype;
+    const bool cached = faces_->cacheGlyphs;
+    qV_GlyphCache& glyphs = faces_->glyphs;
     FT_UInt previous = 0;
     FT_Face previousFace = nullptr;
     qV_TextChar* previousChar = nullptr;
@@ -132,9 +150,21 @@ bool qV_Font::LayoutChars(const std::string& text, int maxwidth, const qV_TextSt
             previousFace = nullptr;
             continue;
         }
-        if (FT_Face styled = faces_->Get(c.style < 0 ? style.fonttype : c.style)) face = styled;
+        const int wanted = c.style < 0 ? style.fonttype : c.style;
+        if (FT_Face styled = faces_->Get(wanted)) {
+            face = styled;
+            faceStyle = wanted;
+        }
         const FT_UInt index = FT_Get_Char_Index(face, static_cast<FT_ULong>(c.code));
-        if (FT_Load_Glyph(face, index, FT_LOAD_NO_HINTING) != 0) {
+        const uint64_t key = qV_GlyphCache::Key(faceStyle, size, 0, index);
+        long advance = 0;
+        bool loaded = false;
+        if (!cached || !glyphs.FindAdvance(key, advance, loaded)) {
+            loaded = FT_Load_Glyph(face, index, FT_LOAD_NO_HINTING) == 0;
+            advance = loaded ? face->glyph->advance.x : 0;
+            if (cached) glyphs.KeepAdvance(key, advance, loaded);
+        }
+        if (!loaded) {
             settle();
             previousFace = nullptr;
             continue;
@@ -144,7 +174,6 @@ bool qV_Font::LayoutChars(const std::string& text, int maxwidth, const qV_TextSt
             if (FT_Get_Kerning(face, previous, index, FT_KERNING_UNFITTED, &kern) == 0)
                 previousAdvance += kern.x;
         }
-        const long advance = face->glyph->advance.x;
         settle();
         previousChar = &c;
         previousAdvance = advance;
@@ -165,11 +194,23 @@ std::shared_ptr<qV_Texture> qV_Font::RenderText(const std::string& text, int max
     // Drawn premultiplied: filtering between a glyph's edge and the empty
     // pixels around it then blends towards transparent, not towards black.
     std::vector<uint8_t>& px = image.pixels;
-    for (size_t i = 0; i + 3 < px.size(); i += 4) {
-        const unsigned a = px[i + 3];
+    const auto premultiply = [](uint8_t* p) {
+        const unsigned a = p[3];
+        if (a == 255) return; // (v * 255 + 127) / 255 is v
         for (int k = 0; k < 3; ++k)
-            px[i + k] = static_cast<uint8_t>((px[i + k] * a + 127) / 255);
+            p[k] = static_cast<uint8_t>((p[k] * a + 127) / 255);
+    };
+    // Most of a text's pixels are untouched zeros: skipped two at a time.
+    size_t i = 0;
+    for (; i + 8 <= px.size(); i += 8) {
+        uint64_t two = 0;
+        std::memcpy(&two, &px[i], sizeof two);
+        if (two == 0) continue;
+        premultiply(&px[i]);
+        premultiply(&px[i + 4]);
     }
+    for (; i + 3 < px.size(); i += 4)
+        premultiply(&px[i]);
     qV_ResHub* hub = qV_Engine().resHub;
     std::shared_ptr<qV_GeneratedTexture> texture = hub ? hub->CreateGeneratedTexture() : nullptr;
     if (!texture || !texture->CreateFromPixels(px.data(), image.width, image.height)) return nullptr;

@@ -37,6 +37,13 @@ class qV_Font : public qV_Resource {
     [[nodiscard]] bool AddFace(int style, std::vector<uint8_t> fontBytes);
     bool HasFace(int style) const;
     bool HasKerning(int style) const;
+    // Whether glyphs rendered and measured for one text are kept for the
+    // next (the default); off, each text loads and renders its glyphs anew.
+    // Both give the same pixels.
+    void SetGlyphCache(bool on);
+    // Bytes and masks the glyph cache holds.
+    size_t GlyphCacheBytes() const;
+    size_t GlyphCacheCount() const;
 
     // Decodes, applies markup, measures and lays out at style.fontsize.
     // False when there is no face for style.fonttype.

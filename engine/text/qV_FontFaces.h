@@ -3,6 +3,7 @@
 // Internal to the text subsystem's own .cpp files: the FreeType side of
 // qV_Font. Nothing outside engine/text includes this.
 #include "engine/text/qV_Font.h"
+#include "engine/text/qV_GlyphCache.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -16,6 +17,11 @@ struct qV_Font::Faces {
     };
     std::array<Face, kStyles> styles;
     int sizedTo = -1; // pixel size every face is set to
+    // Glyphs rendered and measured before; released with the font. Off,
+    // every text loads and renders its glyphs anew (the reference the
+    // cached path is tested against).
+    qV_GlyphCache glyphs;
+    bool cacheGlyphs = true;
 
     ~Faces() {
         for (Face& f : styles)
@@ -29,6 +35,7 @@ struct qV_Font::Faces {
 // A measured glyph's place while rasterising.
 struct qV_GlyphPlace {
     FT_Face face = nullptr;
+    int style = 0; // the slot of face
     FT_UInt index = 0;
     int x = 0, baseline = 0;
 };

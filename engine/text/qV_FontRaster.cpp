@@ -12,14 +12,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <string>
+#include <tuple>
 
 namespace {
 
-struct Colour {
-    float r, g, b, a; // straight, 0..1
-};
+using Colour = qV_TextColour;
 
 // Whole pixels, rounded half away from zero. Offsets that styles give stay
 // far enough inside the int range that adding glyph positions to them
@@ -29,35 +29,87 @@ int WholePixels(double v) {
     return qV_TruncateToInt<int>(std::round(std::clamp(v, -kFar, kFar)));
 }
 
+// A channel 0..1 as a byte, rounded half away from zero like lround: in
+// double, adding one half to a float is exact.
+uint8_t ChannelByte(float v01) {
+    return static_cast<uint8_t>(static_cast<double>(v01 * 255) + 0.5);
+}
+
+// Porter-Duff over on straight alpha, onto one pixel (blue, green, red,
+// alpha). False when the pixel stays as it was.
+bool BlendPixel(uint8_t* p, const Colour& c) {
+    if (c.a <= 0) return false;
+    const float da = p[3] / 255.0f;
+    const float oa = c.a + da * (1 - c.a);
+    if (oa <= 0) return false;
+    const float keep = da * (1 - c.a);
+    const float src[3] = {c.b, c.g, c.r};
+    for (int k = 0; k < 3; ++k) {
+        const float v = (src[k] * c.a + (p[k] / 255.0f) * keep) / oa;
+        p[k] = ChannelByte(qV_Clamp01(v));
+    }
+    p[3] = ChannelByte(qV_Clamp01(oa));
+    return true;
+}
+
 class Canvas {
   public:
     explicit Canvas(qV_TextImage& image) : image_(image) {}
 
-    // Porter-Duff over on straight alpha.
     void Blend(int x, int y, const Colour& c) {
-        if (x < 0 || y < 0 || x >= image_.width || y >= image_.height || c.a <= 0) return;
-        uint8_t* p = &image_.pixels[(static_cast<size_t>(y) * image_.width + x) * 4];
-        const float da = p[3] / 255.0f;
-        const float oa = c.a + da * (1 - c.a);
-        if (oa <= 0) return;
-        const float keep = da * (1 - c.a);
-        const float src[3] = {c.b, c.g, c.r};
-        for (int k = 0; k < 3; ++k) {
-            const float v = (src[k] * c.a + (p[k] / 255.0f) * keep) / oa;
-            p[k] = static_cast<uint8_t>(std::lround(qV_Clamp01(v) * 255));
-        }
-        p[3] = static_cast<uint8_t>(std::lround(qV_Clamp01(oa) * 255));
+        if (x < 0 || y < 0 || x >= image_.width || y >= image_.height) return;
+        BlendPixel(&image_.pixels[(static_cast<size_t>(y) * image_.width + x) * 4], c);
     }
 
     // An 8-bit coverage mask with its top-left corner at (left, top).
-    void Coverage(const std::vector<uint8_t>& mask, int width, int rows, int left, int top, Colour c) {
+    void Coverage(const qV_GlyphMask& mask, int left, int top, Colour c) {
         const float alpha = c.a;
-        for (int row = 0; row < rows; ++row) {
-            const uint8_t* line = mask.data() + static_cast<size_t>(row) * width;
-            for (int col = 0; col < width; ++col) {
+        for (int row = 0; row < mask.rows; ++row) {
+            const uint8_t* line = mask.pixels.data() + static_cast<size_t>(row) * mask.width;
+            for (int col = 0; col < mask.width; ++col) {
                 if (!line[col]) continue;
                 c.a = alpha * (line[col] / 255.0f);
                 Blend(left + col, top + row, c);
+            }
+        }
+    }
+
+    // The same pixels as Coverage: onto an empty pixel, over gives a result
+    // that depends on the coverage alone (the empty pixel's colour is
+    // weighted by its zero alpha), so those results come from the ramp,
+    // each computed once by BlendPixel itself.
+    void Coverage(const qV_GlyphMask& mask, int left, int top, const Colour& c, qV_GlyphCache::Ramp& ramp) {
+        const int x0 = std::max(0, -left), x1 = std::min(mask.width, image_.width - left);
+        const int y0 = std::max(0, -top), y1 = std::min(mask.rows, image_.height - top);
+        for (int row = y0; row < y1; ++row) {
+            const uint8_t* line = mask.pixels.data() + static_cast<size_t>(row) * mask.width;
+            const size_t rowStart = static_cast<size_t>(top + row) * image_.width;
+            for (int col = x0; col < x1; ++col) {
+                const uint8_t v = line[col];
+                if (!v) continue;
+                uint8_t* p = &image_.pixels[(rowStart + static_cast<size_t>(left + col)) * 4];
+                const Colour at{c.r, c.g, c.b, c.a * (v / 255.0f)};
+                if (p[3] != 0) {
+                    uint32_t below = 0;
+                    std::memcpy(&below, p, 4);
+                    const uint64_t key = ((static_cast<uint64_t>(below) << 8) | v) + 1;
+                    auto& slot = ramp.over[((key * 0x9E3779B97F4A7C15ull) >> 32) % qV_GlyphCache::kOverSlots];
+                    if (slot.key != key) {
+                        BlendPixel(p, at); // may leave it as it was: then out is the pixel below
+                        slot.key = key;
+                        std::memcpy(&slot.out, p, 4);
+                    } else {
+                        std::memcpy(p, &slot.out, 4);
+                    }
+                    continue;
+                }
+                if (!ramp.known[v]) {
+                    uint8_t empty[4] = {0, 0, 0, 0};
+                    ramp.skip[v] = !BlendPixel(empty, at);
+                    std::copy(empty, empty + 4, ramp.bgra[v]);
+                    ramp.known[v] = true;
+                }
+                if (!ramp.skip[v]) std::copy(ramp.bgra[v], ramp.bgra[v] + 4, p);
             }
         }
     }
@@ -74,31 +126,44 @@ class Canvas {
     qV_TextImage& image_;
 };
 
-// A glyph's coverage, rendered once per text however often it appears and
-// in however many passes.
-struct GlyphMask {
-    bool ready = false;
-    std::vector<uint8_t> pixels;
-    int width = 0, rows = 0, left = 0, top = 0;
-
-    void CopyFrom(const FT_Bitmap& bitmap, int bitmapLeft, int bitmapTop) {
-        ready = true;
-        if (bitmap.pixel_mode != FT_PIXEL_MODE_GRAY || !bitmap.buffer) return;
-        width = static_cast<int>(bitmap.width);
-        rows = static_cast<int>(bitmap.rows);
-        left = bitmapLeft;
-        top = bitmapTop;
-        pixels.resize(static_cast<size_t>(width) * rows);
-        for (int r = 0; r < rows; ++r) {
-            const unsigned char* line = bitmap.buffer + static_cast<std::ptrdiff_t>(r) * bitmap.pitch;
-            std::copy(line, line + width, pixels.begin() + static_cast<std::ptrdiff_t>(r) * width);
-        }
+qV_GlyphMask MaskFrom(const FT_Bitmap& bitmap, int bitmapLeft, int bitmapTop) {
+    qV_GlyphMask m;
+    if (bitmap.pixel_mode != FT_PIXEL_MODE_GRAY || !bitmap.buffer) return m;
+    m.width = static_cast<int>(bitmap.width);
+    m.rows = static_cast<int>(bitmap.rows);
+    m.left = bitmapLeft;
+    m.top = bitmapTop;
+    m.pixels.resize(static_cast<size_t>(m.width) * m.rows);
+    for (int r = 0; r < m.rows; ++r) {
+        const unsigned char* line = bitmap.buffer + static_cast<std::ptrdiff_t>(r) * bitmap.pitch;
+        std::copy(line, line + m.width, m.pixels.begin() + static_cast<std::ptrdiff_t>(r) * m.width);
     }
-};
+    return m;
+}
 
-struct GlyphMasks {
-    GlyphMask fill, stroke;
-};
+// The glyph's fill as FreeType renders it; empty when it cannot.
+qV_GlyphMask RenderFill(FT_Face face, FT_UInt index) {
+    if (FT_Load_Glyph(face, index, FT_LOAD_NO_HINTING) != 0 ||
+        FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL) != 0)
+        return {};
+    return MaskFrom(face->glyph->bitmap, face->glyph->bitmap_left, face->glyph->bitmap_top);
+}
+
+// The glyph's outline drawn by the stroker; empty when it cannot be.
+qV_GlyphMask RenderStroke(FT_Face face, FT_UInt index, FT_Stroker stroker) {
+    qV_GlyphMask m;
+    FT_Glyph glyph = nullptr;
+    if (!stroker || FT_Load_Glyph(face, index, FT_LOAD_NO_HINTING) != 0 ||
+        FT_Get_Glyph(face->glyph, &glyph) != 0)
+        return m;
+    if (FT_Glyph_Stroke(&glyph, stroker, 1) == 0 &&
+        FT_Glyph_To_Bitmap(&glyph, FT_RENDER_MODE_NORMAL, nullptr, 1) == 0) {
+        auto* bitmap = reinterpret_cast<FT_BitmapGlyph>(glyph);
+        m = MaskFrom(bitmap->bitmap, bitmap->left, bitmap->top);
+    }
+    FT_Done_Glyph(glyph);
+    return m;
+}
 
 int EvenUp(int v) {
     return v + (v & 1);
@@ -153,6 +218,7 @@ bool qV_Font::RenderImage(const std::string& text, int maxwidth, const qV_TextSt
     std::vector<qV_GlyphPlace> places(chars.size());
     {
         FT_Face face = faces_->Get(style.fonttype);
+        int faceStyle = style.fonttype;
         size_t line = 0;
         float baseline = static_cast<float>(size);
         const auto lineStartX = [&](size_t l) {
@@ -173,11 +239,16 @@ bool qV_Font::RenderImage(const std::string& text, int maxwidth, const qV_TextSt
                 x = lineStartX(++line);
                 continue;
             }
-            if (FT_Face styled = faces_->Get(c.style < 0 ? style.fonttype : c.style)) face = styled;
+            const int wanted = c.style < 0 ? style.fonttype : c.style;
+            if (FT_Face styled = faces_->Get(wanted)) {
+                face = styled;
+                faceStyle = wanted;
+            }
             p.x = x;
             p.baseline = WholePixels(baseline);
             if (c.code != 0 || !c.symbol) {
                 p.face = face;
+                p.style = faceStyle;
                 p.index = FT_Get_Char_Index(face, static_cast<FT_ULong>(c.code));
             }
             x += c.advance;
@@ -187,45 +258,42 @@ bool qV_Font::RenderImage(const std::string& text, int maxwidth, const qV_TextSt
     Canvas canvas(out);
     FT_Stroker stroker = nullptr;
     const bool outline = style.display_outline && style.outline_size > 0;
+    const int radius = std::min(style.outline_size, 64);
     if (outline && FT_Stroker_New(static_cast<FT_Library>(library_->Handle()), &stroker) == 0)
-        FT_Stroker_Set(stroker, static_cast<FT_Fixed>(std::min(style.outline_size, 64)) * 32,
-                       FT_STROKER_LINECAP_ROUND, FT_STROKER_LINEJOIN_ROUND, 0);
+        FT_Stroker_Set(stroker, static_cast<FT_Fixed>(radius) * 32, FT_STROKER_LINECAP_ROUND,
+                       FT_STROKER_LINEJOIN_ROUND, 0);
 
-    std::map<std::pair<FT_Face, FT_UInt>, GlyphMasks> masks;
-    const auto fillOf = [&](const qV_GlyphPlace& p) -> const GlyphMask& {
-        GlyphMask& m = masks[{p.face, p.index}].fill;
-        if (!m.ready) {
-            m.ready = true;
-            if (FT_Load_Glyph(p.face, p.index, FT_LOAD_NO_HINTING) == 0 &&
-                FT_Render_Glyph(p.face->glyph, FT_RENDER_MODE_NORMAL) == 0)
-                m.CopyFrom(p.face->glyph->bitmap, p.face->glyph->bitmap_left, p.face->glyph->bitmap_top);
+    // Each glyph's masks come from the font's cache, rendered there the
+    // first time any text needs them; without the cache, once per text.
+    const bool cached = faces_->cacheGlyphs;
+    qV_GlyphCache& glyphs = faces_->glyphs;
+    std::map<std::tuple<FT_Face, FT_UInt, int>, qV_GlyphMask> ownMasks;
+    const qV_GlyphMask noMask;
+    // radius 0: the fill, else the outline.
+    const auto maskOf = [&](const qV_GlyphPlace& p, int r) -> const qV_GlyphMask& {
+        if (r > 0 && !stroker) return noMask;
+        if (!cached) {
+            const auto [it, added] = ownMasks.try_emplace({p.face, p.index, r});
+            if (added)
+                it->second = r > 0 ? RenderStroke(p.face, p.index, stroker) : RenderFill(p.face, p.index);
+            return it->second;
         }
-        return m;
+        const uint64_t key = qV_GlyphCache::Key(p.style, size, r, p.index);
+        if (const qV_GlyphMask* m = glyphs.Find(key)) return *m;
+        return glyphs.Keep(key, r > 0 ? RenderStroke(p.face, p.index, stroker) : RenderFill(p.face, p.index));
     };
-    const auto strokeOf = [&](const qV_GlyphPlace& p) -> const GlyphMask& {
-        GlyphMask& m = masks[{p.face, p.index}].stroke;
-        if (m.ready) return m;
-        m.ready = true;
-        FT_Glyph glyph = nullptr;
-        if (!stroker || FT_Load_Glyph(p.face, p.index, FT_LOAD_NO_HINTING) != 0 ||
-            FT_Get_Glyph(p.face->glyph, &glyph) != 0)
-            return m;
-        if (FT_Glyph_Stroke(&glyph, stroker, 1) == 0 &&
-            FT_Glyph_To_Bitmap(&glyph, FT_RENDER_MODE_NORMAL, nullptr, 1) == 0) {
-            auto* bitmap = reinterpret_cast<FT_BitmapGlyph>(glyph);
-            m.CopyFrom(bitmap->bitmap, bitmap->left, bitmap->top);
-        }
-        FT_Done_Glyph(glyph);
-        return m;
-    };
-    const auto draw = [&](const GlyphMask& m, const qV_GlyphPlace& p, int dx, int dy, const Colour& c) {
-        canvas.Coverage(m.pixels, m.width, m.rows, p.x + m.left + dx, p.baseline - m.top + dy, c);
+    const auto draw = [&](const qV_GlyphPlace& p, int r, int dx, int dy, const Colour& c) {
+        const qV_GlyphMask& m = maskOf(p, r);
+        if (cached)
+            canvas.Coverage(m, p.x + m.left + dx, p.baseline - m.top + dy, c, glyphs.RampFor(c));
+        else
+            canvas.Coverage(m, p.x + m.left + dx, p.baseline - m.top + dy, c);
     };
     const auto drawGlyph = [&](const qV_GlyphPlace& p, int dx, int dy, const Colour& c) {
-        draw(fillOf(p), p, dx, dy, c);
+        draw(p, 0, dx, dy, c);
     };
     const auto drawStroke = [&](const qV_GlyphPlace& p, int dx, int dy, const Colour& c) {
-        draw(strokeOf(p), p, dx, dy, c);
+        draw(p, radius, dx, dy, c);
     };
 
     if (style.display_shadow) {

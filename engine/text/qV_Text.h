@@ -91,6 +91,16 @@ class qV_Text : public qV_Object {
     float scrollOffset = 2147483648.0f;
 
   private:
+    // The cache key after the content's digest, kept while everything it
+    // is made of stays the same: a text whose string changes every frame
+    // formats and digests its style once.
+    struct KeyTail {
+        qV_TextStyle::Bits style{};
+        std::array<uint32_t, 12> rest{};
+        std::string text;
+    };
+    mutable KeyTail keyTail_;
+
     // The shown string: the text itself or its localized form.
     std::string ShownText() const;
     std::shared_ptr<qV_Texture> Render(const std::string& s, int width);

@@ -9,6 +9,7 @@
 #include "engine/text/qV_Text.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 
@@ -45,13 +46,23 @@ std::string qV_Text::CacheKey() const {
     for (const std::string& p : params)
         content += p;
     content += res;
-    char key[256];
-    std::snprintf(key, sizeof key, "%s_%s_%d_%d_%.2f_%.2f_%d_%d_%d_%.2f_%.2f_%d", qV_Md5Hex(content).c_str(),
-                  qV_Md5Hex(style.DigestText()).c_str(), maxwidth, maxheight, scale_x, scale_y,
-                  do_not_crop ? 1 : 0, shorttext_type, min_fontsize, min_scale_x, min_scale_y,
-                  disprawtext ? 1 : 0);
-    // List layout and the language's line rules change the picture too.
-    return std::string(key) + (ulist ? "_ulist" : "") + (Japanese() ? "_ja" : "");
+    const bool japanese = Japanese();
+    const qV_TextStyle::Bits styleBits = style.FieldBits();
+    const auto u = [](auto v) { return static_cast<uint32_t>(v); };
+    const auto f = [](float v) { return std::bit_cast<uint32_t>(v); };
+    const std::array<uint32_t, 12> rest = {u(maxwidth),    u(maxheight),      f(scale_x),      f(scale_y),
+                                           u(do_not_crop), u(shorttext_type), u(min_fontsize), f(min_scale_x),
+                                           f(min_scale_y), u(disprawtext),    u(ulist),        u(japanese)};
+    if (keyTail_.text.empty() || keyTail_.style != styleBits || keyTail_.rest != rest) {
+        char tail[256];
+        std::snprintf(tail, sizeof tail, "_%s_%d_%d_%.2f_%.2f_%d_%d_%d_%.2f_%.2f_%d",
+                      qV_Md5Hex(style.DigestText()).c_str(), maxwidth, maxheight, scale_x, scale_y,
+                      do_not_crop ? 1 : 0, shorttext_type, min_fontsize, min_scale_x, min_scale_y,
+                      disprawtext ? 1 : 0);
+        // List layout and the language's line rules change the picture too.
+        keyTail_ = {styleBits, rest, std::string(tail) + (ulist ? "_ulist" : "") + (japanese ? "_ja" : "")};
+    }
+    return qV_Md5Hex(content) + keyTail_.text;
 }
 
 std::shared_ptr<qV_Texture> qV_Text::Render(const std::string& s, int width) {
@@ -79,16 +90,19 @@ void qV_Text::RebuildText() {
         if (shorttext_type == 3 && scrollLimit > 0) StartTicker(maxwidth / std::max(min_scale_x, 1e-6f));
     } else {
         const bool single = shorttext_type == 1 || shorttext_type == 3;
+        bool fitted = true; // a fit may change the size and scales the key holds
         if (single && maxwidth > 0 && !s.empty())
             FitSingleLine(s);
         else if (shorttext_type == 2 && maxheight > 0 && !s.empty())
             FitBox(s);
-        else
+        else {
             texture = Render(s, maxwidth);
+            fitted = false;
+        }
         // Kept for when the same text comes back; the hub bounds what is
         // kept of texts nobody shows any more.
         if (texture && hub)
-            hub->AddMade(CacheKey(), texture,
+            hub->AddMade(fitted ? CacheKey() : key, texture,
                          static_cast<size_t>(texture->GetTexWidth()) *
                              static_cast<size_t>(texture->GetTexHeight()) * 4);
     }

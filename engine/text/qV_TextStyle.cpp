@@ -1,5 +1,6 @@
 #include "engine/text/qV_TextStyle.h"
 
+#include <bit>
 #include <cstdio>
 
 std::string qV_TextStyle::DigestText() const {
@@ -12,4 +13,15 @@ std::string qV_TextStyle::DigestText() const {
                   shadow_color_g, shadow_color_b, shadow_alpha, display_outline ? 1 : 0, outline_color_r,
                   outline_color_g, outline_color_b, outline_size, outline_alpha, break_words ? 1 : 0);
     return buffer;
+}
+
+qV_TextStyle::Bits qV_TextStyle::FieldBits() const {
+    const auto i = [](int32_t v) { return static_cast<uint32_t>(v); };
+    const auto f = [](float v) { return std::bit_cast<uint32_t>(v); };
+    const auto b = [](bool v) { return v ? 1u : 0u; };
+    return {i(align),        i(align_v),         f(linespacing),     i(fontsize),        i(fonttype),
+            f(fontcolor_r),  f(fontcolor_g),     f(fontcolor_b),     b(display_shadow),  f(shadow_pos_x),
+            f(shadow_pos_y), f(reserved),        f(shadow_color_r),  f(shadow_color_g),  f(shadow_color_b),
+            f(shadow_alpha), b(display_outline), f(outline_color_r), f(outline_color_g), f(outline_color_b),
+            i(outline_size), f(outline_alpha),   b(break_words)};
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -26,4 +27,9 @@ struct qV_TextStyle {
     // Every field value as text, one after another with separators: two
     // styles give the same string exactly when all fields are equal.
     std::string DigestText() const;
+    // Every field's bits, in the same order: equal bits give equal digests,
+    // and they are much cheaper to compare (a text keeps its digest while
+    // these stay the same).
+    using Bits = std::array<uint32_t, 23>;
+    Bits FieldBits() const;
 };

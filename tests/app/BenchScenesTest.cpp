@@ -30,8 +30,10 @@ class BenchScenesTest : public ::testing::TestWithParam<SceneCase> {
   protected:
     static void SetUpTestSuite() {
         staged_ = std::make_unique<TempFolder>();
-        stageRun_ = RunCommand(
-            "'" QV_SOURCE_DIR "/scripts/stage-bench-scenes.sh' '" + staged_->Path().string() + "'", 60000);
+        // The text scene's font is enciphered by the built qvtool.
+        stageRun_ = RunCommand("'" QV_SOURCE_DIR "/scripts/stage-bench-scenes.sh' '" +
+                                   staged_->Path().string() + "' '" QV_BINARY_DIR "/tools/qvtool/qvtool'",
+                               60000);
     }
     static void TearDownTestSuite() { staged_.reset(); }
 
@@ -82,7 +84,8 @@ TEST_P(BenchScenesTest, RunsDrawsAndMovesAsItShould) {
     ASSERT_EQ(early.width, 1024) << run.output;
     ASSERT_EQ(early.height, 768);
 
-    // 10,000 sprites of 2 x 2 pixels light about 5% of the picture; the
+    // 10,000 sprites of 2 x 2 pixels light about 5% of the picture, 100
+    // short numbers about 3%; the
     // empty scene lights nothing; the fountains have shot their first
     // particles (0.3 s of 5,000 a second), the half-size ones lighting
     // less than half as much.
@@ -101,6 +104,7 @@ INSTANTIATE_TEST_SUITE_P(Scenes, BenchScenesTest,
                          ::testing::Values(SceneCase{"animated", 0.03, 0.08, true},
                                            SceneCase{"static", 0.03, 0.08, false},
                                            SceneCase{"empty", 0.0, 0.0, false},
+                                           SceneCase{"text", 0.01, 0.06, true},
                                            SceneCase{"particles", 0.002, 0.006, true},
                                            SceneCase{"particles_half", 0.0008, 0.0025, true}),
                          [](const ::testing::TestParamInfo<SceneCase>& info) { return info.param.scene; });

@@ -74,12 +74,15 @@ TEST(TextCacheKeyTest, StyleDigestTellsEveryFieldApart) {
     ASSERT_EQ(std::size(changes), FieldCount<qV_TextStyle>());
     const qV_TextStyle base;
     std::set<std::string> digests{base.DigestText()};
+    std::set<qV_TextStyle::Bits> bits{base.FieldBits()};
     for (const Change& change : changes) {
         qV_TextStyle s;
         change.apply(s);
         // Apart from the default and from every other single change, so two
-        // fields cannot share one place in the digest either.
+        // fields cannot share one place in the digest either. The field
+        // bits a text keeps its digest by tell them apart too.
         EXPECT_TRUE(digests.insert(s.DigestText()).second) << change.field;
+        EXPECT_TRUE(bits.insert(s.FieldBits()).second) << change.field;
     }
     EXPECT_EQ(qV_TextStyle{}.DigestText(), base.DigestText());
 }

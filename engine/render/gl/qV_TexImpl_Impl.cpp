@@ -9,6 +9,17 @@
 #include <string>
 #include <vector>
 
+namespace {
+
+// Made pictures (texts, video frames) stay in the content budget for as
+// long as the texture lives, like decoded images.
+bool ShareForMade(qV_ContentShare& share, int w, int h) {
+    return share.Grow(static_cast<size_t>(w + 1) * static_cast<size_t>(h + 1) * 4,
+                      "a texture of " + std::to_string(w) + " x " + std::to_string(h) + " pixels");
+}
+
+} // namespace
+
 std::unique_ptr<qV_DeviceTexture>
 qV_TexImpl_Impl::AllocateWithRetry(int w, int h, bool renderTarget, int& triedW, int& triedH, GLenum& error) {
     triedW = w;
@@ -111,13 +122,8 @@ bool qV_TexImpl_Impl::AllocateEvenSized(int& w, int& h, bool renderTarget) {
 }
 
 bool qV_TexImpl_Impl::CreateFilled(int w, int h, const float* colour) {
-    // Made pictures (texts, video frames) stay in the content budget for as
-    // long as the texture lives, like decoded images.
     qV_ContentShare share;
-    if (IsImageSizeAcceptable(w, h) &&
-        !share.Grow(static_cast<size_t>(w + 1) * static_cast<size_t>(h + 1) * 4,
-                    "a texture of " + std::to_string(w) + " x " + std::to_string(h) + " pixels"))
-        return false;
+    if (IsImageSizeAcceptable(w, h) && !ShareForMade(share, w, h)) return false;
     if (!AllocateEvenSized(w, h, false)) return false;
     contentShare = std::move(share);
     std::vector<uint8_t> pixels(static_cast<size_t>(deviceTexture->Width()) * deviceTexture->Height() * 4, 0);
@@ -136,6 +142,19 @@ bool qV_TexImpl_Impl::CreateFilled(int w, int h, const float* colour) {
 }
 
 bool qV_TexImpl_Impl::CreateFromPixelData(const uint8_t* pixels, int w, int h) {
+    // Even sides (rendered texts always have them) need no padding: the
+    // pixels go in with the allocation, not after a texture of zeros.
+    if (pixels && w > 0 && h > 0 && w % 2 == 0 && h % 2 == 0 && IsImageSizeAcceptable(w, h)) {
+        qV_ContentShare share;
+        if (!ShareForMade(share, w, h)) return false;
+        GLenum error = GL_NO_ERROR;
+        if (auto tex = qV_DeviceTexture::Allocate(w, h, false, pixels, error)) {
+            deviceTexture = std::move(tex);
+            contentShare = std::move(share);
+            RecordSizes(w, h);
+            return true;
+        }
+    }
     if (!CreateFilled(w, h, nullptr)) return false;
     deviceTexture->Upload(0, 0, w, h, pixels);
     return true;
