@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -152,9 +153,7 @@ TEST_P(DemoScenes, StartsAndPlaysWhatItIsMadeOf) {
 }
 
 // Drawn again only where it changed, each scene's picture after a few
-// seconds is the one drawn with every frame in full, but for llvmpipe's
-// rounding: a tile it fills under a scissor may take another path, a step
-// or two apart in a colour. Anything missed would differ by far more. The
+// seconds is, byte for byte, the one drawn with every frame in full. The
 // clock in the corner shows the minute: runs that straddle a minute's
 // change are made again.
 TEST_P(DemoScenes, PartialRedrawDrawsWhatFullFramesDraw) {
@@ -182,10 +181,13 @@ TEST_P(DemoScenes, PartialRedrawDrawsWhatFullFramesDraw) {
         EXPECT_LT(std::stod(m[1]), 100.0) << "frames drawn only in part";
         ASSERT_EQ(partial.width, full.width);
         ASSERT_EQ(partial.height, full.height);
-        int worst = 0;
-        for (size_t i = 0; i < partial.rgba.size(); ++i)
-            worst = std::max(worst, std::abs(int(partial.rgba[i]) - int(full.rgba[i])));
-        EXPECT_LE(worst, 3);
+        // The very same picture: a pixel a partial frame missed or drew
+        // otherwise keeps its difference from then on.
+        size_t differing = 0, first = 0;
+        for (size_t i = 0; i < partial.rgba.size(); i += 4)
+            if (std::memcmp(&partial.rgba[i], &full.rgba[i], 4) != 0 && differing++ == 0) first = i / 4;
+        EXPECT_EQ(differing, 0u) << "pixels differ, the first at (" << first % static_cast<size_t>(full.width)
+                                 << ", " << first / static_cast<size_t>(full.width) << ")";
         return;
     }
     ADD_FAILURE() << "every attempt straddled a minute";
