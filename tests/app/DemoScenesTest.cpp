@@ -193,6 +193,32 @@ TEST_P(DemoScenes, PartialRedrawDrawsWhatFullFramesDraw) {
     ADD_FAILURE() << "every attempt straddled a minute";
 }
 
+// The backgrounds stop where what is drawn over them (the harbour's sea,
+// the snowfall's opaque snow) covers the rest: on screens of every shape,
+// and as the sea rides its swell, no pixel is left at the clear colour.
+TEST_P(DemoScenes, BackgroundsLeaveNoPixelUncovered) {
+    const SaverSandbox sandbox;
+    const struct {
+        const char* size;
+        const char* frames;
+    } shots[] = {{"640x360", "13"}, {"640x512", "41"}, {"800x300", "27"}};
+    for (const auto& shot : shots) {
+        SCOPED_TRACE(std::string(shot.size) + ", frame " + shot.frames);
+        const std::string path = sandbox.RuntimeFolder() + "/cover.png";
+        const SaverRun r =
+            sandbox.Run(std::string("--game-dir '" QV_BINARY_DIR "/app/") + GetParam().gameDir +
+                        "' --headless --seed 1 --fixed-dt 0.1 --unpaced --size " + shot.size + " --frames " +
+                        shot.frames + " --screenshot '" + path + "'");
+        ASSERT_EQ(r.exitCode, 0) << r.output;
+        RgbaPicture picture;
+        ASSERT_TRUE(ReadPngFile(path, picture)) << r.output;
+        size_t black = 0;
+        for (size_t i = 0; i < picture.rgba.size(); i += 4)
+            black += picture.rgba[i] == 0 && picture.rgba[i + 1] == 0 && picture.rgba[i + 2] == 0;
+        EXPECT_EQ(black, 0u);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Scenes, DemoScenes,
                          ::testing::Values(Scene{"evening", "", "[scr] evening sky started"},
                                            Scene{"harbour", "scenes/harbour", "[scr] harbour lights started"},
