@@ -1,6 +1,7 @@
 // The binary form (".anm", kind "complex") of complex animations: one
 // serializable record per plain record, filling the plain part and
 // registering tags with the resource as each record finishes.
+#include "engine/anim/qV_ComplexAnimObjectFields.h"
 #include "engine/anim/qV_ComplexAnimRes.h"
 #include "engine/anim/qV_ComplexAnimTextFields.h"
 
@@ -131,6 +132,10 @@ void DeclareCrop(qV_FieldDeclarer<R>& fields, bool P::*flag, SCropRect P::*crop,
         });
     }
 }
+
+// The value type of a member pointer.
+template <class P> struct MemberValue;
+template <class V, class C> struct MemberValue<V C::*> { using type = V; };
 
 uint8_t ObjectsKind(int width) {
     return static_cast<uint8_t>(FieldKind_Objects8 + (width == 1 ? 0 : width == 2 ? 1 : 2));
@@ -548,18 +553,9 @@ class DSAnimObject : public SAnimObject, public qV_SerializableObjectImpl<DSAnim
   public:
     static constexpr const char* kTypeName = "DSAnimObject";
     static void DeclareFields(qV_FieldDeclarer<DSAnimObject>& f) {
-        f.Scalar(1, &SAnimObject::objectId);
-        f.Scalar(2, &SAnimObject::drawOffX);
-        f.Scalar(3, &SAnimObject::drawOffY);
-        DeclareAs<uint8_t>(f, 4, &SAnimObject::blendMode);
-        f.Scalar(5, &SAnimObject::posX);
-        f.Scalar(6, &SAnimObject::posY);
-        f.Scalar(7, &SAnimObject::posZ);
-        f.Scalar(8, &SAnimObject::animTag);
-        f.Scalar(9, &SAnimObject::resId);
-        DeclareAs<uint16_t>(f, 10, &SAnimObject::frame);
-        DeclareAs<uint8_t>(f, 11, &SAnimObject::subFunc);
-        DeclareAs<uint8_t>(f, 12, &SAnimObject::subFuncLoop);
+        for (const SAnimObjectField& field : qV_AnimObjectFields())
+            if (field.storage != SAnimObjectField::NotStored)
+                std::visit([&](auto member) { DeclarePlainField(f, field, member); }, field.member);
         DeclareElements<DSDependendParam, DSAnimObject>(
             f, 13, 1, [](DSAnimObject& o, DSDependendParam& p) { o.dependParams.push_back(p); },
             [](qV_ByteWriter& w, const DSAnimObject& o) {
@@ -599,25 +595,55 @@ class DSAnimObject : public SAnimObject, public qV_SerializableObjectImpl<DSAnim
                 text.fontId = font->second;
                 return qV_WriteObject(w, text) ? Write_Done : Write_Failed;
             });
-        f.Scalar(17, &SAnimObject::resTag);
-        f.Scalar(18, &SAnimObject::blur);
-        DeclareAs<uint8_t>(f, 19, &SAnimObject::grayscale);
-        DeclareCrop<DSAnimObject, SAnimObject>(
-            f, &SAnimObject::cropSet, &SAnimObject::crop,
-            {&DSAnimObject::cropX, &DSAnimObject::cropY, &DSAnimObject::cropW, &DSAnimObject::cropH});
-        f.Scalar(31, &SAnimObject::blurTag);
-        f.Scalar(32, &SAnimObject::grayscaleTag);
-        f.Scalar(33, &SAnimObject::textWidthTag);
-        f.Scalar(34, &SAnimObject::textHeightTag);
+    }
+    // One field of the object table in its storage, written only when its
+    // flag says so.
+    template <class M>
+    static void DeclarePlainField(qV_FieldDeclarer<DSAnimObject>& f, const SAnimObjectField& field,
+                                  M member) {
+        const uint8_t id = field.binaryId;
+        const auto declare = [&](qV_FieldDeclarer<DSAnimObject>& d) {
+            using V = typename MemberValue<M>::type;
+            if constexpr (std::is_same_v<M, float SCropRect::*>)
+                DeclareCropSide(d, id, member);
+            else if constexpr (std::is_arithmetic_v<V>) {
+                if (field.storage == SAnimObjectField::U8)
+                    DeclareAs<uint8_t>(d, id, member);
+                else if (field.storage == SAnimObjectField::U16)
+                    DeclareAs<uint16_t>(d, id, member);
+                else if (field.storage == SAnimObjectField::I16)
+                    DeclareAs<int16_t>(d, id, member);
+                else if constexpr (!std::is_same_v<V, bool>)
+                    d.Scalar(id, member);
+            } else {
+                d.Scalar(id, member);
+            }
+        };
+        if (!field.storedOnlyWith) return declare(f);
+        DeclareWhen<DSAnimObject>(
+            f, id, [flag = field.storedOnlyWith](const DSAnimObject& o) { return o.*flag; }, declare);
+    }
+    // A side of the crop rectangle as a signed 16-bit number.
+    static void DeclareCropSide(qV_FieldDeclarer<DSAnimObject>& f, uint8_t id, float SCropRect::*side) {
+        qV_FieldDesc d;
+        d.kind = qv_serial::KindOf<int16_t>();
+        d.read = [side](qV_ByteReader& r, qV_SerializableObject& o, uint8_t) {
+            int16_t raw = 0;
+            if (!r.ReadNumber(raw)) return false;
+            static_cast<DSAnimObject&>(o).crop.*side = raw;
+            return true;
+        };
+        d.write = [side](qV_ByteWriter& w, const qV_SerializableObject& o) {
+            return PutAs<int16_t>(w, static_cast<const DSAnimObject&>(o).crop.*side);
+        };
+        f.Raw(id, std::move(d));
     }
     void OnLoadEnd() override {
-        if (cropSet) crop = {cropX, cropY, cropW, cropH};
+        // Sides read without the flag are not the object's.
+        if (!cropSet) crop = {};
         resName = res->resourceGroup ? res->resourceGroup->FindName(resId) : std::string();
         res->RegisterObject(*this, true);
     }
-
-  private:
-    float cropX = 0, cropY = 0, cropW = 0, cropH = 0;
 };
 
 void qV_ComplexAnimRes::DeclareFields(qV_FieldDeclarer<qV_ComplexAnimRes>& f) {

@@ -1,8 +1,9 @@
 #pragma once
 // The text settings of a complex animation's object as one table: the
-// field, its XML attribute (on the "text" element or a child of it) and its
-// binary field id and storage. The XML reader, the binary reader and the
-// binary writer all walk it; the font (a file name in XML, an id into the
+// field, its XML attribute (on the "text" element or a child of it), its
+// binary field id and storage, and what it does. The XML reader, the binary
+// reader and the binary writer all walk it, and the reference
+// (docs/api.md) is written from it; the font (a file name in XML, an id into the
 // animation's font list in the binary form) is the one field outside.
 
 #include "engine/anim/qV_ComplexAnimRecords.h"
@@ -36,6 +37,7 @@ struct STextSettingsField {
     XmlForm xml;
     const char* xmlElement; // null: the "text" element itself
     const char* xmlName;
+    const char* does; // for authors (docs/api.md); null for reserved fields
     float xmlDefault = 0;
     bool STextSettings::*given = nullptr; // XmlKept: whether the file gave it
 };

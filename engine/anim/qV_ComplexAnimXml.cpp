@@ -1,5 +1,6 @@
 // The XML form of complex animations: root "animation" of type "complex"
 // with "objs" (the object tree) and "funcs" (the tracks that animate it).
+#include "engine/anim/qV_ComplexAnimObjectFields.h"
 #include "engine/anim/qV_ComplexAnimRes.h"
 #include "engine/anim/qV_ComplexAnimTextFields.h"
 
@@ -91,34 +92,43 @@ void ReadText(const XMLElement& e, STextSettings& s) {
     }
 }
 
+// One plain field of an object from its attribute.
+template <class V> void ReadObjectAttribute(const XMLElement& e, const SAnimObjectField& field, V& value) {
+    using F = SAnimObjectField;
+    const char* name = field.xmlName;
+    if constexpr (std::is_same_v<V, std::string>)
+        value = AttrText(e, name);
+    else if constexpr (std::is_same_v<V, bool>)
+        value = AttrFlag(e, name);
+    else if constexpr (std::is_same_v<V, float>)
+        value = field.xml == F::XmlInteger
+                    ? static_cast<float>(AttrInt(e, name, ClampToInt(field.xmlDefault)))
+                    : AttrFloat(e, name, field.xmlDefault);
+    else if constexpr (std::is_same_v<V, int32_t>)
+        value = field.xml == F::XmlTruncated ? ClampToInt(std::trunc(AttrFloat(e, name, field.xmlDefault)))
+                                             : AttrInt(e, name, ClampToInt(field.xmlDefault));
+}
+
+void ReadObjectField(const XMLElement& e, const SAnimObjectField& field, SAnimObject& o) {
+    if (field.xml == SAnimObjectField::XmlNone || (field.xmlOnlyWith && !(o.*field.xmlOnlyWith))) return;
+    std::visit(
+        [&](auto member) {
+            if constexpr (std::is_same_v<decltype(member), float SCropRect::*>)
+                ReadObjectAttribute(e, field, o.crop.*member);
+            else
+                ReadObjectAttribute(e, field, o.*member);
+        },
+        field.member);
+}
+
 class XmlLoader {
   public:
     explicit XmlLoader(qV_ComplexAnimRes& res) : res_(res) {}
 
     void ReadObject(const XMLElement& e, SAnimObject& o, int depth) {
-        o.name = AttrText(e, "name");
+        for (const SAnimObjectField& field : qV_AnimObjectFields())
+            ReadObjectField(e, field, o);
         o.objectId = static_cast<uint16_t>(counter_++);
-        o.resName = AttrText(e, "res");
-        o.resTag = AttrText(e, "res_tag");
-        o.frame = ClampToInt(std::trunc(AttrFloat(e, "frame")));
-        o.drawOffX = AttrFloat(e, "drawoff_x");
-        o.drawOffY = AttrFloat(e, "drawoff_y");
-        o.posX = AttrFloat(e, "pos_x");
-        o.posY = AttrFloat(e, "pos_y");
-        o.posZ = AttrFloat(e, "pos_z");
-        o.blendMode = AttrInt(e, "blendmode");
-        o.subFunc = AttrFlag(e, "subfunc");
-        if (o.subFunc) o.subFuncLoop = AttrFlag(e, "sbfloop");
-        o.blur = AttrFloat(e, "blur");
-        o.grayscale = AttrFlag(e, "grayscale");
-        o.blurTag = AttrText(e, "blur_tag");
-        o.grayscaleTag = AttrText(e, "grayscale_tag");
-        o.textWidthTag = AttrText(e, "text_width_tag");
-        o.textHeightTag = AttrText(e, "text_height_tag");
-        o.cropSet = AttrFlag(e, "croprect_init");
-        o.crop = {static_cast<float>(AttrInt(e, "croprect_x")), static_cast<float>(AttrInt(e, "croprect_y")),
-                  static_cast<float>(AttrInt(e, "croprect_w")), static_cast<float>(AttrInt(e, "croprect_h"))};
-        o.animTag = AttrText(e, "anim_tag");
         res_.RegisterObject(o, false);
         if (const XMLElement* text = e.FirstChildElement("text")) {
             o.hasText = true;

@@ -1,241 +1,186 @@
+#include "engine/scene/qV_FieldTable.h"
 #include "engine/scene/qV_Object.h"
 #include "engine/scene/qV_Registries.h"
 
 #include <algorithm>
-#include <array>
 #include <cstdint>
-#include <string_view>
+#include <string>
+#include <vector>
 
 namespace {
 
-constexpr uint64_t KeyBit(std::string_view key) {
-    uint32_t h = 2166136261u; // FNV-1a
-    for (const char c : key)
-        h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
-    return uint64_t{1} << ((h ^ (h >> 16)) & 63);
+using O = qV_Object;
+
+bool InputRectGiven(const O& o) {
+    return o.inputRectSet;
+}
+bool CropRectGiven(const O& o) {
+    return o.cropRectSet;
 }
 
-// A property key with its filter bit, worked out by the compiler.
-struct Key {
-    consteval Key(const char* literal) : text(literal), bit(KeyBit(literal)) {}
-    std::string Text() const { return std::string(text); }
-    std::string_view text;
-    uint64_t bit;
-};
-
-// Which keys a table may hold, as bits of one word. SetParams asks for some
-// forty keys; a table usually holds a few (an animated property holds one,
-// every frame), and a key whose bit is clear is surely absent, so its lookup
-// (a string built and compared down the tree) is skipped. A set bit may be
-// another key's: then the lookup runs as before.
-class KeyFilter {
-  public:
-    explicit KeyFilter(const qV_DataTable& t) {
-        for (const auto& entry : t)
-            bits |= KeyBit(entry.first);
-    }
-    bool MayHave(const Key& key) const { return (bits & key.bit) != 0; }
-    bool MayHave(std::string_view key) const { return (bits & KeyBit(key)) != 0; }
-
-  private:
-    uint64_t bits = 0;
-};
-
-// Handler keys and the slot each fills, in reading order.
-struct HandlerKey {
-    Key key;
-    int slot;
-};
-constexpr std::array<HandlerKey, Event_SlotCount> kHandlerKeys = {{
-    {"event_mdown", Event_MDown},
-    {"event_mup", Event_MUp},
-    {"event_menter", Event_MEnter},
-    {"event_mleave", Event_MLeave},
-    {"event_menter_drag", Event_MEnterDrag},
-    {"event_mleave_drag", Event_MLeaveDrag},
-    {"event_dragdrop", Event_DragDrop},
-    {"event_drag", Event_Drag},
-    {"event_startdrag", Event_StartDrag},
-}};
-
-void ReadRect(const qV_DataTable& t, const KeyFilter& filter, const char* prefix, qV_Rect& r) {
-    const std::string p = prefix;
-    const std::pair<const char*, float*> fields[] = {{"_x", &r.x}, {"_y", &r.y}, {"_w", &r.w}, {"_h", &r.h}};
-    for (const auto& [suffix, field] : fields) {
-        const std::string key = p + suffix;
-        if (filter.MayHave(key)) t.ReadFloat(key, *field);
-    }
-}
-
-void WriteRect(qV_DataTable& t, const char* prefix, const qV_Rect& r) {
-    const std::string p = prefix;
-    t.SetFloat(p + "_x", r.x);
-    t.SetFloat(p + "_y", r.y);
-    t.SetFloat(p + "_w", r.w);
-    t.SetFloat(p + "_h", r.h);
-}
-
-// The keys between "name" and the rectangles, in table order; one list for
-// both directions keeps reading and writing in step.
-template <class Visitor> void VisitPlainFields(qV_Object& o, Visitor&& v) {
-    v("pos_x", o.pos_x);
-    v("pos_y", o.pos_y);
-    v("pos_z", o.pos_z);
-    v("ang", o.ang);
-    v("scale_x", o.scale_x);
-    v("scale_y", o.scale_y);
-    v("alp", o.localParams.alpha);
-    v("color_r", o.localParams.color_r);
-    v("color_g", o.localParams.color_g);
-    v("color_b", o.localParams.color_b);
-    v("blendmode", o.localParams.blendmode);
-    v("blur_radius", o.blur_radius);
-    v("grayscale", o.grayscale);
-    v("attachtype", o.attachtype);
-    v("anim_tag", o.anim_tag);
-    v("active", o.active);
-    v("input", o.input);
-    v("visible", o.visible);
-    v("drag", o.drag);
-    v("realdrag", o.realdrag);
-}
-
-struct TableReader {
-    const qV_DataTable& t;
-    const KeyFilter& filter;
-    void operator()(const Key& key, float& v) const {
-        if (filter.MayHave(key)) t.ReadFloat(key.Text(), v);
-    }
-    void operator()(const Key& key, int32_t& v) const {
-        if (filter.MayHave(key)) t.ReadInt(key.Text(), v);
-    }
-    void operator()(const Key& key, bool& v) const {
-        if (filter.MayHave(key)) t.ReadBool(key.Text(), v);
-    }
-    void operator()(const Key& key, std::string& v) const {
-        if (filter.MayHave(key)) t.ReadString(key.Text(), v);
-    }
-    void operator()(const Key& key, qV_OrderKey& v) const {
-        float f = v;
-        if (filter.MayHave(key) && t.ReadFloat(key.Text(), f)) v = f;
-    }
-};
-
-struct TableWriter {
-    qV_DataTable& t;
-    void operator()(const Key& key, float v) const { t.SetFloat(key.Text(), v); }
-    void operator()(const Key& key, int32_t v) const { t.SetInt(key.Text(), v); }
-    void operator()(const Key& key, bool v) const { t.SetBool(key.Text(), v); }
-    void operator()(const Key& key, const std::string& v) const { t.SetString(key.Text(), v); }
-    void operator()(const Key& key, const qV_OrderKey& v) const { t.SetFloat(key.Text(), v); }
+// Every object's keys, in reading order: the name first, the rectangles'
+// sides after their *_init, the resource last (loading it may read the
+// rest).
+constexpr qV_Field<O> kFields[] = {
+    qV_SetterField<O>(
+        "name", [](const O& o) { return o.name; }, [](O& o, const std::string& v) { o.SetName(v); },
+        "The object's name: how scripts and handlers find it. A later object of the same name takes "
+        "the name over."),
+    qV_PlainField<O>(
+        "pos_x", [](O& o) -> auto& { return o.pos_x; },
+        "Position in the parent's units; the visible root spans the 1024x768 design area."),
+    qV_PlainField<O>(
+        "pos_y", [](O& o) -> auto& { return o.pos_y; }, "Position downward in the parent's units."),
+    // Writing the order key tells the parent to sort its children.
+    qV_SetterField<O>(
+        "pos_z", [](const O& o) -> float { return o.pos_z; }, [](O& o, float v) { o.pos_z = v; },
+        "Drawing order among siblings: higher is drawn later (on top)."),
+    qV_PlainField<O>(
+        "ang", [](O& o) -> auto& { return o.ang; }, "Rotation in radians, clockwise."),
+    qV_PlainField<O>(
+        "scale_x", [](O& o) -> auto& { return o.scale_x; }, "Horizontal scale."),
+    qV_PlainField<O>(
+        "scale_y", [](O& o) -> auto& { return o.scale_y; }, "Vertical scale."),
+    qV_PlainField<O>(
+        "alp", [](O& o) -> auto& { return o.localParams.alpha; }, "Opacity 0..1, multiplied down the tree."),
+    qV_PlainField<O>(
+        "color_r", [](O& o) -> auto& { return o.localParams.color_r; },
+        "Red multiplier 0..1, multiplied down the tree."),
+    qV_PlainField<O>(
+        "color_g", [](O& o) -> auto& { return o.localParams.color_g; }, "Green multiplier 0..1."),
+    qV_PlainField<O>(
+        "color_b", [](O& o) -> auto& { return o.localParams.color_b; }, "Blue multiplier 0..1."),
+    qV_PlainField<O>(
+        "blendmode", [](O& o) -> auto& { return o.localParams.blendmode; },
+        "0 alpha blending, 1 additive, 2 additive with alpha, further values as the renderer defines."),
+    qV_PlainField<O>(
+        "blur_radius", [](O& o) -> auto& { return o.blur_radius; },
+        "Blurs the object's picture by this many pixels."),
+    qV_PlainField<O>(
+        "grayscale", [](O& o) -> auto& { return o.grayscale; }, "Draws the object without colour."),
+    qV_PlainField<O>(
+        "attachtype", [](O& o) -> auto& { return o.attachtype; },
+        "What the object takes from its parent: 0 everything, 1 no rotation, 2 only the position, 3 the "
+        "grandparent's transform."),
+    qV_PlainField<O>(
+        "anim_tag", [](O& o) -> auto& { return o.anim_tag; }, "A free text for scripts."),
+    qV_PlainField<O>(
+        "active", [](O& o) -> auto& { return o.active; },
+        "Whether the object and its children run (animations, timers, particles)."),
+    qV_PlainField<O>(
+        "input", [](O& o) -> auto& { return o.input; },
+        "Whether the object and its children take part in hit tests (hover and click handlers)."),
+    qV_PlainField<O>(
+        "visible", [](O& o) -> auto& { return o.visible; }, "Whether the object and its children are drawn."),
+    qV_PlainField<O>(
+        "drag", [](O& o) -> auto& { return o.drag; }, "Whether the player can drag the object."),
+    qV_PlainField<O>(
+        "realdrag", [](O& o) -> auto& { return o.realdrag; },
+        "Dragging starts only once the pointer has moved."),
+    qV_PlainField<O>(
+        "inputrect_init", [](O& o) -> auto& { return o.inputRectSet; },
+        "true: the input rectangle inputrect_* is given; false: it follows the drawn size."),
+    qV_PlainField<O>(
+        "inputrect_x", [](O& o) -> auto& { return o.inputRect.x; },
+        "Left of the input rectangle in object units (with inputrect_init).")
+        .When(InputRectGiven),
+    qV_PlainField<O>(
+        "inputrect_y", [](O& o) -> auto& { return o.inputRect.y; }, "Top of the input rectangle.")
+        .When(InputRectGiven),
+    qV_PlainField<O>(
+        "inputrect_w", [](O& o) -> auto& { return o.inputRect.w; }, "Width of the input rectangle.")
+        .When(InputRectGiven),
+    // Without a given rectangle every setting takes the drawn one.
+    qV_PlainField<O>(
+        "inputrect_h", [](O& o) -> auto& { return o.inputRect.h; }, "Height of the input rectangle.")
+        .When(InputRectGiven)
+        .Then([](O& o) {
+            if (!o.inputRectSet) o.inputRect = o.GetDrawRect();
+        }),
+    qV_PlainField<O>(
+        "croprect_init", [](O& o) -> auto& { return o.cropRectSet; },
+        "true: drawing is clipped to croprect_*."),
+    qV_PlainField<O>(
+        "croprect_x", [](O& o) -> auto& { return o.cropRect.x; },
+        "Left of the clip rectangle in object units (with croprect_init).")
+        .When(CropRectGiven),
+    qV_PlainField<O>(
+        "croprect_y", [](O& o) -> auto& { return o.cropRect.y; }, "Top of the clip rectangle.")
+        .When(CropRectGiven),
+    qV_PlainField<O>(
+        "croprect_w", [](O& o) -> auto& { return o.cropRect.w; }, "Width of the clip rectangle.")
+        .When(CropRectGiven),
+    qV_PlainField<O>(
+        "croprect_h", [](O& o) -> auto& { return o.cropRect.h; }, "Height of the clip rectangle.")
+        .When(CropRectGiven),
+    qV_PlainField<O>(
+        "drawoff_x", [](O& o) -> auto& { return o.localParams.drawoff_x; },
+        "Shifts the picture against the position (the picture is centred on the position by default)."),
+    qV_PlainField<O>(
+        "drawoff_y", [](O& o) -> auto& { return o.localParams.drawoff_y; },
+        "Shifts the picture downward against the position."),
+    qV_ReportedField<O>(
+        "draw_width", [](const O& o) { return o.GetDrawRect().w; }, "The drawn width (read only).")
+        .OnlyInFullListing(),
+    qV_ReportedField<O>(
+        "draw_height", [](const O& o) { return o.GetDrawRect().h; }, "The drawn height (read only).")
+        .OnlyInFullListing(),
+    qV_SetterField<O>(
+        "user_data", [](const O& o) -> const qV_Data* { return o.userData.get(); },
+        [](O& o, const qV_Data* v) { o.userData = v->Clone(); },
+        "Any value the script wants to keep with the object (a copy is kept).")
+        .OnlyInFullListing(),
+    qV_PlainField<O>(
+        "event_mdown", [](O& o) -> auto& { return o.eventHandlers[Event_MDown]; },
+        "Called as handler({sender = name}) when a mouse button goes down over the object. Needs input on "
+        "the object and on every ancestor (scr_root has input off in saver mode: use --dev)."),
+    qV_PlainField<O>(
+        "event_mup", [](O& o) -> auto& { return o.eventHandlers[Event_MUp]; },
+        "Called when the mouse button is released over the object."),
+    qV_PlainField<O>(
+        "event_menter", [](O& o) -> auto& { return o.eventHandlers[Event_MEnter]; },
+        "Called when the pointer enters the object (hover)."),
+    qV_PlainField<O>(
+        "event_mleave", [](O& o) -> auto& { return o.eventHandlers[Event_MLeave]; },
+        "Called when the pointer leaves the object."),
+    qV_PlainField<O>(
+        "event_menter_drag", [](O& o) -> auto& { return o.eventHandlers[Event_MEnterDrag]; },
+        "Called when a dragged object enters this one."),
+    qV_PlainField<O>(
+        "event_mleave_drag", [](O& o) -> auto& { return o.eventHandlers[Event_MLeaveDrag]; },
+        "Called when a dragged object leaves this one."),
+    qV_PlainField<O>(
+        "event_dragdrop", [](O& o) -> auto& { return o.eventHandlers[Event_DragDrop]; },
+        "Called when a dragged object is dropped on this one."),
+    qV_PlainField<O>(
+        "event_drag", [](O& o) -> auto& { return o.eventHandlers[Event_Drag]; },
+        "Called every frame while the object is dragged."),
+    qV_PlainField<O>(
+        "event_startdrag", [](O& o) -> auto& { return o.eventHandlers[Event_StartDrag]; },
+        "Called when dragging of the object starts."),
+    qV_SetterField<O>(
+        "res", [](const O& o) { return o.res; },
+        [](O& o, const std::string& v) {
+            std::string path = v;
+            std::replace(path.begin(), path.end(), '\\', '/');
+            o.SetResName(path);
+        },
+        "The resource the object shows: a picture or atlas frame (spr), a font (text), an animation, "
+        "particle, grid or video file; a path under assets without extension, read last."),
 };
 
 } // namespace
 
 void qV_Object::SetParams(const qV_DataTable& t) {
-    const KeyFilter filter(t);
-    const TableReader read{t, filter};
-    std::string text;
-    if (filter.MayHave(Key("name")) && t.ReadString("name", text)) SetName(text);
-    VisitPlainFields(*this, read);
-    read("inputrect_init", inputRectSet);
-    if (inputRectSet)
-        ReadRect(t, filter, "inputrect", inputRect);
-    else
-        inputRect = GetDrawRect();
-    read("croprect_init", cropRectSet);
-    if (cropRectSet) ReadRect(t, filter, "croprect", cropRect);
-    read("drawoff_x", localParams.drawoff_x);
-    read("drawoff_y", localParams.drawoff_y);
-    for (const auto& [key, slot] : kHandlerKeys) {
-        qV_DataScriptFunction fn;
-        if (filter.MayHave(key) && t.ReadScriptFunction(key.Text(), fn)) eventHandlers[slot] = fn.GetHandle();
-    }
-    if (const qV_Data* data = filter.MayHave(Key("user_data")) ? t.Get("user_data") : nullptr)
-        userData = data->Clone();
-    if (filter.MayHave(Key("res")) && t.ReadString("res", text)) {
-        std::replace(text.begin(), text.end(), '\\', '/');
-        SetResName(text);
-    }
+    qV_ReadFields<qV_Object>(kFields, t, *this);
     localDirty = true;
 }
 
 void qV_Object::GetParams(qV_DataTable& t, bool full) {
-    t.SetString("name", name);
-    VisitPlainFields(*this, TableWriter{t});
-    t.SetBool("inputrect_init", inputRectSet);
-    if (inputRectSet) WriteRect(t, "inputrect", inputRect);
-    t.SetBool("croprect_init", cropRectSet);
-    if (cropRectSet) WriteRect(t, "croprect", cropRect);
-    t.SetFloat("drawoff_x", localParams.drawoff_x);
-    t.SetFloat("drawoff_y", localParams.drawoff_y);
-    for (const auto& [key, slot] : kHandlerKeys)
-        t.Set(key.Text(), std::make_unique<qV_DataScriptFunction>(eventHandlers[slot]));
-    if (full) {
-        if (userData) t.SetData("user_data", *userData);
-        const qV_Rect rect = GetDrawRect();
-        t.SetFloat("draw_width", rect.w);
-        t.SetFloat("draw_height", rect.h);
-    }
-    t.SetString("res", res);
+    qV_WriteFields<qV_Object>(kFields, t, *this, full);
 }
 
 std::span<const qV_PropertyDoc> qV_Object::PropertyDocs() {
-    static const qV_PropertyDoc kDocs[] = {
-        {"name", "The object's name: how scripts and handlers find it. A later object of the same name takes "
-                 "the name over."},
-        {"res", "The resource the object shows: a picture or atlas frame (spr), a font (text), an animation, "
-                "particle, grid or video file; a path under assets without extension, read last."},
-        {"pos_x", "Position in the parent's units; the visible root spans the 1024x768 design area."},
-        {"pos_y", "Position downward in the parent's units."},
-        {"pos_z", "Drawing order among siblings: higher is drawn later (on top)."},
-        {"ang", "Rotation in radians, clockwise."},
-        {"scale_x", "Horizontal scale."},
-        {"scale_y", "Vertical scale."},
-        {"alp", "Opacity 0..1, multiplied down the tree."},
-        {"color_r", "Red multiplier 0..1, multiplied down the tree."},
-        {"color_g", "Green multiplier 0..1."},
-        {"color_b", "Blue multiplier 0..1."},
-        {"blendmode",
-         "0 alpha blending, 1 additive, 2 additive with alpha, further values as the renderer defines."},
-        {"blur_radius", "Blurs the object's picture by this many pixels."},
-        {"grayscale", "Draws the object without colour."},
-        {"attachtype", "What the object takes from its parent: 0 everything, 1 no rotation, 2 only the "
-                       "position, 3 the grandparent's transform."},
-        {"anim_tag", "A free text for scripts."},
-        {"active", "Whether the object and its children run (animations, timers, particles)."},
-        {"input", "Whether the object and its children take part in hit tests (hover and click handlers)."},
-        {"visible", "Whether the object and its children are drawn."},
-        {"drag", "Whether the player can drag the object."},
-        {"realdrag", "Dragging starts only once the pointer has moved."},
-        {"inputrect_init",
-         "true: the input rectangle inputrect_* is given; false: it follows the drawn size."},
-        {"inputrect_x", "Left of the input rectangle in object units (with inputrect_init).", "number"},
-        {"inputrect_y", "Top of the input rectangle.", "number"},
-        {"inputrect_w", "Width of the input rectangle.", "number"},
-        {"inputrect_h", "Height of the input rectangle.", "number"},
-        {"croprect_init", "true: drawing is clipped to croprect_*."},
-        {"croprect_x", "Left of the clip rectangle in object units (with croprect_init).", "number"},
-        {"croprect_y", "Top of the clip rectangle.", "number"},
-        {"croprect_w", "Width of the clip rectangle.", "number"},
-        {"croprect_h", "Height of the clip rectangle.", "number"},
-        {"drawoff_x",
-         "Shifts the picture against the position (the picture is centred on the position by default)."},
-        {"drawoff_y", "Shifts the picture downward against the position."},
-        {"draw_width", "The drawn width (read only)."},
-        {"draw_height", "The drawn height (read only)."},
-        {"user_data", "Any value the script wants to keep with the object (a copy is kept).", "any"},
-        {"event_mdown",
-         "Called as handler({sender = name}) when a mouse button goes down over the object. Needs input on "
-         "the object and on every ancestor (scr_root has input off in saver mode: use --dev)."},
-        {"event_mup", "Called when the mouse button is released over the object."},
-        {"event_menter", "Called when the pointer enters the object (hover)."},
-        {"event_mleave", "Called when the pointer leaves the object."},
-        {"event_menter_drag", "Called when a dragged object enters this one."},
-        {"event_mleave_drag", "Called when a dragged object leaves this one."},
-        {"event_dragdrop", "Called when a dragged object is dropped on this one."},
-        {"event_drag", "Called every frame while the object is dragged."},
-        {"event_startdrag", "Called when dragging of the object starts."},
-    };
-    return kDocs;
+    static const std::vector<qV_PropertyDoc> docs = qV_FieldDocs<qV_Object>(kFields);
+    return docs;
 }

@@ -426,6 +426,75 @@ TEST(ComplexAnimRes, EveryTextSettingHasItsOwnAttributeAndBinaryField) {
     EXPECT_EQ(byHand.objects[0].text, expected);
 }
 
+// Every plain field of an object has an attribute and a binary field of
+// its own: values that differ from each other and from the defaults land
+// in their own members from the XML, come back equal through the binary
+// form, and read from a record written by hand in the storage files have.
+TEST(ComplexAnimRes, EveryObjectFieldHasItsOwnAttributeAndBinaryField) {
+    qV_ComplexAnimRes res;
+    ASSERT_TRUE(ReadXml(R"(<animation type="complex"><objs>
+      <obj name="o" res="gfx/o" res_tag="rt" frame="3.9" drawoff_x="-1.5" drawoff_y="2.5" pos_x="3.25"
+        pos_y="-4.75" pos_z="5.5" blendmode="4" subfunc="1" sbfloop="1" blur="6.5" grayscale="1" blur_tag="bt"
+        grayscale_tag="gt" text_width_tag="tw" text_height_tag="th" croprect_init="1" croprect_x="-7"
+        croprect_y="8" croprect_w="9" croprect_h="10" anim_tag="at"/>
+      <obj name="p" sbfloop="1" croprect_x="2" croprect_w="3"/></objs><funcs/></animation>)",
+                        res));
+    SAnimObject expected;
+    expected.objectId = 0;
+    expected.resTag = "rt";
+    expected.frame = 3;
+    expected.drawOffX = -1.5f, expected.drawOffY = 2.5f;
+    expected.posX = 3.25f, expected.posY = -4.75f, expected.posZ = 5.5f;
+    expected.blendMode = 4;
+    expected.subFunc = expected.subFuncLoop = true;
+    expected.blur = 6.5f;
+    expected.grayscale = true;
+    expected.blurTag = "bt", expected.grayscaleTag = "gt";
+    expected.textWidthTag = "tw", expected.textHeightTag = "th";
+    expected.cropSet = true;
+    expected.crop = {-7, 8, 9, 10};
+    expected.animTag = "at";
+    ASSERT_EQ(res.objects.size(), 2u);
+    SAnimObject fromXml = res.objects[0];
+    EXPECT_EQ(fromXml.name, "o");
+    EXPECT_EQ(fromXml.resName, "gfx/o");
+    fromXml.name.clear();
+    fromXml.resName.clear();
+    EXPECT_EQ(fromXml, expected);
+    // sbfloop counts only with subfunc; the XML keeps crop sides given
+    // without croprect_init, which the binary form leaves out.
+    const SAnimObject& other = res.objects[1];
+    EXPECT_FALSE(other.subFuncLoop);
+    EXPECT_FALSE(other.cropSet);
+    EXPECT_EQ(other.crop, (SCropRect{2, 0, 3, 0}));
+
+    res.resourceGroup = std::make_unique<qV_SerializableResObjectGroup>();
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(qV_WriteResource("complex", res, bytes));
+    qV_ComplexAnimRes binary;
+    ASSERT_TRUE(ReadBinary(bytes, binary));
+    ASSERT_EQ(binary.objects.size(), 2u);
+    EXPECT_EQ(binary.objects[0], expected);
+    EXPECT_EQ(binary.objects[1].crop, SCropRect{});
+
+    // The same record written by hand, and a second object whose crop
+    // sides come without the flag: they are not its rectangle.
+    Bytes file = Header();
+    file.F(4).U16(2);
+    file.F(1).U16(0).F(2).F32(-1.5f).F(3).F32(2.5f).F(4).U8(4).F(5).F32(3.25f).F(6).F32(-4.75f);
+    file.F(7).F32(5.5f).F(8).Str("at").F(10).U16(3).F(11).U8(1).F(12).U8(1).F(17).Str("rt");
+    file.F(18).F32(6.5f).F(19).U8(1).F(21).U8(1).F(22).I16(-7).F(23).I16(8).F(24).I16(9).F(25).I16(10);
+    file.F(31).Str("bt").F(32).Str("gt").F(33).Str("tw").F(34).Str("th").End();
+    file.F(1).U16(1).F(22).I16(5).F(24).I16(6).End();
+    file.End();
+    qV_ComplexAnimRes byHand;
+    ASSERT_TRUE(ReadBinary(file.b, byHand));
+    ASSERT_EQ(byHand.objects.size(), 2u);
+    EXPECT_EQ(byHand.objects[0], expected);
+    EXPECT_FALSE(byHand.objects[1].cropSet);
+    EXPECT_EQ(byHand.objects[1].crop, SCropRect{});
+}
+
 TEST(ComplexAnimRes, DamagedBinaryFormsFailWithoutCrashing) {
     struct Case {
         const char* what;

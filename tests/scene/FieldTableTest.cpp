@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <set>
 #include <span>
 #include <string>
 
@@ -31,28 +32,41 @@ std::unique_ptr<qV_Data> Changed(const qV_Data& current, size_t index) {
     }
 }
 
-template <class Kind> void EachKeyReachesItsOwnField(std::span<const qV_PropertyDoc> docs) {
+// How a kind's keys are tried: `prepare` is set first (so keys reported
+// only under a condition are there), listings are full ones when `full`,
+// and keys in `reportedOnly` must keep their value when set.
+struct Trial {
+    const qV_DataTable* prepare = nullptr;
+    bool full = false;
+    std::set<std::string> reportedOnly;
+};
+
+template <class Kind>
+void EachKeyReachesItsOwnField(std::span<const qV_PropertyDoc> docs, const Trial& trial = {}) {
     ASSERT_FALSE(docs.empty());
     size_t checked = 0;
     for (size_t i = 0; i < docs.size(); ++i) {
         const std::string key = docs[i].name;
         Kind object;
+        if (trial.prepare) object.SetParams(*trial.prepare);
         qV_DataTable before;
-        object.GetParams(before, false);
+        object.GetParams(before, trial.full);
         const qV_Data* current = before.Get(key);
         ASSERT_NE(current, nullptr) << key << " is documented but not reported";
         std::unique_ptr<qV_Data> value = Changed(*current, i);
         if (!value) continue; // handlers: a function value needs a script host
-        const std::string expected = value->GetString();
+        const bool reportedOnly = trial.reportedOnly.count(key) != 0;
+        const std::string expected = reportedOnly ? current->GetString() : value->GetString();
         qV_DataTable set;
         set.Set(key, std::move(value));
         object.SetParams(set);
         qV_DataTable after;
-        object.GetParams(after, false);
+        object.GetParams(after, trial.full);
         for (const auto& [name, data] : after) {
             if (name == key) {
-                EXPECT_EQ(data->GetString(), expected) << key << " does not read back";
-            } else if (before.Get(name)->GetKind() != Data_ScriptFunction) {
+                EXPECT_EQ(data->GetString(), expected)
+                    << key << (reportedOnly ? " is reported only, yet was set" : " does not read back");
+            } else if (before.Has(name) && before.Get(name)->GetKind() != Data_ScriptFunction) {
                 EXPECT_EQ(data->GetString(), before.Get(name)->GetString())
                     << "setting " << key << " changed " << name;
             }
@@ -72,6 +86,55 @@ TEST(FieldTable, EveryTimerKeyReachesItsOwnField) {
 
 TEST(FieldTable, TheSpriteFrameReachesItsField) {
     EachKeyReachesItsOwnField<qV_Sprite>(qV_Sprite::PropertyDocs());
+}
+
+// Every object's own keys: the rectangles' sides are there while their
+// rectangle is set, user data and the drawn size in a full listing; the
+// drawn size is reported and never set.
+TEST(FieldTable, EveryObjectKeyReachesItsOwnField) {
+    qV_DataTable prepare;
+    prepare.SetBool("inputrect_init", true);
+    prepare.SetBool("croprect_init", true);
+    prepare.SetInt("user_data", 5);
+    EachKeyReachesItsOwnField<qV_Object>(qV_Object::PropertyDocs(),
+                                         {&prepare, true, {"draw_width", "draw_height"}});
+}
+
+// A full listing of an object with both rectangles and user data holds
+// every documented key and nothing else; a brief one of a fresh object
+// leaves out the conditional ones.
+TEST(FieldTable, EveryObjectKeyIsDocumentedAndReportedWhereItApplies) {
+    std::vector<std::string> documented;
+    for (const qV_PropertyDoc& d : qV_Object::PropertyDocs())
+        documented.emplace_back(d.name);
+    std::sort(documented.begin(), documented.end());
+    auto keys = [](const qV_DataTable& table) {
+        std::vector<std::string> names;
+        for (const auto& entry : table)
+            names.push_back(entry.first);
+        return names;
+    };
+    qV_Object object;
+    qV_DataTable prepare;
+    prepare.SetBool("inputrect_init", true);
+    prepare.SetBool("croprect_init", true);
+    prepare.SetString("user_data", "kept");
+    object.SetParams(prepare);
+    qV_DataTable full;
+    object.GetParams(full, true);
+    EXPECT_EQ(keys(full), documented);
+
+    qV_DataTable brief;
+    qV_Object().GetParams(brief, false);
+    std::vector<std::string> expected;
+    for (const std::string& name : documented)
+        if (name.rfind("inputrect_", 0) != 0 && name.rfind("croprect_", 0) != 0 && name != "user_data" &&
+            name.rfind("draw_", 0) != 0)
+            expected.push_back(name);
+    expected.push_back("croprect_init");
+    expected.push_back("inputrect_init");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(keys(brief), expected);
 }
 
 // Documentation is made from the same table the setter reads: a kind's

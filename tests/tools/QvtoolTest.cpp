@@ -392,3 +392,29 @@ TEST(QvtoolCompile, ComplexAnimationsReadBackFromTheirBinaryFormAsFromTheXml) {
     for (const auto& [name, function] : fromXml.functions)
         EXPECT_TRUE(fromBinary.functions.at(name) == function) << name;
 }
+
+// Compiled complex animations are pinned byte for byte: the fixtures' .anm
+// files were written by an earlier qvtool, and however the records'
+// fields are declared, compiling the same XML gives the same file. The
+// full fixture has every feature; the edges one has fields given without
+// the flag they belong to (a crop rectangle without croprect_init, sbfloop
+// without subfunc), a fractional frame and a flag of 2.
+TEST(QvtoolCompile, ComplexAnimationsCompileToThePinnedBytes) {
+    const struct {
+        const char* xml;
+        const char* anm;
+    } kFixtures[] = {
+        {"fuzz/seeds/qvtool_compile/complex_full.xml", "tests/tools/reference/complex_full.anm"},
+        {"tests/tools/reference/complex_edges.xml", "tests/tools/reference/complex_edges.anm"},
+    };
+    for (const auto& fixture : kFixtures) {
+        const std::string root = QV_SOURCE_DIR "/";
+        const std::vector<uint8_t> xml = ReadFileBytes(root + fixture.xml);
+        const std::vector<uint8_t> pinned = ReadFileBytes(root + fixture.anm);
+        ASSERT_FALSE(xml.empty() || pinned.empty()) << fixture.xml;
+        std::vector<uint8_t> bytes;
+        std::string error;
+        ASSERT_TRUE(qvtool::CompileXml(std::string(xml.begin(), xml.end()), bytes, error)) << error;
+        EXPECT_EQ(bytes, pinned) << fixture.xml;
+    }
+}

@@ -2,12 +2,15 @@
 // in its format's table (the table the reference is written from), and
 // every row of every table says what it is.
 
+#include "engine/anim/qV_ComplexAnimObjectFields.h"
+#include "engine/anim/qV_ComplexAnimTextFields.h"
 #include "tools/qvapidoc/qvapidoc_formats.h"
 #include "tools/qvapidoc/qvapidoc_write.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -85,17 +88,46 @@ TEST(ResourceFormatReferenceTest, ReadersNameEveryFieldThroughTheirTable) {
     }
 }
 
-// The complex animation's reader reads its names by hand: each must be a
+// The complex animation's reader reads the names outside its object and
+// text tables by hand (elements, functions, tracks, keys): each must be a
 // row of the table the reference shows.
 TEST(ResourceFormatReferenceTest, EveryFieldTheComplexAnimationReaderReadsIsDocumented) {
     std::set<std::string> documented;
     for (const qV_FormatField& field : qvapidoc::ComplexAnimFields())
         documented.insert(field.name);
     const auto names = NamesReadByHand(ReadSource("engine/anim/qV_ComplexAnimXml.cpp"));
-    EXPECT_GT(names.size(), 60u) << "the scan no longer sees the reader's accessors";
+    EXPECT_GT(names.size(), 50u) << "the scan no longer sees the reader's accessors";
     for (const auto& [line, name] : names)
         EXPECT_TRUE(documented.count(name)) << "qV_ComplexAnimXml.cpp:" << line << " reads \"" << name
                                             << "\", which the reference does not list";
+}
+
+// The object's and the text's attributes are rows made from the tables the
+// readers walk: each is there once, under the element that holds it, with
+// words; no hand-written row repeats one.
+TEST(ResourceFormatReferenceTest, TheComplexAnimationTablesGiveTheirRowsOnce) {
+    std::map<std::pair<std::string, std::string>, int> rows;
+    for (const qV_FormatField& field : qvapidoc::ComplexAnimFields()) {
+        ++rows[{field.in, field.name}];
+        EXPECT_TRUE(*field.type && *field.does) << field.in << "." << field.name;
+    }
+    for (const auto& [row, count] : rows)
+        EXPECT_EQ(count, 1) << row.first << "." << row.second << " is listed " << count << " times";
+    size_t fromTables = 0;
+    for (const SAnimObjectField& field : qV_AnimObjectFields())
+        if (field.xmlName) {
+            EXPECT_EQ(rows.count({"obj", field.xmlName}), 1u) << field.xmlName;
+            ++fromTables;
+        }
+    for (const STextSettingsField& field : qV_TextSettingsFields()) {
+        if (field.xml == STextSettingsField::XmlNone) continue;
+        const bool element = field.xml == STextSettingsField::XmlPresence;
+        const std::string in = element || !field.xmlElement ? "text" : field.xmlElement;
+        const std::string name = element ? field.xmlElement : field.xmlName;
+        EXPECT_EQ(rows.count({in, name}), 1u) << in << "." << name;
+        ++fromTables;
+    }
+    EXPECT_GT(fromTables, 50u);
 }
 
 // The scan sees the accessors it must: a name given as text to any of them

@@ -1,6 +1,8 @@
 #include "tools/qvapidoc/qvapidoc_formats.h"
 
 #include "engine/anim/qV_AnimFormats.h"
+#include "engine/anim/qV_ComplexAnimObjectFields.h"
+#include "engine/anim/qV_ComplexAnimTextFields.h"
 #include "engine/data/qV_ConfigFormat.h"
 #include "engine/data/qV_StringsFormat.h"
 #include "engine/particles/qV_PartSysImpl_Xal.h"
@@ -9,65 +11,36 @@
 #include "engine/scene/qV_GridFormat.h"
 #include "engine/script/qV_ModuleFormat.h"
 
+#include <cstdio>
+#include <iterator>
 #include <map>
+#include <set>
+#include <string>
+#include <type_traits>
+#include <variant>
+#include <vector>
 
 namespace qvapidoc {
 namespace {
 
-constexpr qV_FormatField kComplexAnimFields[] = {
+// The complex animation's rows around those its tables give: the elements
+// and the records without a table of their own (functions, tracks, keys).
+constexpr qV_FormatField kComplexAnimHead[] = {
     {"(file)", "animation", "element", "—", "The root, with `type=\"complex\"`."},
     {"animation", "calc_type", "0/1", "0",
      "1: each object's draw offset moves its children too (offsets are carried down the tree)."},
     {"animation", "objs", "element", "—", "Holds the tree of objects the functions animate."},
     {"objs", "obj", "element", "—", "One object; `<obj>` children are its children, drawn over it."},
-    {"obj", "name", "string", "empty",
-     "The object's name, which a function's `<obj>` names (and `qv.obj.anim.Set*` calls use)."},
-    {"obj", "res", "string", "empty", "The picture, atlas, font or particle file it shows."},
-    {"obj", "res_tag", "string", "empty", "A tag by which a script swaps the picture."},
-    {"obj", "frame", "int", "0", "The atlas frame shown."},
-    {"obj", "drawoff_x", "number", "0", "Horizontal offset of the drawing from the object's position."},
-    {"obj", "drawoff_y", "number", "0", "Vertical offset of the drawing."},
-    {"obj", "pos_x", "number", "0", "Horizontal position in pixels, from the parent."},
-    {"obj", "pos_y", "number", "0", "Vertical position in pixels, from the parent."},
-    {"obj", "pos_z", "number", "0", "Drawing order among its siblings."},
-    {"obj", "blendmode", "int", "0", "How it is drawn: 0 normal, 2 added light, 3 darken, 4 multiply."},
-    {"obj", "subfunc", "0/1", "0", "1: the object plays a function of its own (a nested animation)."},
-    {"obj", "sbfloop", "0/1", "0", "With `subfunc`: 1 loops that function."},
-    {"obj", "blur", "number", "0", "Blur radius."},
-    {"obj", "grayscale", "0/1", "0", "1 draws the object in grey."},
-    {"obj", "blur_tag", "string", "empty", "A tag by which a script sets the blur."},
-    {"obj", "grayscale_tag", "string", "empty", "A tag by which a script turns grey on or off."},
-    {"obj", "text_width_tag", "string", "empty", "A tag by which a script reads the text's width."},
-    {"obj", "text_height_tag", "string", "empty", "A tag by which a script reads the text's height."},
-    {"obj", "croprect_init", "0/1", "0", "1: only the crop rectangle below is drawn."},
-    {"obj", "croprect_x", "int", "0", "Crop rectangle: left, in pixels (also a `crop_rect` key's value)."},
-    {"obj", "croprect_y", "int", "0", "Crop rectangle: top."},
-    {"obj", "croprect_w", "int", "0", "Crop rectangle: width."},
-    {"obj", "croprect_h", "int", "0", "Crop rectangle: height."},
-    {"obj", "anim_tag", "string", "empty", "A tag by which a script swaps a nested animation."},
+};
+
+// The text element, and its font (a file name here, an id into the file's
+// font list in the binary form), which the text table leaves out.
+constexpr qV_FormatField kComplexAnimText[] = {
     {"obj", "text", "element", "—", "The object is a text; its attributes style it."},
     {"text", "fname", "string", "empty", "The font file."},
-    {"text", "fsize", "int", "0", "Font size in pixels."},
-    {"text", "fstyle", "int", "0", "Font style flags."},
-    {"text", "format", "int", "0", "Alignment flags of the text in its box."},
-    {"text", "maxw", "int", "0", "The box's width (0: unbounded)."},
-    {"text", "maxh", "int", "0", "The box's height (0: unbounded)."},
-    {"text", "shorttext_type", "int", "0", "How a text too large for its box is fitted."},
-    {"text", "min_fontsize", "int", "the text's", "Smallest size fitting may shrink to."},
-    {"text", "max_fontsize", "int", "the text's", "Largest size fitting may grow to."},
-    {"text", "min_scale_x", "number", "the text's", "Smallest horizontal scale fitting may use."},
-    {"text", "min_scale_y", "number", "the text's", "Smallest vertical scale fitting may use."},
-    {"text", "r", "number", "1", "Red, 0 to 1 (also of an outline or shadow)."},
-    {"text", "g", "number", "1", "Green, 0 to 1 (also of an outline or shadow)."},
-    {"text", "b", "number", "1", "Blue, 0 to 1 (also of an outline or shadow)."},
-    {"text", "line_spacing", "number", "1", "Line height as a factor of the font's."},
-    {"text", "break_words", "0/1", "1", "1 breaks lines between words."},
-    {"text", "x", "number", "0", "Horizontal offset of the text (also of a shadow)."},
-    {"text", "y", "number", "0", "Vertical offset of the text (also of a shadow)."},
-    {"text", "outline", "element", "—", "An outline around the letters: `r`, `g`, `b`, `a`, `size`."},
-    {"outline", "a", "number", "1", "Opacity of the outline or shadow, 0 to 1."},
-    {"outline", "size", "int", "1", "Outline width in pixels."},
-    {"text", "shadow", "element", "—", "A shadow under the letters: `r`, `g`, `b`, `a`, `x`, `y`."},
+};
+
+constexpr qV_FormatField kComplexAnimTail[] = {
     {"obj", "depend_params", "element", "—",
      "Each attribute names a channel (as `tp`, or `blend_mode`, `offset_x`, `offset_y`); 1 makes the "
      "object take that value from its parent."},
@@ -115,36 +88,102 @@ constexpr qV_FormatField kComplexAnimFields[] = {
     {"v", "tv", "number", "0", "Vertical picture coordinate, 0 to 1."},
 };
 
-const qV_FormatDoc kFormats[] = {
-    {"Configuration", "`assets/config.json`",
-     "A JSON object. The engine reads these keys under `\"Quovix\"`; any other key is the game's own, "
-     "read with `qv.config.GetData`.",
-     kConfigFields},
-    {"Strings",
-     "the files named by `\"Quovix.strings\"` (`assets/strings/strings.xml`, `strings_fr.xml`, ...)",
-     "One language's strings; every language should have the same ids (`qvtool check` compares them).",
-     kStringsFields},
-    {"Module objects", "`assets/scr/mod_NAME.xml` beside the module's script `mod_NAME.lua`",
-     "The objects a module makes when it loads.", kModuleFields},
-    {"Atlas", "`NAME.xml` beside its page pictures; objects name it as `NAME`",
-     "Frames cut from one or more page pictures.", kAtlasFields},
-    {"Animation files", "`NAME.xml`, shown by an `anim` object's `res`",
-     "The root tells frame, flash and complex animations apart.", kAnimationRootFields},
-    {"Frame animation", "`NAME.xml` with `type=\"frame\"`", "Named sequences of an atlas's frames.",
-     kFrameAnimFields},
-    {"Flash animation", "`NAME.xml` with `version` and `fps`",
-     "Frames that place, turn, fade and tint a set of pictures.", kFlashAnimFields},
-    {"Complex animation", "`NAME.xml` with `type=\"complex\"`",
-     "A tree of pictures, texts, grids and particle systems, and named functions of keyed tracks that "
-     "animate them.",
-     kComplexAnimFields},
-    {"Grid", "`NAME.xml`, shown by a `grid` object's `res`",
-     "A textured mesh whose vertices move by key frames.", kGridFields},
-    {"Particle system", "`NAME.xml`, shown by a `partsys` object's `res`",
-     "Emitters of particles. The rnd format's curves are listed under Particle curves; the legacy "
-     "format's numbers below this table.",
-     kParticleFields},
-};
+// A text the rows point at for the program's life.
+const char* Kept(const std::string& text) {
+    static std::set<std::string> kept;
+    return kept.insert(text).first->c_str();
+}
+
+const char* NumberText(float value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", value);
+    return Kept(text);
+}
+
+// A row per attribute of the object table, in its order.
+void AddObjectRows(std::vector<qV_FormatField>& rows) {
+    using F = SAnimObjectField;
+    for (const F& field : qV_AnimObjectFields()) {
+        if (field.xml == F::XmlNone) continue;
+        const char* type = std::visit(
+            [&](auto member) -> const char* {
+                using M = decltype(member);
+                if constexpr (std::is_same_v<M, std::string SAnimObject::*>) return "string";
+                if constexpr (std::is_same_v<M, bool SAnimObject::*>) return "0/1";
+                if constexpr (std::is_same_v<M, float SAnimObject::*> ||
+                              std::is_same_v<M, float SCropRect::*>)
+                    return field.xml == F::XmlInteger ? "int" : "number";
+                return "int";
+            },
+            field.member);
+        const bool text = std::holds_alternative<std::string SAnimObject::*>(field.member);
+        rows.push_back(
+            {"obj", field.xmlName, type, text ? "empty" : NumberText(field.xmlDefault), field.does});
+    }
+}
+
+// A row per attribute or child element of the text table, in its order.
+void AddTextRows(std::vector<qV_FormatField>& rows) {
+    using F = STextSettingsField;
+    for (const F& field : qV_TextSettingsFields()) {
+        if (field.xml == F::XmlNone) continue;
+        if (field.xml == F::XmlPresence) {
+            rows.push_back({"text", field.xmlElement, "element", "—", field.does});
+            continue;
+        }
+        const char* type = std::holds_alternative<bool STextSettings::*>(field.member)    ? "0/1"
+                           : std::holds_alternative<float STextSettings::*>(field.member) ? "number"
+                                                                                          : "int";
+        const char* defaultValue = field.xml == F::XmlKept            ? "the text's"
+                                   : field.xml == F::XmlOnUnlessOther ? "1"
+                                                                      : NumberText(field.xmlDefault);
+        rows.push_back(
+            {field.xmlElement ? field.xmlElement : "text", field.xmlName, type, defaultValue, field.does});
+    }
+}
+
+std::vector<qV_FormatField> MakeComplexAnimRows() {
+    std::vector<qV_FormatField> rows(std::begin(kComplexAnimHead), std::end(kComplexAnimHead));
+    AddObjectRows(rows);
+    rows.insert(rows.end(), std::begin(kComplexAnimText), std::end(kComplexAnimText));
+    AddTextRows(rows);
+    rows.insert(rows.end(), std::begin(kComplexAnimTail), std::end(kComplexAnimTail));
+    return rows;
+}
+
+std::span<const qV_FormatDoc> Formats() {
+    static const qV_FormatDoc kFormats[] = {
+        {"Configuration", "`assets/config.json`",
+         "A JSON object. The engine reads these keys under `\"Quovix\"`; any other key is the game's own, "
+         "read with `qv.config.GetData`.",
+         kConfigFields},
+        {"Strings",
+         "the files named by `\"Quovix.strings\"` (`assets/strings/strings.xml`, `strings_fr.xml`, ...)",
+         "One language's strings; every language should have the same ids (`qvtool check` compares them).",
+         kStringsFields},
+        {"Module objects", "`assets/scr/mod_NAME.xml` beside the module's script `mod_NAME.lua`",
+         "The objects a module makes when it loads.", kModuleFields},
+        {"Atlas", "`NAME.xml` beside its page pictures; objects name it as `NAME`",
+         "Frames cut from one or more page pictures.", kAtlasFields},
+        {"Animation files", "`NAME.xml`, shown by an `anim` object's `res`",
+         "The root tells frame, flash and complex animations apart.", kAnimationRootFields},
+        {"Frame animation", "`NAME.xml` with `type=\"frame\"`", "Named sequences of an atlas's frames.",
+         kFrameAnimFields},
+        {"Flash animation", "`NAME.xml` with `version` and `fps`",
+         "Frames that place, turn, fade and tint a set of pictures.", kFlashAnimFields},
+        {"Complex animation", "`NAME.xml` with `type=\"complex\"`",
+         "A tree of pictures, texts, grids and particle systems, and named functions of keyed tracks that "
+         "animate them.",
+         ComplexAnimFields()},
+        {"Grid", "`NAME.xml`, shown by a `grid` object's `res`",
+         "A textured mesh whose vertices move by key frames.", kGridFields},
+        {"Particle system", "`NAME.xml`, shown by a `partsys` object's `res`",
+         "Emitters of particles. The rnd format's curves are listed under Particle curves; the legacy "
+         "format's numbers below this table.",
+         kParticleFields},
+    };
+    return kFormats;
+}
 
 std::string Cell(const char* text) {
     std::string out;
@@ -226,11 +265,12 @@ std::string LegacyDoes(const std::string& name, SLegacyEmitter::Unit unit) {
 } // namespace
 
 std::span<const qV_FormatDoc> ResourceFormats() {
-    return kFormats;
+    return Formats();
 }
 
 std::span<const qV_FormatField> ComplexAnimFields() {
-    return kComplexAnimFields;
+    static const std::vector<qV_FormatField> rows = MakeComplexAnimRows();
+    return rows;
 }
 
 void WriteResourceFormats(std::ostringstream& out, std::vector<std::string>& missing) {
@@ -239,7 +279,7 @@ void WriteResourceFormats(std::ostringstream& out, std::vector<std::string>& mis
            "element (or, in `config.json`, the file) holding the field; an element's fields are its "
            "attributes, or child elements where the type says \"element\". A field that is absent has the "
            "default.\n";
-    for (const qV_FormatDoc& format : kFormats)
+    for (const qV_FormatDoc& format : Formats())
         WriteTable(out, format, missing);
     out << "\n#### Legacy particle numbers (`type=\"xal\"`)\n\n"
            "Numbers of each `<emit>` of a legacy particle file; an absent one is 0.\n\n"

@@ -10,11 +10,11 @@
 namespace qvapidoc {
 
 // Every resource format the reference describes, each with the table its
-// reader names its fields through (the complex animation's is written from
-// its reader here until that reader has a table of its own).
+// reader names its fields through (the complex animation's object and text
+// rows come from the tables its readers and writer walk).
 std::span<const qV_FormatDoc> ResourceFormats();
 
-// The complex animation file's fields, as its reader reads them.
+// The complex animation file's fields, as its readers read them.
 std::span<const qV_FormatField> ComplexAnimFields();
 
 // The "Resource formats" part of the reference; `missing` receives one line
