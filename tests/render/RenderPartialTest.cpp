@@ -8,7 +8,6 @@
 #include "engine/render/gl/qV_TextureKinds.h"
 #include "support/GlScreen.h"
 
-#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -182,16 +181,12 @@ TEST(RenderFirstFrameTest, FirstFrameOfANewContextIsDrawnAsLaterOnes) {
     constexpr int w = 640, h = 360, tw = 341, th = 192;
     // The window as the program makes it: colour alone, no depth or stencil
     // buffer (which lets llvmpipe take its fast paths for whole tiles).
-    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
-    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
-    GlScreen wide(w, h);
-    SDL_GL_ResetAttributes();
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    ASSERT_TRUE(wide.Ok());
-    qV_Render_Impl& r = wide.render;
+    GlTestContext gl(w, h, false);
+    ASSERT_TRUE(gl.Ok());
+    qV_Render_Impl r;
     r.SetPartialRedraw(PartialMode::InPlace);
     r.Init(w, h);
+    ASSERT_TRUE(r.IsInitialised());
     std::vector<uint8_t> px(static_cast<size_t>(tw) * th * 4);
     for (int y = 0; y < th; ++y)
         for (int x = 0; x < tw; ++x) {
