@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -152,9 +153,7 @@ TEST_P(DemoScenes, StartsAndPlaysWhatItIsMadeOf) {
 }
 
 // Drawn again only where it changed, each scene's picture after a few
-// seconds is the one drawn with every frame in full, but for llvmpipe's
-// rounding: a tile it fills under a scissor may take another path, a step
-// or two apart in a colour. Anything missed would differ by far more. The
+// seconds is, byte for byte, the one drawn with every frame in full. The
 // clock in the corner shows the minute: runs that straddle a minute's
 // change are made again.
 TEST_P(DemoScenes, PartialRedrawDrawsWhatFullFramesDraw) {
@@ -182,13 +181,42 @@ TEST_P(DemoScenes, PartialRedrawDrawsWhatFullFramesDraw) {
         EXPECT_LT(std::stod(m[1]), 100.0) << "frames drawn only in part";
         ASSERT_EQ(partial.width, full.width);
         ASSERT_EQ(partial.height, full.height);
-        int worst = 0;
-        for (size_t i = 0; i < partial.rgba.size(); ++i)
-            worst = std::max(worst, std::abs(int(partial.rgba[i]) - int(full.rgba[i])));
-        EXPECT_LE(worst, 3);
+        // The very same picture: a pixel a partial frame missed or drew
+        // otherwise keeps its difference from then on.
+        size_t differing = 0, first = 0;
+        for (size_t i = 0; i < partial.rgba.size(); i += 4)
+            if (std::memcmp(&partial.rgba[i], &full.rgba[i], 4) != 0 && differing++ == 0) first = i / 4;
+        EXPECT_EQ(differing, 0u) << "pixels differ, the first at (" << first % static_cast<size_t>(full.width)
+                                 << ", " << first / static_cast<size_t>(full.width) << ")";
         return;
     }
     ADD_FAILURE() << "every attempt straddled a minute";
+}
+
+// The backgrounds stop where what is drawn over them (the harbour's sea,
+// the snowfall's opaque snow) covers the rest: on screens of every shape,
+// and as the sea rides its swell, no pixel is left at the clear colour.
+TEST_P(DemoScenes, BackgroundsLeaveNoPixelUncovered) {
+    const SaverSandbox sandbox;
+    const struct {
+        const char* size;
+        const char* frames;
+    } shots[] = {{"640x360", "13"}, {"640x512", "41"}, {"800x300", "27"}};
+    for (const auto& shot : shots) {
+        SCOPED_TRACE(std::string(shot.size) + ", frame " + shot.frames);
+        const std::string path = sandbox.RuntimeFolder() + "/cover.png";
+        const SaverRun r =
+            sandbox.Run(std::string("--game-dir '" QV_BINARY_DIR "/app/") + GetParam().gameDir +
+                        "' --headless --seed 1 --fixed-dt 0.1 --unpaced --size " + shot.size + " --frames " +
+                        shot.frames + " --screenshot '" + path + "'");
+        ASSERT_EQ(r.exitCode, 0) << r.output;
+        RgbaPicture picture;
+        ASSERT_TRUE(ReadPngFile(path, picture)) << r.output;
+        size_t black = 0;
+        for (size_t i = 0; i < picture.rgba.size(); i += 4)
+            black += picture.rgba[i] == 0 && picture.rgba[i + 1] == 0 && picture.rgba[i + 2] == 0;
+        EXPECT_EQ(black, 0u);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenes, DemoScenes,

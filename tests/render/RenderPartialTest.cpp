@@ -173,6 +173,56 @@ TEST_P(RenderPartialTest, AnimatedFramesMatchFullRedrawsPixelForPixel) {
     EXPECT_LE(quietPixels / 7, static_cast<size_t>(kW) * kH / 8);
 }
 
+// A frame drawn in a new context comes out as the same frame drawn later:
+// the first frame is what partial redraws keep where nothing changes after.
+// A scene's usual first frame: an opaque sky scaled to the screen and
+// translucent lights over it.
+TEST(RenderFirstFrameTest, FirstFrameOfANewContextIsDrawnAsLaterOnes) {
+    constexpr int w = 640, h = 360, tw = 341, th = 192;
+    // The window as the program makes it: colour alone, no depth or stencil
+    // buffer (which lets llvmpipe take its fast paths for whole tiles).
+    GlTestContext gl(w, h, false);
+    ASSERT_TRUE(gl.Ok());
+    qV_Render_Impl r;
+    r.SetPartialRedraw(PartialMode::InPlace);
+    r.Init(w, h);
+    ASSERT_TRUE(r.IsInitialised());
+    std::vector<uint8_t> px(static_cast<size_t>(tw) * th * 4);
+    for (int y = 0; y < th; ++y)
+        for (int x = 0; x < tw; ++x) {
+            uint8_t* p = &px[(static_cast<size_t>(y) * tw + x) * 4];
+            p[0] = static_cast<uint8_t>(90 + y / 2);
+            p[1] = static_cast<uint8_t>(30 + y / 3 + x / 8);
+            p[2] = static_cast<uint8_t>(20 + x / 4);
+            p[3] = 255;
+        }
+    auto sky = std::make_shared<qV_GeneratedTexture_Impl>();
+    ASSERT_TRUE(sky->CreateFromPixels(px.data(), tw, th));
+    auto light = Pattern(16, 16, 4, 120);
+    auto frame = [&] {
+        r.BeginFrame();
+        r.BeginDraw();
+        r.DrawTexture(sky, Placed(w / 2.0f, h / 2.0f, 1.874f));
+        qV_DrawParams glowing = Placed(200, 150, 6);
+        glowing.blendmode = 2;
+        r.DrawTexture(light, glowing);
+        r.EndDraw();
+        r.EndFrame();
+        std::vector<uint8_t> out(static_cast<size_t>(w) * h * 4);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, w, h, GL_BGRA, GL_UNSIGNED_BYTE, out.data());
+        return out;
+    };
+    const std::vector<uint8_t> first = frame();
+    r.ForceRedraw();
+    const std::vector<uint8_t> later = frame();
+    size_t differing = 0;
+    for (size_t i = 0; i < first.size(); i += 4)
+        differing += std::memcmp(&first[i], &later[i], 4) != 0;
+    EXPECT_EQ(differing, 0u) << "pixels of the first frame";
+}
+
 TEST_P(RenderPartialTest, WhatIsRedrawnFollowsTheChange) {
     Use(GetParam());
     const size_t all = static_cast<size_t>(kW) * kH;

@@ -22,7 +22,7 @@ void PinGlDriver() {
 }
 } // namespace
 
-GlTestContext::GlTestContext(int width, int height) : width_(width), height_(height) {
+GlTestContext::GlTestContext(int width, int height, bool depthBuffer) : width_(width), height_(height) {
     PinGlDriver();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         std::fprintf(stderr, "SDL video init failed: %s\n", SDL_GetError());
@@ -33,6 +33,8 @@ GlTestContext::GlTestContext(int width, int height) : width_(width), height_(hei
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, depthBuffer ? 16 : 0);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
     window_ = SDL_CreateWindow("quovix test", 0, 0, width, height, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
     if (!window_) {
         std::fprintf(stderr, "SDL window failed: %s\n", SDL_GetError());

@@ -11,7 +11,9 @@ struct SDL_Window;
 // context is current and the renderer and textures see a usable device.
 class GlTestContext {
   public:
-    GlTestContext(int width = 64, int height = 64);
+    // depthBuffer false: colour alone, as the program's window is made
+    // (which lets Mesa llvmpipe take its fast paths for whole tiles).
+    GlTestContext(int width = 64, int height = 64, bool depthBuffer = true);
     ~GlTestContext();
     GlTestContext(const GlTestContext&) = delete;
     GlTestContext& operator=(const GlTestContext&) = delete;

@@ -46,6 +46,15 @@ void Canvas::Place(const Canvas& other, int x, int y) {
             if (x + i < width_ && y + j < height_) At(x + i, y + j) = other.At(i, j);
 }
 
+Canvas Canvas::Crop(int x, int y, int w, int h) const {
+    Canvas part(w, h);
+    for (int j = 0; j < h; ++j)
+        for (int i = 0; i < w; ++i)
+            if (x + i >= 0 && x + i < width_ && y + j >= 0 && y + j < height_)
+                part.At(i, j) = At(x + i, y + j);
+    return part;
+}
+
 std::vector<uint8_t> Canvas::ToRgba8() const {
     std::vector<uint8_t> out(static_cast<size_t>(width_) * height_ * 4);
     for (int y = 0; y < height_; ++y) {

@@ -23,6 +23,9 @@ class Canvas {
     void Blend(int x, int y, Colour c, float coverage);
     // Copies another canvas into this one with its top-left corner at (x, y).
     void Place(const Canvas& other, int x, int y);
+    // The w x h pixels from (x, y) on, as a canvas of their own; the part
+    // keeps its pixels' dither when x and y are multiples of 4.
+    Canvas Crop(int x, int y, int w, int h) const;
 
     // 8-bit RGBA rows, top to bottom; a small ordered dither hides the steps
     // of slow gradients.

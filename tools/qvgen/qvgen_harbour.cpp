@@ -26,6 +26,10 @@ constexpr int kSkyWidth = 683, kSkyHeight = 384;
 constexpr float kHorizonY = 430;
 constexpr float kMoonX = 760;
 constexpr int kSeaWidth = 512, kSeaHeight = 256;
+// The sea's grid covers everything below the horizon (its top row stays on
+// it), so the sky's picture stops a few rows below it: the part under the
+// sea would be filled every frame and never seen.
+constexpr int kSkyShownHeight = 220;
 
 float DesignU(float x) {
     return (x + 171.0f) / 1366.0f;
@@ -487,7 +491,8 @@ bool DrawHarbour(const fs::path& stage) {
     const fs::path gfx = stage / "assets" / "gfx";
     const fs::path compile = stage / "compile" / "gfx";
     if (!MakeFolder(gfx) || !MakeFolder(compile)) return false;
-    if (!WritePng(DrawSky(), (gfx / "sky.png").string()) || !WritePng(DrawSea(), (gfx / "sea.png").string()))
+    if (!WritePng(DrawSky().Crop(0, 0, kSkyWidth, kSkyShownHeight), (gfx / "sky.png").string()) ||
+        !WritePng(DrawSea(), (gfx / "sea.png").string()))
         return false;
     // Frame order is the HarbourFrame numbers the scripts and descriptions use.
     const std::vector<std::pair<std::string, Canvas>> shapes = {

@@ -19,6 +19,18 @@ namespace {
 
 constexpr float kPi = 3.14159265f;
 constexpr int kSkyWidth = 683, kSkyHeight = 384;
+// The snowy ground in front (drawn at twice its size from y 368 of the
+// design area down) is two pictures: the band of its ridge, blended over
+// what lies behind, and the snow below, whose pixels are all opaque, drawn
+// without blending; above the ridge it has no pixels, so nothing is drawn
+// there. Rows are multiples of 4, so each part keeps its dither;
+// mod_scr.xml places the parts.
+constexpr int kGroundWidth = 683, kGroundHeight = 200;
+constexpr int kGroundTop = 368;
+constexpr int kRidgeTop = 60, kRidgeBottom = 92;
+// The sky's picture ends a little below the ridge band: the opaque snow
+// covers the rest, which would be filled every frame and never seen.
+constexpr int kSkyShownHeight = kGroundTop / 2 + kRidgeBottom + 4;
 
 Colour Rgb(float r, float g, float b, float a = 1) {
     return {r, g, b, a};
@@ -461,13 +473,34 @@ std::string LanternsXml() {
     return xml;
 }
 
+// Whether the ground has no pixels above the ridge band and only opaque
+// ones below it, as the split into two pictures assumes.
+bool GroundSplitHolds(const Canvas& ground) {
+    for (int y = 0; y < ground.Height(); ++y)
+        for (int x = 0; x < ground.Width(); ++x) {
+            const float a = ground.At(x, y).a;
+            if ((y < kRidgeTop && a > 0) || (y >= kRidgeBottom && a < 1)) {
+                std::fprintf(
+                    stderr,
+                    "qvgen: the ground's ridge leaves its band at row %d; move kRidgeTop/kRidgeBottom\n", y);
+                return false;
+            }
+        }
+    return true;
+}
+
 } // namespace
 
 bool DrawSnowfall(const fs::path& stage) {
     const fs::path gfx = stage / "assets" / "gfx";
     if (!MakeFolder(gfx)) return false;
-    if (!WritePng(DrawSky(), (gfx / "sky.png").string()) ||
-        !WritePng(DrawGround(683, 200), (gfx / "ground.png").string()))
+    const Canvas ground = DrawGround(kGroundWidth, kGroundHeight);
+    if (!GroundSplitHolds(ground)) return false;
+    if (!WritePng(DrawSky().Crop(0, 0, kSkyWidth, kSkyShownHeight), (gfx / "sky.png").string()) ||
+        !WritePng(ground.Crop(0, kRidgeTop, kGroundWidth, kRidgeBottom - kRidgeTop),
+                  (gfx / "ground_ridge.png").string()) ||
+        !WritePng(ground.Crop(0, kRidgeBottom, kGroundWidth, kGroundHeight - kRidgeBottom),
+                  (gfx / "ground.png").string()))
         return false;
     // The legacy particle engine draws plain images.
     if (!WritePng(DrawFlake(12, false), (gfx / "flake_small.png").string()) ||

@@ -26,8 +26,9 @@ class qV_FrameDamage {
   public:
     // Mesa llvmpipe's own tile, counted from the top of the picture as it
     // counts them: it fills a tile by one of several paths (one of them with
-    // 8-bit arithmetic) chosen by what covers it, and a tile cut by the
-    // scissor comes out a step or two apart more often than a whole one.
+    // 8-bit arithmetic) chosen by what covers it. A rectangle of whole tiles
+    // gives each redrawn tile what covers it in a full frame, so it takes
+    // the same path and comes out the same; a tile cut by the scissor may not.
     static constexpr int kTile = 64;
     // More rectangles than this are merged: each one replays the frame's
     // primitives that reach into it.

@@ -150,10 +150,32 @@ void qV_Render_Impl::Init(float width, float height) {
     blackTexture = std::make_shared<qV_GeneratedTexture_Impl>();
     if (!whiteTexture->Create(1, 1, white) || !blackTexture->Create(1, 1, black)) return;
     initialised = true;
+    SettleDevice();
     inPlace = partialWanted == PartialMode::InPlace && qV_GlBackBufferPreserved();
     if (partialWanted == PartialMode::Kept) CreateKeptFramebuffer();
     damage.Resize(inPlace || keptFramebuffer ? static_cast<int>(std::floor(width)) : 0,
                   inPlace || keptFramebuffer ? static_cast<int>(std::floor(height)) : 0);
+}
+
+void qV_Render_Impl::SettleDevice() {
+    // Mesa llvmpipe decides when a batch of work starts (a frame starts with
+    // its clear) whether whole tiles may take its 8-bit fast paths, from the
+    // framebuffer its last draw went to; before any draw it says no. The
+    // first frame would then come out a colour step apart here and there
+    // from the same frame drawn later, and partial redraws would keep those
+    // pixels for good. A triangle of no area settles it.
+    if (!OpenStream(3)) return;
+    for (int i = 0; i < 3; ++i)
+        *streamOut++ = {-8.0f, -8.0f, 0.0f, 0u, 0.0f, 0.0f};
+    const GLint first = static_cast<GLint>(CloseStream());
+    glBindVertexArray(vertexArray);
+    UseShader(plainShader);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    ApplyClip(qV_Rect{0, 0, screenWidth, screenHeight}, false);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, whiteTexture->GetDeviceTexture(0)->Id());
+    glDrawArrays(GL_TRIANGLES, first, 3);
+    glBindTexture(GL_TEXTURE_2D, 0);
 }
 
 void qV_Render_Impl::ReleaseDeviceObjects() {

@@ -119,6 +119,8 @@ class qV_Render_Impl : public qV_Render {
 
     bool CreateBuffers();
     bool CreateStream(size_t bytes);
+    // One draw into the window that covers no pixel, before the first frame.
+    void SettleDevice();
     void ReleaseDeviceObjects();
     // Grows the shared quad index buffer to cover quads (uploaded only then).
     bool EnsureQuadIndices(size_t quads);
