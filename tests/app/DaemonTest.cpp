@@ -59,7 +59,7 @@ class DaemonSandbox {
         fs::copy(fs::path(SaverProgramPath()).parent_path() / "scenes", Program().parent_path() / "scenes",
                  fs::copy_options::recursive);
         for (const char* scene : {"harbour", "snowfall"})
-            for (const std::string link :
+            for (const std::string& link :
                  {std::string("quovix-") + scene, std::string("saver_quovix_") + scene})
                 fs::create_symlink(Program().filename(), Program().parent_path() / link);
         fs::permissions(Runtime(), fs::perms::owner_all);
