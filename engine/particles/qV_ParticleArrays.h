@@ -15,6 +15,7 @@ struct qV_ParticleOffsets {
     float speedX = 0, speedY = 0, accX = 0, accY = 0, gravity = 0, torsion = 0;
     float scaleX = 0, scaleY = 0, angle = 0, rotateSpeed = 0;
     float alpha = 0, red = 0, green = 0, blue = 0;
+    bool operator==(const qV_ParticleOffsets&) const = default;
 };
 
 // What a particle keeps from its birth: its offsets and the system's particle
@@ -52,6 +53,7 @@ struct qV_Particle {
     // Unique within the system, rising in birth order: emitters riding on a
     // particle find it again by this number.
     uint32_t serial = 0;
+    bool operator==(const qV_Particle&) const = default;
 };
 
 // In birth order; deaths keep the order of the others.

@@ -24,31 +24,7 @@ qV_Particle Numbered(int k) {
 }
 
 void ExpectNumbered(const qV_Particle& p, int k) {
-    const qV_Particle e = Numbered(k);
-    EXPECT_EQ(p.serial, e.serial) << k;
-    EXPECT_EQ(p.age, e.age) << k;
-    EXPECT_EQ(p.life, e.life) << k;
-    EXPECT_EQ(p.direction, e.direction) << k;
-    EXPECT_EQ(p.gravitySpeed, e.gravitySpeed) << k;
-    EXPECT_EQ(p.x, e.x) << k;
-    EXPECT_EQ(p.y, e.y) << k;
-    EXPECT_EQ(p.scaleX, e.scaleX) << k;
-    EXPECT_EQ(p.scaleY, e.scaleY) << k;
-    EXPECT_EQ(p.angle, e.angle) << k;
-    EXPECT_EQ(p.rotation, e.rotation) << k;
-    EXPECT_EQ(p.speedAccX, e.speedAccX) << k;
-    EXPECT_EQ(p.speedAccY, e.speedAccY) << k;
-    EXPECT_EQ(p.alpha, e.alpha) << k;
-    EXPECT_EQ(p.red, e.red) << k;
-    EXPECT_EQ(p.green, e.green) << k;
-    EXPECT_EQ(p.blue, e.blue) << k;
-    EXPECT_EQ(p.offset.speedX, e.offset.speedX) << k;
-    EXPECT_EQ(p.offset.blue, e.offset.blue) << k;
-    EXPECT_EQ(p.factorX, e.factorX) << k;
-    EXPECT_EQ(p.factorY, e.factorY) << k;
-    EXPECT_EQ(p.linked, e.linked) << k;
-    EXPECT_EQ(p.nextLinkTime, e.nextLinkTime) << k;
-    EXPECT_EQ(p.linkPeriod, e.linkPeriod) << k;
+    EXPECT_TRUE(p == Numbered(k)) << k;
 }
 
 // Deaths keep the others in birth order, with every column moved alike:
