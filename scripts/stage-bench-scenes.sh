@@ -113,32 +113,34 @@ for scene in "$root"/bench/scenes/*/; do
     [ "$name" != particles ] || write_png "$out/$name/assets/gfx/dot8.png" 8 255 255 255 255
     count=$((count + 1))
 done
+# Stages a variant by editing FILE with the sed EXPR; the lines matching
+# PATTERN must then number COUNT, or the source changed under the edit and
+# staging stops naming WHAT.
+edit_checked() {
+    local file="$1" expr="$2" pattern="$3" want="$4" what="$5"
+    sed -i "$expr" "$file"
+    [ "$(grep -c -- "$pattern" "$file")" = "$want" ] || {
+        echo "$0: $what not staged" >&2
+        exit 1
+    }
+}
 # The animated scene with 100,000 sprites (1,000 rows of the grid), for
 # start-up: creating that many objects from a script.
 rm -rf "${out:?}/animated100k"
 cp -R "$out/animated" "$out/animated100k"
-sed -i 's/^public.COLUMNS, public.ROWS = 100, 100$/public.COLUMNS, public.ROWS = 100, 1000/' \
-    "$out/animated100k/assets/scr/mod_bench.lua"
-grep -q '^public.COLUMNS, public.ROWS = 100, 1000$' "$out/animated100k/assets/scr/mod_bench.lua" || {
-    echo "$0: the grid size line of mod_bench.lua changed; animated100k not staged" >&2
-    exit 1
-}
+edit_checked "$out/animated100k/assets/scr/mod_bench.lua" \
+    's/^public.COLUMNS, public.ROWS = 100, 100$/public.COLUMNS, public.ROWS = 100, 1000/' \
+    '^public.COLUMNS, public.ROWS = 100, 1000$' 1 "the grid size line of mod_bench.lua changed; animated100k"
 count=$((count + 1))
 # The particle scene with particles of half the size.
 rm -rf "${out:?}/particles_half"
 cp -R "$out/particles" "$out/particles_half"
 fountains="$out/particles_half/assets/gfx/fountains.xml"
-sed -i 's|<p t="0" v="0.5" mf_v="0.8333333"/><p t="1" v="1.5" mb_v="1.1666667"/>|<p t="0" v="0.25" mf_v="0.4166667"/><p t="1" v="0.75" mb_v="0.5833333"/>|' \
-    "$fountains"
-[ "$(grep -c 'v="0.25" mf_v="0.4166667"' "$fountains")" = 8 ] || {
-    echo "$0: the scale lines of fountains.xml changed; particles_half not staged" >&2
-    exit 1
-}
-sed -i 's/"\[bench\] particles: four fountains"/"[bench] particles_half: four fountains, half-size particles"/' \
-    "$out/particles_half/assets/scr/mod_scr.lua"
-grep -q 'particles_half: four fountains' "$out/particles_half/assets/scr/mod_scr.lua" || {
-    echo "$0: the start line of the particle scene changed; particles_half not staged" >&2
-    exit 1
-}
+edit_checked "$fountains" \
+    's|<p t="0" v="0.5" mf_v="0.8333333"/><p t="1" v="1.5" mb_v="1.1666667"/>|<p t="0" v="0.25" mf_v="0.4166667"/><p t="1" v="0.75" mb_v="0.5833333"/>|' \
+    'v="0.25" mf_v="0.4166667"' 8 "the scale lines of fountains.xml changed; particles_half"
+edit_checked "$out/particles_half/assets/scr/mod_scr.lua" \
+    's/"\[bench\] particles: four fountains"/"[bench] particles_half: four fountains, half-size particles"/' \
+    'particles_half: four fountains' 1 "the start line of the particle scene changed; particles_half"
 count=$((count + 1))
 echo "staged $count scenes in $out"
